@@ -1,0 +1,14 @@
+// The small-signal bipolar transistor: a four-line Gummel-Poon model card of
+// type NPN or PNP.
+#pragma once
+
+#include "worksheet/generator.h"
+
+namespace devices {
+
+extern const worksheet::DeviceKind kBjt;
+
+// The generator of the menu's BJT entry.
+void gen_bjt();
+
+}  // namespace devices

@@ -1,0 +1,34 @@
+#include "devices/device_table.h"
+
+#include "devices/bjt.h"
+#include "devices/diode.h"
+
+namespace devices {
+
+const DeviceEntry kDeviceTable[kDeviceCount] = {
+    {"DIODE", &kDiode},
+    {"ZENER DIODE", nullptr},
+    {"BJT", &kBjt},
+    {"POWER BJT", nullptr},
+    {"DARLINGTON BJT", nullptr},
+    {"JFET", nullptr},
+    {"MOSFET", nullptr},
+    {"POWER MOSFET", nullptr},
+    {"IGBT", nullptr},
+    {"SCR", nullptr},
+    {"TRIAC", nullptr},
+    {"SIDAC", nullptr},
+};
+
+const char* kind_name(int index) {
+  if (index < 0 || index >= kDeviceCount) return "";
+  return kDeviceTable[index].kind_name;
+}
+
+bool run_device(int index) {
+  if (index < 0 || index >= kDeviceCount || kDeviceTable[index].kind == nullptr) return false;
+  worksheet::run_generator(*kDeviceTable[index].kind);
+  return true;
+}
+
+}  // namespace devices

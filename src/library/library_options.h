@@ -1,0 +1,28 @@
+// The LIBRARY OPTIONS screen, its three sub-dialogues and the external editor.
+#pragma once
+
+#include <string>
+
+namespace library {
+
+constexpr int kMaxLibraryNames = 255;
+
+// Chooses or names the library file of the library folder (F5).
+void library_options();
+// Changes the library folder (F6 of the list).
+void change_library_path();
+// Changes the editor command (F7 of the list).
+void change_editor();
+// Sets whether the "*SRC=" line carries the data summary and the date (F8).
+void spec_date_options();
+
+// The command line that opens a library file in the editor: the editor
+// command as the user typed it (the bare command EDIT stands for the user's
+// own editor) and the file's Linux path quoted as one word.
+std::string editor_command_line(const std::string& file);
+
+// Shows the note about new models, runs the editor on the library file and
+// takes the terminal back; a command that cannot be started is reported.
+void launch_editor(const std::string& file);
+
+}  // namespace library

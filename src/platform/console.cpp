@@ -1,0 +1,105 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/glyphs.h"
+
+namespace platform {
+
+namespace {
+Console* current_console = nullptr;
+}  // namespace
+
+Console& console() {
+  assert(current_console != nullptr);
+  return *current_console;
+}
+
+void set_console(Console* c) { current_console = c; }
+
+void Console::go_to(int column, int line) {
+  x_ = std::clamp(column, 1, kColumns);
+  y_ = std::clamp(line, 1, kLines);
+}
+
+int Console::where_x() const { return std::min(x_, kColumns); }
+
+void Console::scroll_up() {
+  for (int l = 0; l + 1 < kLines; ++l) cells_[l] = cells_[l + 1];
+  for (Cell& c : cells_[kLines - 1]) c = Cell{' ', attr_};
+}
+
+void Console::put_char(char c) {
+  switch (c) {
+    case '\r':
+      x_ = 1;
+      return;
+    case '\n':
+      if (y_ == kLines) {
+        scroll_up();
+      } else {
+        ++y_;
+      }
+      if (x_ > kColumns) x_ = kColumns;
+      return;
+    case '\b':
+      if (x_ > kColumns) x_ = kColumns;
+      if (x_ > 1) --x_;
+      return;
+    case '\a':
+      return;
+    default:
+      break;
+  }
+  if (x_ > kColumns) {
+    x_ = 1;
+    if (y_ == kLines) {
+      scroll_up();
+    } else {
+      ++y_;
+    }
+  }
+  cells_[y_ - 1][x_ - 1] = Cell{c, attr_};
+  ++x_;
+}
+
+void Console::write(std::string_view text) {
+  for (char c : text) put_char(c);
+}
+
+void Console::clear_screen() {
+  for (auto& line : cells_)
+    for (Cell& c : line) c = Cell{' ', attr_};
+  x_ = 1;
+  y_ = 1;
+}
+
+void Console::clear_eol() {
+  for (int col = x_; col <= kColumns; ++col) cells_[y_ - 1][col - 1] = Cell{' ', attr_};
+}
+
+const Cell& Console::cell(int column, int line) const {
+  return cells_[std::clamp(line, 1, kLines) - 1][std::clamp(column, 1, kColumns) - 1];
+}
+
+std::string Console::line_bytes(int line) const {
+  std::string s;
+  for (const Cell& c : cells_[std::clamp(line, 1, kLines) - 1]) s += c.ch;
+  return s;
+}
+
+std::string Console::line_text(int line) const { return glyphs_to_utf8(line_bytes(line)); }
+
+int Console::read_key() {
+  present();
+  return next_key();
+}
+
+int Console::read_key_echo() {
+  int k = read_key();
+  if (k >= 32 && k < 127) put_char(static_cast<char>(k));
+  return k;
+}
+
+}  // namespace platform

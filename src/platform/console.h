@@ -1,0 +1,94 @@
+// The 80 x 25 text console every screen draws on.
+//
+// Drawing goes into a record of cells (character and attribute); a backend
+// shows the cells and delivers keys. Two backends exist: the ncurses terminal
+// of the program (terminal_console.h) and the in-memory console of the tests
+// and the batch command (memory_console.h).
+//
+// Positions are 1-based: columns 1 to 80, lines 1 to 25. An attribute is
+// background * 16 + foreground, with the 16 classic text colours.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr int kColumns = 80;
+constexpr int kLines = 25;
+
+struct Cell {
+  char ch = ' ';   // one screen byte (glyphs.h)
+  int attr = 7;    // background * 16 + foreground
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Cursor position; go_to clamps into the screen.
+  void go_to(int column, int line);
+  int where_x() const;
+  int where_y() const { return y_; }
+
+  void set_attr(int attr) { attr_ = attr; }
+  int attr() const { return attr_; }
+
+  // Writes text at the cursor in the current attribute, like a PC console:
+  // "\r" returns to column 1, "\n" moves one line down (scrolling the screen
+  // at the bottom), "\b" moves one column left, other bytes fill a cell and
+  // advance; writing past column 80 wraps to the next line.
+  void write(std::string_view text);
+  void put_char(char c);
+
+  // Fills the screen with blanks in the current attribute; cursor to 1,1.
+  void clear_screen();
+  // Blanks from the cursor to column 80 in the current attribute.
+  void clear_eol();
+
+  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  const Cell& cell(int column, int line) const;
+  // The screen bytes of one line (80 bytes).
+  std::string line_bytes(int line) const;
+  // One line as a person sees it, line drawing in UTF-8 (80 characters).
+  std::string line_text(int line) const;
+
+  // Keyboard. read_key shows the screen first and returns the next code; a
+  // function or cursor key gives 0 and, at the next call, its second code.
+  int read_key();
+  // read_key, and echo a printable key at the cursor.
+  int read_key_echo();
+  virtual bool key_waiting() = 0;
+  // Throws away keys typed ahead, the second code of a half-read two-code
+  // key included.
+  virtual void discard_waiting_keys() = 0;
+
+  // Shows the cells (the terminal copies them out; the memory console does
+  // nothing).
+  virtual void present() {}
+  // Hands the terminal to another program and takes it back.
+  virtual void suspend() {}
+  virtual void resume() {}
+
+ protected:
+  virtual int next_key() = 0;
+  // The screen changed so much that the backend should repaint it whole.
+  void scroll_up();
+
+  std::array<std::array<Cell, kColumns>, kLines> cells_{};
+
+ private:
+  int x_ = 1;  // 81 means: the next printable byte wraps first
+  int y_ = 1;
+  int attr_ = 7;
+  bool cursor_visible_ = true;
+};
+
+// The console the program draws on.
+Console& console();
+void set_console(Console* console);
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Directory listing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The entry names of a folder in the order the system delivers them (no "."
+// or ".."), or nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> list_directory(const std::string& pc_path);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/glyphs.h"
+
+namespace platform {
+
+namespace {
+
+// 0xB0..0xDF of the PC character set: shades, line drawing and blocks.
+constexpr char32_t kBoxRange[48] = {
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀'};
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+char32_t glyph_to_unicode(unsigned char c) {
+  if (c >= 0x20 && c < 0x7F) return c;
+  if (c >= 0xB0 && c <= 0xDF) return kBoxRange[c - 0xB0];
+  if (c == 0) return U' ';
+  return U'?';
+}
+
+std::string glyphs_to_utf8(const std::string& screen_text) {
+  std::string out;
+  out.reserve(screen_text.size());
+  for (unsigned char c : screen_text) append_utf8(out, glyph_to_unicode(c));
+  return out;
+}
+
+}  // namespace platform

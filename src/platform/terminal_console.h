@@ -1,0 +1,30 @@
+// The ncurses terminal: shows the console's cells in the top-left 80 x 25
+// cells of the terminal and turns terminal input into the program's key codes.
+#pragma once
+
+#include "platform/console.h"
+
+namespace platform {
+
+class TerminalConsole : public Console {
+ public:
+  // Takes over the terminal (raw keys, no echo, no flow control).
+  TerminalConsole();
+  // Gives the terminal back in its normal state.
+  ~TerminalConsole() override;
+
+  bool key_waiting() override;
+  void discard_waiting_keys() override;
+  void present() override;
+  void suspend() override;
+  void resume() override;
+
+ protected:
+  int next_key() override;
+};
+
+// Restores the terminal from anywhere (signal handlers, the fatal path);
+// safe to call when no terminal was taken over.
+void restore_terminal();
+
+}  // namespace platform

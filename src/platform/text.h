@@ -1,0 +1,22 @@
+// Small text helpers shared by every subsystem.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// printf into a std::string of any length.
+// format_text("%s.LIB", "MYLIB") -> "MYLIB.LIB"
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ASCII upper case: to_upper("d1n914") -> "D1N914"
+std::string to_upper(std::string_view text);
+
+// Whether text starts with prefix, without regard to ASCII case.
+bool starts_with_nocase(std::string_view text, std::string_view prefix);
+
+// Whether two texts are equal without regard to ASCII case.
+bool equals_nocase(std::string_view a, std::string_view b);
+
+}  // namespace platform

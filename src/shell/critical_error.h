@@ -1,0 +1,18 @@
+// The prompt shown while a file operation fails on a device.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// disk_error_texts[code & 0xFF] for codes 0..15; "unknown error" above.
+const char* disk_error_text(int code);
+
+// Prints text at the cursor and reads keys with echo until R or A:
+// returns 1 for "R"/"r", 2 for "A"/"a".
+int retry_abort_prompt(const std::string& text);
+
+// The device-error hook of the file layer: asks Retry/Abort; true = retry.
+bool critical_error_handler(bool is_disk, int drive, int error_code);
+
+}  // namespace shell

@@ -1,0 +1,115 @@
+#include "shell/screen_kit.h"
+
+#include "platform/console.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+
+namespace shell {
+
+Palette palette;
+ScreenTexts screen_texts;
+NoticeSink notice_sink = nullptr;
+
+namespace {
+
+using platform::console;
+
+// A message that does not fit the box keeps its start and ends in "...".
+std::string fitted_message() {
+  const std::string& text = screen_texts.message_text;
+  if (static_cast<int>(text.size()) <= kMessageCapacity) return text;
+  return text.substr(0, kMessageCapacity - 3) + "...";
+}
+
+void print_at(int column, int line, int attr, const std::string& text) {
+  console().go_to(column, line);
+  console().set_attr(attr);
+  console().write(text);
+}
+
+}  // namespace
+
+void apply_palette() {
+  const int flag = app_config.color_flag;
+  if (flag == 0) {
+    palette = Palette{112, 15, 7, 127, 15, 15, 7};
+  } else {
+    palette = Palette{112, (flag * 16 + 14) & 0xFF, 7, 47, 48, 79, 32};
+  }
+}
+
+void toggle_palette() {
+  app_config.color_flag = app_config.color_flag == 0 ? 1 : 0;
+  apply_palette();
+}
+
+void draw_title_bar() {
+  auto& c = console();
+  c.set_attr(palette.attr_window);
+  c.clear_screen();
+  c.set_attr(palette.attr_highlight);
+  c.go_to(1, 1);
+  c.write(platform::format_text(" %s ", app_config.program_title.c_str()));
+  const int title_length = static_cast<int>(screen_texts.screen_title.size());
+  const int lines_to = 38 - title_length / 2;
+  while (c.where_x() <= lines_to && c.where_x() < 80) c.put_char(platform::kHLine2);
+  c.write(platform::format_text(" %s ", screen_texts.screen_title.c_str()));
+  while (c.where_x() <= 70 && c.where_x() < 80) c.put_char(platform::kHLine2);
+  c.write(platform::format_text(" %s", app_config.full_date.c_str()));
+  c.clear_eol();
+  c.set_attr(palette.attr_window);
+}
+
+int message_box(int row, int kind, int offer_yes) {
+  const std::string text = fitted_message();
+  if (kind == kNotice && notice_sink != nullptr) {
+    notice_sink(screen_texts.message_text);
+    return platform::kEnter;
+  }
+  auto& c = console();
+  const int length = static_cast<int>(text.size());
+  const int x = 36 - length / 2;
+  c.set_cursor_visible(false);
+  const std::string rule = platform::repeat(platform::kHLine2, length + 4);
+  print_at(x, row, palette.attr_alert,
+           std::string(" ") + platform::kTopLeft2 + rule + platform::kTopRight2 + " ");
+  print_at(x, row + 1, palette.attr_alert,
+           std::string(" ") + platform::kVLine2 + "  " + text + "  " + platform::kVLine2 + " ");
+  print_at(x, row + 2, palette.attr_alert,
+           std::string(" ") + platform::kBottomLeft2 + rule + platform::kBottomRight2 + " ");
+  if (kind == kNotice) {
+    print_at(31, row + 2, palette.attr_highlight, "[ Press any key ]");
+    int key = c.read_key();
+    print_at(31, row + 2, palette.attr_alert, "[               ]");
+    return key;
+  }
+  if (kind != kQuestion) return 0;
+  bool yes = offer_yes != 0;
+  for (;;) {
+    print_at(35, row + 2, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");
+    c.set_attr(yes ? palette.attr_alert : palette.attr_highlight);
+    c.write("[no]");
+    int key = c.read_key();
+    if (key == platform::kEsc) return 27;
+    if (key == platform::kEnter) return yes ? 121 : 110;
+    const bool extended = key == 0;
+    if (extended) key = c.read_key();
+    yes = !yes;
+    if (extended ? key == platform::kLeft : (key == 'y' || key == 'Y')) yes = true;
+    if (extended ? key == platform::kRight : (key == 'n' || key == 'N')) yes = false;
+  }
+}
+
+void wait_for_enter() {
+  auto& c = console();
+  c.go_to(1, 25);
+  c.clear_eol();
+  print_at(25, 25, palette.attr_alert, "   PRESS 'Enter' TO CONTINUE   ");
+  while (c.read_key() != platform::kEnter) {
+  }
+  c.set_attr(palette.attr_highlight);
+}
+
+}  // namespace shell

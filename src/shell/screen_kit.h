@@ -1,0 +1,58 @@
+// Colours, message boxes, the title bar of the full-screen dialogues and the
+// Enter prompt.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+struct Palette {
+  int attr_highlight = 112;  // black on light grey
+  int attr_window = 30;      // colour flag * 16 + 14
+  int attr_dim = 7;
+  int attr_entered = 47;
+  int attr_panel = 48;
+  int attr_alert = 79;
+  int attr_computed = 32;
+};
+
+constexpr int kShadowAttr = 8;  // dark grey on black, both schemes
+constexpr int kMessageCapacity = 71;
+
+extern Palette palette;
+
+// The program-wide texts of the screens.
+struct ScreenTexts {
+  // Filled by callers before message_box; also the field editor's buffer.
+  std::string message_text;
+  // Title of the full-screen dialogues and of the worksheet (kind name).
+  std::string screen_title;
+};
+extern ScreenTexts screen_texts;
+
+// Every attribute from app_config.color_flag.
+void apply_palette();
+// color_flag 0 -> 1, anything else -> 0; then apply_palette.
+void toggle_palette();
+
+// Clears the screen and draws line 1: program title, screen_title, full_date.
+void draw_title_bar();
+
+constexpr int kNotice = 3;
+constexpr int kQuestion = 4;
+
+// Shows message_text in a box whose top border is on line row. A notice
+// (kind 3) waits for a key and returns its code (0 for a two-code key, whose
+// second code stays to be read). A question (kind 4) returns 27 (Esc), 121
+// ("y") or 110 ("n"); offer_yes chooses the answer offered first.
+int message_box(int row, int kind, int offer_yes);
+
+// Shows "PRESS 'Enter' TO CONTINUE" on line 25 and waits for Enter.
+void wait_for_enter();
+
+// When set, notices are handed to this function instead of being shown and
+// waiting for a key (the batch command collects them this way).
+using NoticeSink = void (*)(const std::string& text);
+extern NoticeSink notice_sink;
+
+}  // namespace shell

@@ -1,0 +1,48 @@
+// The 700-line text buffer and the scrolling viewer of the lower window: the
+// menu help, a device's help and the generated listing.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace viewer {
+
+constexpr int kViewSlots = 700;
+constexpr int kSlotWidth = 80;
+
+struct ViewBuffer {
+  std::array<std::string, kViewSlots> slots;  // at most 80 characters each
+  int view_line_count = 0;                    // slots in use
+};
+
+struct ViewerState {
+  int lower_window_mode = 1;  // 1 help text, 2 the generated listing
+  std::string help_file_name = "ZV24MENU.TXT";
+  std::string loaded_file_name;  // the file last read into the buffer
+  int separator_line = 1;        // the window's title line; text below it to line 24
+  int view_top_line = 0;         // slot on the window's first line
+  int help_start_line = 0;       // where the help opens from the listing
+  int help_line_at_entry = 0;    // help_start_line when the worksheet was entered
+  int listing_top_line = 0;      // where the listing opens
+  bool view_draw_only = false;   // repaint the text lines only, take no keys
+};
+
+extern ViewBuffer view_buffer;
+extern ViewerState view_state;
+
+// Reads a help file into the buffer (slots of at most 80 characters; a line
+// feed or form feed ends a slot; carriage returns dropped; 700 slots at
+// most). Returns 1, or 0 after the "not found" notice.
+int load_text_file(const std::string& name);
+
+// Copies the listing lines 0..last into the first slots.
+void listing_to_view(int last);
+
+// Shows the buffer in the lower window and scrolls it until Tab or Esc (or
+// only repaints when view_draw_only is set). Returns 0.
+int text_viewer();
+
+// Back to the start state (tests).
+void reset_viewer_state();
+
+}  // namespace viewer

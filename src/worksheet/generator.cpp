@@ -1,0 +1,109 @@
+#include "worksheet/generator.h"
+
+#include <cstring>
+
+#include "platform/checked_math.h"
+#include "platform/glyphs.h"
+#include "shell/device_menu.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace worksheet {
+
+const DeviceKind* current_kind = nullptr;
+
+namespace {
+
+constexpr int kLabelEndColumn = 41;
+constexpr int kFirstVerticalColumn = 43;
+constexpr int kUnitCellColumn = 12;  // column of the unit within the value cell
+
+void apply_settings(const DeviceKind& kind) {
+  current_kind = &kind;
+  viewer::view_state.help_file_name = kind.help_file;
+  screen.subcircuit_mode = kind.subcircuit_mode;
+  viewer::view_state.help_start_line = kind.help_start_line;
+  sheet.last_text_row = kind.last_text_row;
+  sheet.last_field = kind.last_field;
+  viewer::view_state.separator_line = kind.separator_line;
+}
+
+void load_row_labels(const DeviceKind& kind) {
+  for (int k = 0; k <= kind.last_field; ++k) sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
+}
+
+}  // namespace
+
+std::string label_line(const RowSpec& row, int cell_width) {
+  std::string line(kFirstVerticalColumn - 1, ' ');
+  std::string label = row.label;
+  if (static_cast<int>(label.size()) > kLabelEndColumn) label.resize(kLabelEndColumn);
+  line.replace(kLabelEndColumn - label.size(), label.size(), label);
+  line += platform::kVLine1;
+  std::string cell(cell_width, ' ');
+  std::string unit = row.unit;
+  if (!unit.empty()) cell.replace(kUnitCellColumn - 1, std::min<size_t>(unit.size(), cell_width - kUnitCellColumn + 1), unit);
+  line += cell;
+  if (row.affects == nullptr) {
+    int tee_column = static_cast<int>(line.size()) + 1;
+    line += platform::kTeeRight1;
+    line += platform::repeat(platform::kHLine1, 80 - tee_column);
+  } else {
+    line += platform::kVLine1;
+    if (row.affects[0] != '\0') {
+      line += ' ';
+      line += row.affects;
+    }
+  }
+  if (line.size() > 80) line.resize(80);
+  return line;
+}
+
+double row_value(int k, long double default_value) {
+  if (!is_entered(k)) sheet.values[k] = platform::to_stored(default_value);
+  return sheet.values[k];
+}
+
+void default_part_name(const char* name) {
+  if (!is_entered(0)) sheet.row_texts[0] = name;
+}
+
+void carry_manufacturer() {
+  if (!is_entered(1)) sheet.row_texts[1] = sheet.last_manufacturer;
+  sheet.last_manufacturer = sheet.row_texts[1];
+}
+
+void carry_note(int row) {
+  if (!is_entered(row)) sheet.row_texts[row] = sheet.last_note;
+  sheet.last_note = sheet.row_texts[row];
+}
+
+void run_generator(const DeviceKind& kind) {
+  apply_settings(kind);
+  int silent_passes = 0;
+  if (sheet.worksheet_mode != kModeRegenerate) {
+    if (sheet.worksheet_device != shell::device_index) reset_worksheet(kind.last_field);
+    screen.form_top_line = 2;
+    load_row_labels(kind);
+  }
+  for (;;) {
+    if (kind.pass() == PassResult::restart) continue;
+    if (silent_passes > 0) {
+      --silent_passes;
+      continue;
+    }
+    kind.build_output();
+    if (sheet.worksheet_mode == kModeRegenerate) return;
+    sheet.listing.listing_title =
+        kind.subcircuit_mode ? "GENERATED SPICE SUBCIRCUIT" : "GENERATED SPICE MODEL";
+    int result = worksheet_screen();
+    if (result == 0) return;
+    if (result == 2) {
+      load_row_labels(kind);
+    } else {
+      silent_passes = kind.silent_passes;
+    }
+  }
+}
+
+}  // namespace worksheet

@@ -1,0 +1,78 @@
+// The generator protocol every device follows.
+//
+// A device source describes itself with one DeviceKind: its settings, its
+// rows (label, unit, Affects text, short name), its choice rows, a pass
+// function (text rows, defaults and checks in order, formulas) and an output
+// function (spec text, "*SRC=" line and model lines). run_generator does the
+// rest: settings, reset, labels, silent passes, the worksheet screen.
+#pragma once
+
+#include <string>
+
+#include "worksheet/worksheet.h"
+
+namespace worksheet {
+
+struct RowSpec {
+  const char* label;       // right-aligned to end in column 41
+  const char* unit;        // "" for none; starts in column 12 of the value cell
+  const char* affects;     // nullptr on row 1: a tee and a line instead
+  const char* short_name;  // the batch command's name for the row ("IF", "name")
+};
+
+// One alternative of a choice row: the typed text is compared with it over
+// its length, without regard to case.
+struct ChoiceAlternative {
+  const char* text;
+  int code;
+};
+
+struct ChoiceRow {
+  int row = -1;  // -1 ends the list
+  ChoiceAlternative alternatives[4] = {};
+  int count = 0;
+};
+
+enum class PassResult { done, restart };
+
+struct DeviceKind {
+  int device_index;
+  const char* help_file;  // "ZV24DIOD.TXT"
+  int subcircuit_mode;    // 1 when the output is a subcircuit
+  int help_start_line;
+  int last_text_row;
+  int last_field;
+  int separator_line;
+  int silent_passes;
+  int cell_width;         // columns of the value cell in the label lines (14, 15)
+  const RowSpec* rows;    // last_field + 1 rows
+  const ChoiceRow* choices;  // ends with row -1; nullptr when none
+  PassResult (*pass)();      // one pass: text rows, numeric rows, formulas
+  void (*build_output)();    // spec_text, lines 0..last_line, last_line
+};
+
+// The device whose generator runs now (the worksheet screen reads its choice
+// rows, the batch command its rows).
+extern const DeviceKind* current_kind;
+
+// Runs the protocol for a device until the user leaves it (or, in
+// save-regeneration, until its listing is built).
+void run_generator(const DeviceKind& kind);
+
+// The label line of a row as the screen prints it (80 columns at most).
+std::string label_line(const RowSpec& row, int cell_width);
+
+// Helpers for a pass.
+
+// Row k's value; when the row is not entered it first becomes v.
+double row_value(int k, long double default_value);
+inline bool is_entered(int k) { return sheet.entered[k] != 0; }
+
+// Row 0: the device's default part name unless entered.
+void default_part_name(const char* name);
+// Row 1: last_manufacturer unless entered; then last_manufacturer = row 1.
+void carry_manufacturer();
+// The note row: last_note unless entered; then last_note = the row.
+void carry_note(int row);
+
+}  // namespace worksheet

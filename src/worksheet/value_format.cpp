@@ -1,0 +1,90 @@
+#include "worksheet/value_format.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/text.h"
+#include "worksheet/worksheet.h"
+
+namespace worksheet {
+
+namespace {
+
+struct ScaleRow {
+  double lower_bound;
+  long double factor;
+  const char* suffix;
+};
+
+// Searched from the top; the first row whose bound the magnitude reaches.
+constexpr ScaleRow kScale[] = {
+    {1e6, 1e-6L, "MEG"}, {1e3, 1e-3L, "K"},   {0.1, 1.0L, ""},     {1e-3, 1e3L, "M"},
+    {1e-6, 1e6L, "U"},   {1e-9, 1e9L, "N"},   {1e-12, 1e12L, "P"}, {1e-15, 1e15L, "F"},
+};
+
+}  // namespace
+
+std::string format_spice_value(double x) {
+  if (std::isnan(x)) x = 0;
+  if (std::isinf(x)) x = x > 0 ? DBL_MAX : -DBL_MAX;
+  const char* sign = "";
+  if (x < 0) {
+    sign = "-";
+    x = -x;
+  }
+  if (x >= 1e10 || x < 1e-15) return platform::format_text("%s%.3G", sign, x);
+  for (const ScaleRow& row : kScale) {
+    if (x >= row.lower_bound) {
+      long double scaled = static_cast<long double>(x) * row.factor;
+      return platform::format_text("%s%.3LG%s", sign, scaled, row.suffix);
+    }
+  }
+  return platform::format_text("%s%.3G", sign, x);  // not reached
+}
+
+std::string cell_text(int k) {
+  if (sheet.entered[k] >= kNotApplicable) return "   (NA)  ";
+  if (k <= sheet.last_text_row) return platform::format_text("%-9s", sheet.row_texts[k].c_str());
+  double v = sheet.values[k];
+  double m = std::fabs(v);
+  if (m > 0.001 && m < 100000) return platform::format_text("%9.3f", v);
+  if (v == 0) return "    0.0  ";
+  return platform::format_text("%9.2E", v);
+}
+
+std::string edit_text(int k) {
+  if (k <= sheet.last_text_row) return sheet.row_texts[k];
+  return platform::format_text("%g", sheet.values[k]);
+}
+
+double parse_entry_number(const std::string& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  auto digit = [&](size_t p) { return p < n && text[p] >= '0' && text[p] <= '9'; };
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  size_t start = i;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa_digits = 0;
+  while (digit(i)) ++i, ++mantissa_digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (digit(i)) ++i, ++mantissa_digits;
+  }
+  if (mantissa_digits == 0) return 0;
+  size_t end = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      end = j;
+    }
+  }
+  std::string number = text.substr(start, end - start);
+  double v = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(v)) return 0;
+  return v;
+}
+
+}  // namespace worksheet

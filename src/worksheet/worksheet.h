@@ -1,0 +1,75 @@
+// The worksheet every generator works on: row values and texts, the entered
+// flags, the row labels and the generated listing; and the three ways a pass
+// tells the user about a figure (adjustment, refusal, computational error).
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace worksheet {
+
+constexpr int kMaxRows = 25;
+constexpr int kTextRows = 7;
+constexpr int kLabelLines = 30;
+constexpr int kListingLines = 34;
+constexpr int kTextCapacity = 9;  // row texts, manufacturer, note
+constexpr int kNotApplicable = 9;  // entered[k] >= 9: the row does not apply
+
+// worksheet_mode
+constexpr int kModeChanged = 0;
+constexpr int kModeSaved = 1;
+constexpr int kModeRegenerate = 2;
+
+constexpr const char* kAdjustMessage = "LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)";
+constexpr const char* kRejectMessage = "LAST ENTRY CAUSED A PROGRAM ERROR";
+constexpr const char* kMathErrorFormat = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #%i";
+
+struct ModelListing {
+  std::array<std::string, kListingLines> lines;  // each held whole, any length
+  int last_line = 0;                             // index of the last line in use
+  std::string listing_title;  // "GENERATED SPICE MODEL" / "GENERATED SPICE SUBCIRCUIT"
+};
+
+struct Worksheet {
+  std::array<double, kMaxRows> values{};  // in the unit printed on each row
+  std::array<int, kMaxRows> entered{};    // 0 default, 1 entered, 2..4 choice, >= 9 n/a
+  int last_field = 15;
+  int last_text_row = 3;
+  int current_field = 0;   // row under the cursor
+  int last_entry_row = 0;  // row handled last by the screen, or refused last
+  std::array<std::string, kTextRows> row_texts;  // at most 9 characters each
+  std::array<std::string, kLabelLines> row_labels;  // screen bytes, 80 columns
+  std::string last_manufacturer;
+  std::string last_note;
+  int worksheet_mode = kModeSaved;
+  int worksheet_device = -1;  // device_index of the values held; -1 none
+  std::string spec_text;
+  ModelListing listing;
+  // The row the last adjustment, refusal or computational error named (for
+  // the batch command's notices).
+  int notice_row = 0;
+};
+
+extern Worksheet sheet;
+
+// Shows the adjustment notice, then values[k] = v, current_field = k and
+// every row from k on returns to its default. Returns the key of the notice.
+int adjust_entry(int k, double v);
+
+// Shows the refusal notice, returns rows k.. to their defaults, puts the
+// cursor on k, asks for relabelling and shows the worksheet screen; returns
+// its result (the generators restart the pass whatever it is).
+int reject_entry(int k);
+
+// The math error hook: shows "LAST ENTRY CAUSED COMPUTATIONAL ERROR #kind",
+// returns the row handled last to its default and asks for relabelling.
+void math_error_hook(int kind);
+
+// A device other than the one held is opened: mode saved, cursor on row 0,
+// listing view at its top, entered flags of rows 0..n cleared.
+void reset_worksheet(int n);
+
+// Back to the program's start state (tests).
+void reset_worksheet_state();
+
+}  // namespace worksheet
