@@ -1,0 +1,177 @@
+#include "batch/batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result gen(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = batch::run_batch(args, out, err);
+  return Result{status, out.str(), err.str()};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Batch, DefaultDiodeListing) {
+  Result r = gen({"diode"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
+                                 "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us ",
+                                 ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U",
+                                 "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)",
+                             }));
+}
+
+TEST(Batch, EntriesAreTypedIntoTheirRows) {
+  // Row names in any case and row numbers reach the same rows.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* model_line;
+  } const kCases[] = {
+      {"by short name", {"diode", "VL=0.65", "VH=1.2"}, ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
+      {"by row number", {"DIODE", "8=0.65", "10=1.2"}, ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
+      {"any case", {"Diode", "vl=0.65"}, ".MODEL D1N4005 D (IS=361N RS=42M N=2.45 BV=600 IBV=10U"},
+      {"name and choice", {"diode", "name=1n914", "type=germanium"}, ".MODEL 1N914 D (IS=276N RS=84M N=1 BV=100 IBV=10U"},
+      {"sign dropped, suffix ignored", {"diode", "VH=-1.2k"}, ".MODEL D1N4005 D (IS=1.35N RS=19.9M N=1.7 BV=600 IBV=10U"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Result r = gen(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], c.model_line);
+  }
+}
+
+TEST(Batch, OrderOfEntriesMattersAsOnScreen) {
+  // IM above IF is pulled down to IF: typed first it meets IF = 1, typed
+  // after IF = 2 it meets 2.
+  auto im_of = [](const std::vector<std::string>& args) {
+    Result r = gen(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    return j["rows"][5]["value"].get<double>();
+  };
+  EXPECT_DOUBLE_EQ(im_of({"diode", "--json", "IM=5", "IF=2"}), 0.2);
+  EXPECT_DOUBLE_EQ(im_of({"diode", "--json", "IF=2", "IM=5"}), 2);
+}
+
+TEST(Batch, NoticesNameTheRow) {
+  Result r = gen({"diode", "IF=0", "VH=0.9"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
+                                 "row 4 (IF): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)",
+                                 "row 10 (VH): LAST ENTRY CAUSED A PROGRAM ERROR",
+                             }));
+  // The refused VH went back to its computed default.
+  EXPECT_NE(r.out.find("RS=42M"), std::string::npos) << r.out;
+}
+
+TEST(Batch, RowsTable) {
+  Result r = gen({"diode", "--rows", "VL=0.65"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u + 2u + 16u);
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "row  name         value       unit   state");
+  EXPECT_EQ(lines[5], "  0  name         D1N4005            computed");
+  EXPECT_EQ(lines[7], "  2  type         Si                 computed");
+  EXPECT_EQ(lines[9], "  4  IF           1.000       A      computed");
+  EXPECT_EQ(lines[13], "  8  VL           0.650       V      entered");
+  EXPECT_EQ(lines[20], " 15  trr          3.000       us     computed");
+}
+
+TEST(Batch, JsonParsesBack) {
+  Result r = gen({"diode", "--json", "--no-specs", "--date", "IF=0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["device"], "DIODE");
+  ASSERT_EQ(j["rows"].size(), 16u);
+  EXPECT_EQ(j["rows"][0]["name"], "name");
+  EXPECT_EQ(j["rows"][0]["value"], "D1N4005");
+  EXPECT_EQ(j["rows"][4]["name"], "IF");
+  EXPECT_EQ(j["rows"][4]["unit"], "A");
+  EXPECT_EQ(j["rows"][4]["value"], 1.0);
+  EXPECT_EQ(j["rows"][4]["state"], "computed");
+  EXPECT_EQ(j["rows"][12]["cell"], "10.000");
+  ASSERT_EQ(j["listing"].size(), 3u);
+  // No specs; the date is the month/year of today after a blank.
+  std::string src = j["listing"][0];
+  EXPECT_EQ(src.rfind("*SRC=D1N4005;D1N4005;Diode;Si; ", 0), 0u) << src;
+  EXPECT_EQ(src.size(), std::string("*SRC=D1N4005;D1N4005;Diode;Si; 03/97 ").size()) << src;
+  ASSERT_EQ(j["notices"].size(), 1u);
+  EXPECT_EQ(j["notices"][0]["row"], 4);
+  EXPECT_EQ(j["notices"][0]["name"], "IF");
+  EXPECT_EQ(j["notices"][0]["text"], "LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)");
+}
+
+TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } const kCases[] = {
+      {{}, "zentravi-gen: no device given"},
+      {{"transistor"}, "zentravi-gen: unknown device 'transistor'"},
+      {{"diode", "XX=1"}, "zentravi-gen: DIODE has no row 'XX'"},
+      {{"diode", "16=1"}, "zentravi-gen: DIODE has no row '16'"},
+      {{"diode", "IF"}, "zentravi-gen: expected ROW=TEXT, got 'IF'"},
+      {{"diode", "=3"}, "zentravi-gen: expected ROW=TEXT, got '=3'"},
+      {{"diode", "--verbose"}, "zentravi-gen: unknown option '--verbose'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    Result r = gen(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+  }
+}
+
+TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
+  for (const char* name : {"power-mosfet", "POWER MOSFET", "Power_Mosfet", "power  mosfet"}) {
+    SCOPED_TRACE(name);
+    Result r = gen({name});
+    // Either the model, or the kind is known but not built yet: never "unknown".
+    EXPECT_EQ(r.err.find("unknown device"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(gen({"--help"}).status, 0);
+  EXPECT_NE(gen({"--help"}).out.find("usage: zentravi-gen DEVICE"), std::string::npos);
+}
+
+TEST(Batch, ExecutableSeparatesListingAndNotices) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " diode IF=0 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(lines_of(out).size(), 3u) << out;
+  const std::string bad = std::string(ZV_GEN_BINARY) + " nosuch >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+}
+
+}  // namespace
