@@ -44,11 +44,19 @@ ReadResult read_file(const std::string& pc_path);
 // folder cannot be written or the device fails.
 bool write_file_atomic(const std::string& pc_path, const std::string& bytes);
 
-// Whether the folder of a path can be listed.
+// Whether the path names a folder that can be listed.
 bool is_directory(const std::string& pc_path);
 
 // Finds a help or data file: the current folder first, then the installed
-// data folder beside the program. Returns the path to open, or nothing.
+// data folder beside the program (<program folder>/../share/zentravi), then
+// the data folder the program was built for. The name is matched without
+// regard to case in each folder. Returns the path to open, or nothing.
 std::optional<std::string> find_data_file(const std::string& name);
+
+// Test seams: make the next `times` attempts fail with errno `err` at one
+// step, as a failing device would. 0 times switches the injection off.
+enum class WriteStep { write, sync, rename };
+void inject_write_error_for_tests(int err, int times, WriteStep step = WriteStep::write);
+void inject_read_error_for_tests(int err, int times);
 
 }  // namespace platform
