@@ -12,7 +12,9 @@ std::string shell_quote(const std::string& text);
 // Runs the command line with /bin/sh -c, the terminal handed over to it
 // (the console is suspended and resumed around it). Returns the exit status,
 // or -1 when no shell could be started at all; 127 means the shell did not
-// find the command.
+// find the command, 128 + n that the command was ended by signal n.
+// While it waits, the program ignores SIGINT and SIGQUIT; the command gets
+// them as usual.
 int run_command(const std::string& command_line);
 
 }  // namespace platform
