@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,35 @@ TEST_F(BjtTest, LabelLines) {
   EXPECT_EQ(row1.substr(59), std::string(21, platform::kHLine1));
   // Row 6, the longest label, starts in column 2.
   EXPECT_EQ(label_line(rows[6], 15).substr(0, 41), " Max. Continuous Collector Current, ICmax");
+}
+
+// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
+// speaks of row k, and the model section opens at help_start_line.
+TEST(BjtHelpFile, LinesBelongToTheirRows) {
+  std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kBjt.help_file, std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string bytes = ss.str();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  ASSERT_GT(static_cast<int>(lines.size()), devices::kBjt.help_start_line + 10);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(lines[i].size(), 79u);
+    for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 32 && c < 127) << int(c);
+  }
+  const char* words[20] = {"Name",     "Manufacturer", "GeNPN", "note",     "VCEO", "VEBO", "ICmax",
+                           "hFE",      "IH",           "IL",    "VCE(SAT)", "VCE(SAT)", "VBE(ON)", "VBE(ON)",
+                           "fT",       "ts",           "COB",   "COB",      "CIB",  "CIB"};
+  for (int k = 0; k <= devices::kBjt.last_field; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NE(lines[k + 5].find(words[k]), std::string::npos) << lines[k + 5];
+  }
+  EXPECT_NE(lines[devices::kBjt.help_start_line].find("MODEL"), std::string::npos);
 }
 
 }  // namespace
