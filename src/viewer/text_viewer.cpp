@@ -1,13 +1,255 @@
 #include "viewer/text_viewer.h"
 
+#include <algorithm>
+
+#include "devices/device_table.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "shell/screen_kit.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
 namespace viewer {
 
 ViewBuffer view_buffer;
 ViewerState view_state;
 
-int load_text_file(const std::string&) { return 0; }
-void listing_to_view(int) {}
-int text_viewer() { return 0; }
-void reset_viewer_state() { view_state = ViewerState{}; }
+namespace {
+
+using platform::console;
+
+constexpr int kLastTextLine = 24;
+constexpr int kVisibleWidth = 79;  // one blank, then the slot
+
+constexpr const char* kMenuHelpTitle = "[ ZENTRAVI MENU HELP ]";
+constexpr const char* kMenuHelpStatus =
+    "   USE ARROWS, PgUp, PgDn, Home, End        Tab = Switch_Window    Esc = Return";
+constexpr const char* kDeviceHelpStatus =
+    "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window";
+constexpr const char* kListingStatus =
+    "   USE ARROWS, PgUp, PgDn, Home, End          F1 = Help         Tab = Window";
+
+void notice(const std::string& text) {
+  shell::screen_texts.message_text = text;
+  shell::message_box(20, shell::kNotice, 0);
+}
+
+// Appends double lines until the text reaches the given column (1-based,
+// inclusive); nothing when it is already there.
+void lines_through(std::string& text, int column) {
+  const int last = std::min(column, platform::kColumns);
+  while (static_cast<int>(text.size()) < last) text += platform::kHLine2;
+}
+
+// Prints an 80-column line from column 1 and blanks whatever it leaves.
+void print_line(int line, int attr, std::string text) {
+  auto& c = console();
+  if (static_cast<int>(text.size()) > platform::kColumns) text.resize(platform::kColumns);
+  c.set_attr(attr);
+  c.go_to(1, line);
+  c.write(text);
+  c.clear_eol();
+}
+
+// The inactive title bar: program, device kind and library file.
+void draw_dim_title_bar() {
+  const std::string kind = devices::kind_name(shell::device_index);
+  const std::string& library = shell::app_config.library_file;
+  std::string text = platform::format_text(" %s ", shell::app_config.program_title.c_str());
+  lines_through(text, 37 - static_cast<int>(kind.size()) / 2);
+  text += platform::format_text("[ %s ]", kind.c_str());
+  lines_through(text, 69 - static_cast<int>(library.size()));
+  text += platform::format_text(" Library: %s", library.c_str());
+  print_line(1, shell::palette.attr_dim, text);
+}
+
+std::string window_title() {
+  if (view_state.lower_window_mode == 2)
+    return platform::format_text("[ %s ]", worksheet::sheet.listing.listing_title.c_str());
+  if (view_state.separator_line == 1) return kMenuHelpTitle;
+  const char* kind = devices::kind_name(shell::device_index);
+  return platform::format_text(worksheet::screen.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]"
+                                                                      : "[ %s MODEL HELP ]",
+                               kind);
+}
+
+void draw_frame() {
+  draw_dim_title_bar();
+  const std::string title = window_title();
+  std::string text;
+  lines_through(text, 40 - static_cast<int>(title.size()) / 2);
+  text += title;
+  lines_through(text, platform::kColumns);
+  print_line(view_state.separator_line, shell::palette.attr_highlight, text);
+
+  const char* status = view_state.lower_window_mode == 2 ? kListingStatus
+                       : view_state.separator_line == 1  ? kMenuHelpStatus
+                                                         : kDeviceHelpStatus;
+  print_line(platform::kLines, shell::palette.attr_highlight, status);
+}
+
+// What one window line shows of a slot: at most 79 characters, control
+// bytes as blanks so that they cannot move the cursor.
+std::string visible_part(const std::string& slot) {
+  std::string shown = slot.substr(0, kVisibleWidth);
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  }
+  return shown;
+}
+
+// Keeps the window on the text: the last page is full when the text is
+// longer than the window, and the top is 0 when it is shorter.
+void clamp_top(int n) {
+  int& top = view_state.view_top_line;
+  const int count = view_buffer.view_line_count;
+  if (top > count - n) top = count - n;
+  if (top < 0 || count < n) top = 0;
+}
+
+void draw_text_lines(int n) {
+  auto& c = console();
+  c.set_attr(shell::palette.attr_panel);
+  clamp_top(n);
+  const int top = view_state.view_top_line;
+  for (int i = 0; i < n; ++i) {
+    c.go_to(1, view_state.separator_line + 1 + i);
+    if (i < view_buffer.view_line_count - top) {
+      c.write(" ");
+      c.write(visible_part(view_buffer.slots[top + i]));
+    }
+    c.clear_eol();
+  }
+}
+
+// Fills the buffer (from slot 0) with the text of a file.
+// Returns whether the text held more than kViewSlots lines.
+bool fill_buffer(const std::string& bytes) {
+  int count = 0;
+  bool too_large = false;
+  std::string slot;
+  for (char ch : bytes) {
+    if (ch == '\r') continue;
+    if (count == kViewSlots) {
+      too_large = true;
+      break;
+    }
+    if (ch == '\n' || ch == '\f') {
+      view_buffer.slots[count++] = std::move(slot);
+      slot.clear();
+      continue;
+    }
+    slot += ch;
+    if (static_cast<int>(slot.size()) == kSlotWidth) {
+      view_buffer.slots[count++] = std::move(slot);
+      slot.clear();
+    }
+  }
+  // A last line without a line end is shown like any other line.
+  if (!too_large && !slot.empty()) view_buffer.slots[count++] = std::move(slot);
+  for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
+  view_buffer.view_line_count = count;
+  return too_large;
+}
+
+}  // namespace
+
+int load_text_file(const std::string& name) {
+  platform::ReadResult file;
+  if (auto path = platform::find_data_file(name)) file = platform::read_file(*path);
+  if (file.status != platform::FileStatus::ok) {
+    notice(platform::format_text("File %s not found in current directory.", name.c_str()));
+    return 0;
+  }
+  const bool too_large = fill_buffer(file.bytes);
+  view_state.loaded_file_name = name;
+  if (too_large)
+    notice(platform::format_text("%s file too large. First 700 lines are available.", name.c_str()));
+  return 1;
+}
+
+void listing_to_view(int last) {
+  const auto& lines = worksheet::sheet.listing.lines;
+  last = std::min(last, static_cast<int>(lines.size()) - 1);
+  int count = 0;
+  for (int i = 0; i <= last; ++i) view_buffer.slots[count++] = lines[i].substr(0, kSlotWidth);
+  for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
+  view_buffer.view_line_count = count;
+}
+
+int text_viewer() {
+  auto& c = console();
+  for (;;) {  // reload point: the text is read and the frame drawn anew
+    const int n = kLastTextLine - view_state.separator_line;
+    if (view_state.lower_window_mode == 2) {
+      listing_to_view(worksheet::sheet.listing.last_line);
+    } else if (load_text_file(view_state.help_file_name) == 0) {
+      return 0;
+    }
+    c.set_cursor_visible(false);
+    if (!view_state.view_draw_only) draw_frame();
+
+    bool reload = false;
+    while (!reload) {  // draw point: the text lines for the current top
+      draw_text_lines(n);
+      if (view_state.view_draw_only) return 0;
+
+      c.discard_waiting_keys();
+      const int key = c.read_key();
+      int& top = view_state.view_top_line;
+      if (key == platform::kTab || key == platform::kEsc) {
+        if (view_state.lower_window_mode == 2) {
+          view_state.listing_top_line = top;
+        } else {
+          view_state.help_start_line = top;
+        }
+        return 0;
+      }
+      if (key == platform::kEnter) {
+        ++top;
+        continue;
+      }
+      if (key != 0) continue;
+
+      switch (c.read_key()) {
+        case platform::kDown: ++top; break;
+        case platform::kUp: --top; break;
+        case platform::kPageDown: top += n; break;
+        case platform::kPageUp: top -= n; break;
+        case platform::kEnd: top = view_buffer.view_line_count - n; break;
+        case platform::kHome: top = 0; break;
+        case platform::kF1:
+          if (view_state.lower_window_mode == 2) {
+            view_state.listing_top_line = top;
+            top = view_state.help_start_line;
+            view_state.help_file_name = view_state.loaded_file_name;
+            view_state.lower_window_mode = 1;
+            reload = true;
+          }
+          break;
+        case platform::kF2:
+          if (view_state.lower_window_mode == 1) {
+            if (top >= view_state.help_line_at_entry) view_state.help_start_line = top;
+            top = view_state.listing_top_line;
+            view_state.lower_window_mode = 2;
+            reload = true;
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+}
+
+void reset_viewer_state() {
+  view_state = ViewerState{};
+  for (std::string& slot : view_buffer.slots) slot.clear();
+  view_buffer.view_line_count = 0;
+}
 
 }  // namespace viewer
