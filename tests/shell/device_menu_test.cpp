@@ -1,0 +1,281 @@
+#include "shell/device_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/device_table.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "shell/app_config.h"
+#include "shell/screen_kit.h"
+#include "test_support.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace {
+
+using platform::kEnter;
+using platform::kEsc;
+
+std::string repeat_utf8(const std::string& glyph, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += glyph;
+  return s;
+}
+
+int entry_column(int index) { return index < 6 ? 15 : 44; }
+int entry_line(int index) { return 11 + index % 6; }
+
+class DeviceMenu : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    // The settings equal the file as read, so leaving writes nothing.
+    shell::app_config.config_line_at_start = shell::config_line();
+  }
+
+  // Queues keys (a negative entry is a two-code key), then Esc and Enter to
+  // answer the exit question with yes, and runs the menu to its end.
+  void run_menu(const std::vector<int>& keys) {
+    for (int k : keys) {
+      if (k < 0) {
+        con.push_ext(-k);
+      } else {
+        con.push_key(k);
+      }
+    }
+    con.push_key(kEsc);
+    con.push_key(kEnter);
+    EXPECT_EQ(shell::device_menu(), 1);
+    EXPECT_EQ(con.keys_left(), 0u);
+  }
+
+  // The index of the one entry drawn in the highlight colour (-1 if none or
+  // more than one).
+  int highlighted_entry() const {
+    int found = -1;
+    for (int i = 0; i <= devices::kLastDevice; ++i) {
+      const int len = static_cast<int>(std::string(devices::kind_name(i)).size());
+      const int attr = con.cell(entry_column(i), entry_line(i)).attr;
+      const int last_attr = con.cell(entry_column(i) + len - 1, entry_line(i)).attr;
+      if (attr == shell::palette.attr_highlight && last_attr == attr) {
+        if (found != -1) return -1;
+        found = i;
+      } else {
+        EXPECT_EQ(attr, shell::palette.attr_window) << devices::kind_name(i);
+      }
+    }
+    return found;
+  }
+
+  testing_support::TempFolder folder;
+};
+
+TEST_F(DeviceMenu, KeysMoveTheHighlight) {
+  constexpr int kUp = -platform::kUp, kDown = -platform::kDown, kPgUp = -platform::kPageUp,
+                kPgDn = -platform::kPageDown, kLeft = -platform::kLeft,
+                kRight = -platform::kRight, kHome = -platform::kHome, kEnd = -platform::kEnd;
+  struct Case {
+    const char* name;
+    int start;
+    std::vector<int> keys;
+    int highlighted;
+  } const kCases[] = {
+      {"Up on DIODE wraps to SIDAC", 0, {kUp}, 11},
+      {"Down on SIDAC wraps to DIODE", 11, {kDown}, 0},
+      {"Down from JFET goes on to MOSFET", 5, {kDown}, 6},
+      {"Up from MOSFET goes back to JFET", 6, {kUp}, 5},
+      {"Page Down on BJT", 2, {kPgDn}, 5},
+      {"Page Down in the right column", 7, {kPgDn}, 11},
+      {"Page Up on TRIAC", 10, {kPgUp}, 6},
+      {"Page Up in the left column", 4, {kPgUp}, 0},
+      {"Right on DARLINGTON BJT", 4, {kRight}, 10},
+      {"Right on TRIAC does nothing", 10, {kRight}, 10},
+      {"Left on SCR", 9, {kLeft}, 3},
+      {"Left on BJT does nothing", 2, {kLeft}, 2},
+      {"Home", 8, {kHome}, 0},
+      {"End", 1, {kEnd}, 11},
+      {"p from DIODE", 0, {'p'}, 3},
+      {"p p from DIODE", 0, {'p', 'p'}, 7},
+      {"p p p from DIODE", 0, {'p', 'p', 'p'}, 3},
+      {"s from SIDAC wraps to SCR", 11, {'s'}, 9},
+      {"S upper case from SCR", 9, {'S'}, 11},
+      {"d goes to DARLINGTON BJT and back", 0, {'d'}, 4},
+      {"d d", 0, {'d', 'd'}, 0},
+      {"a letter that begins no name", 3, {'x'}, 3},
+      {"a digit", 3, {'7'}, 3},
+      // Plain letters whose codes equal cursor-key second codes are letters.
+      {"P is a letter, not Down", 0, {'P'}, 3},
+      {"H is no key at all, not Up", 4, {'H'}, 4},
+      {"M is a letter, not Right", 0, {'M'}, 6},
+      {"Esc, then no keeps the highlight", 7, {kEsc, kRight, kEnter}, 7},
+      {"Esc, then Esc keeps the highlight", 7, {kEsc, kEsc}, 7},
+      {"F10, then no", 2, {-platform::kF10, 'n', kEnter}, 2},
+      {"moving after a refused exit", 2, {kEsc, kEsc, kDown}, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    con.clear_keys();
+    shell::device_index = c.start;
+    run_menu(c.keys);
+    EXPECT_EQ(shell::device_index, c.highlighted);
+    EXPECT_EQ(highlighted_entry(), c.highlighted) << con.screen_text();
+  }
+}
+
+TEST_F(DeviceMenu, EntriesStandInTwoColumns) {
+  con.clear_keys();
+  run_menu({});
+  struct Case {
+    int line;
+    const char* left;
+    const char* right;
+  } const kCases[] = {
+      {11, "DIODE", "MOSFET"},          {12, "ZENER DIODE", "POWER MOSFET"},
+      {13, "BJT", "IGBT"},              {14, "POWER BJT", "SCR"},
+      {15, "DARLINGTON BJT", "TRIAC"},  {16, "JFET", "SIDAC"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.left);
+    const std::string line = con.line_text(c.line);
+    const std::string expected = std::string(8, ' ') + " ║" + std::string(4, ' ') + c.left +
+                                 std::string(29 - std::string(c.left).size(), ' ') + c.right +
+                                 std::string(25 - std::string(c.right).size(), ' ') + "║ ██" +
+                                 std::string(8, ' ');
+    EXPECT_EQ(line, expected);
+    // The name is printed exactly as long as it is: the cell after it keeps
+    // the box's colour.
+    EXPECT_EQ(con.cell(15 + static_cast<int>(std::string(c.left).size()), c.line).attr,
+              shell::palette.attr_window);
+  }
+}
+
+TEST_F(DeviceMenu, FullDrawing) {
+  shell::draw_menu();
+  const int win = shell::palette.attr_window;
+  const std::string blank15(15, ' ');
+  const std::string hrule44 = repeat_utf8("═", 44);
+
+  // The title box at column 16, lines 2 to 6, and its shadow.
+  EXPECT_EQ(con.line_text(1), std::string(80, ' '));
+  EXPECT_EQ(con.line_text(2), blank15 + " ╔" + hrule44 + "╗ " + std::string(17, ' '));
+  EXPECT_EQ(con.line_text(3), blank15 + " ║               ZENTRAVI  2.4.3              ║ ██" +
+                                  blank15);
+  EXPECT_EQ(con.line_text(4), blank15 + " ║           SPICE Modeling Program           ║ ██" +
+                                  blank15);
+  const std::string notice = con.line_text(5);
+  EXPECT_EQ(notice.substr(0, 19), blank15 + " ║") << notice;
+  EXPECT_EQ(con.line_text(6), blank15 + " ╚" + hrule44 + "╝ ██" + blank15);
+  EXPECT_EQ(con.line_text(7), std::string(17, ' ') + repeat_utf8("█", 48) + blank15);
+  EXPECT_EQ(con.line_text(8), std::string(80, ' '));
+
+  // The maker's line is centred: as many blanks before as after, give or take one.
+  const std::string inner = con.line_bytes(5).substr(17, 44);
+  const size_t first = inner.find_first_not_of(' ');
+  const size_t last = inner.find_last_not_of(' ');
+  ASSERT_NE(first, std::string::npos);
+  const int before = static_cast<int>(first);
+  const int after = 43 - static_cast<int>(last);
+  EXPECT_TRUE(before == after || before + 1 == after) << inner;
+
+  // The menu box at column 9, lines 9 to 18, and its shadow.
+  EXPECT_EQ(con.line_text(9), std::string(8, ' ') + " ╔" + repeat_utf8("═", 18) +
+                                  " SELECT DEVICE TYPE " + repeat_utf8("═", 20) + "╗ " +
+                                  std::string(10, ' '));
+  for (int line = 10; line <= 17; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(con.line_text(line),
+              std::string(8, ' ') + " ║" + std::string(58, ' ') + "║ ██" + std::string(8, ' '));
+  }
+  EXPECT_EQ(con.line_text(18), std::string(8, ' ') + " ╚" + repeat_utf8("═", 11) +
+                                   "[ Current Library File: ZV24.LIB ]" + repeat_utf8("═", 13) +
+                                   "╝ ██" + std::string(8, ' '));
+  EXPECT_EQ(con.line_text(19), std::string(10, ' ') + repeat_utf8("█", 62) + std::string(8, ' '));
+
+  struct Spot {
+    int column, line, attr;
+  } const kSpots[] = {
+      {1, 1, 112},   {16, 2, win},  {63, 2, win},  {64, 2, 112}, {64, 3, 8},   {65, 6, 8},
+      {66, 3, 112},  {17, 7, 112},  {18, 7, 8},    {65, 7, 8},   {66, 7, 112}, {9, 9, win},
+      {70, 9, win},  {71, 9, 112},  {71, 10, 8},   {72, 19, 8},  {11, 19, 8},  {10, 19, 112},
+      {22, 18, win}, {40, 14, win}, {73, 12, 112}, {1, 20, 112}, {80, 24, 112},
+  };
+  for (const Spot& s : kSpots) {
+    EXPECT_EQ(con.cell(s.column, s.line).attr, s.attr) << "column " << s.column << " line " << s.line;
+  }
+
+  // The status line in the panel colour over the whole width.
+  EXPECT_EQ(con.line_text(25),
+            "  F1=Help  F5=Change_Library/Options   ^e=Edit_Library    F9=Color   Esc=Exit   ");
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(con.cell(col, 25).attr, shell::palette.attr_panel) << col;
+  EXPECT_FALSE(con.cursor_visible());
+}
+
+TEST_F(DeviceMenu, LibraryNameCentredOnTheBottomBorder) {
+  struct Case {
+    const char* file;
+    int column;  // 39 - length / 2 of the whole label
+  } const kCases[] = {
+      {"ZV24.LIB", 22},
+      {"A.LIB", 24},
+      {"MOTORS.LIB", 21},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY.LIB", 12},  // 29 characters
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    shell::app_config.library_file = c.file;
+    shell::draw_menu();
+    const std::string label = std::string("[ Current Library File: ") + c.file + " ]";
+    const std::string bytes = con.line_bytes(18);
+    EXPECT_EQ(bytes.substr(c.column - 1, label.size()), label);
+    EXPECT_EQ(bytes[c.column - 2], platform::kHLine2);
+    EXPECT_EQ(bytes[c.column - 1 + label.size()], platform::kHLine2);
+    EXPECT_EQ(con.cell(c.column, 18).attr, shell::palette.attr_window);
+  }
+}
+
+TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
+  struct Case {
+    const char* loaded;
+    int top_after;
+  } const kCases[] = {
+      {"ZV24DIOD.TXT", 0},   // another help file was shown: the menu help opens at its start
+      {"", 0},
+      {"ZV24MENU.TXT", 40},  // the menu help reopens where it was left
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.loaded);
+    viewer::view_state.help_file_name = "ZV24DIOD.TXT";
+    viewer::view_state.loaded_file_name = c.loaded;
+    viewer::view_state.lower_window_mode = 2;
+    viewer::view_state.separator_line = 14;
+    viewer::view_state.view_top_line = 40;
+    worksheet::screen.relabel_pending = true;
+    shell::draw_menu();
+    EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
+    EXPECT_EQ(viewer::view_state.lower_window_mode, 1);
+    EXPECT_EQ(viewer::view_state.separator_line, 1);
+    EXPECT_EQ(viewer::view_state.view_top_line, c.top_after);
+    EXPECT_FALSE(worksheet::screen.relabel_pending);
+  }
+}
+
+TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
+  std::string question;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    question = c.line_bytes(22);
+    c.push_key(kEnter);
+    return true;
+  };
+  con.push_key(kEsc);
+  EXPECT_EQ(shell::device_menu(), 1);
+  EXPECT_EQ(question.substr(28, 22), std::string(" ") + platform::kVLine2 + "  Exit ZENTRAVI?  " +
+                                         platform::kVLine2 + " ");
+  // The menu stays on the screen under the answered question.
+  EXPECT_EQ(con.line_text(9).substr(0, 12), std::string(8, ' ') + " ╔");
+  EXPECT_TRUE(con.cursor_visible());
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "shell/screen_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::kEnter;
+using platform::kEsc;
+
+// The cells from column to column + count - 1 of a line, as a person reads them.
+std::string text_at(const platform::MemoryConsole& con, int column, int line, int count) {
+  return platform::glyphs_to_utf8(con.line_bytes(line).substr(column - 1, count));
+}
+
+std::string repeat_utf8(const std::string& glyph, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += glyph;
+  return s;
+}
+
+class ScreenKit : public testing_support::ProgramTest {};
+
+TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
+  shell::screen_texts.message_text = std::string(40, 'M');
+  std::string while_waiting;
+  int attr_while_waiting = -1;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    while_waiting = text_at(c, 31, 22, 17);
+    attr_while_waiting = c.cell(31, 22).attr;
+    c.push_key('x');
+    return true;
+  };
+  EXPECT_EQ(shell::message_box(20, shell::kNotice, 0), 'x');
+
+  // The box: columns 16..63 on lines 20..22, nothing outside it.
+  EXPECT_EQ(text_at(con, 16, 20, 48), " ╔" + repeat_utf8("═", 44) + "╗ ");
+  EXPECT_EQ(text_at(con, 16, 21, 48), " ║  " + std::string(40, 'M') + "  ║ ");
+  EXPECT_EQ(text_at(con, 16, 22, 15), " ╚" + repeat_utf8("═", 13));
+  EXPECT_EQ(text_at(con, 48, 22, 16), repeat_utf8("═", 14) + "╝ ");
+  for (int line = 20; line <= 22; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(con.cell(15, line).ch, ' ');
+    EXPECT_EQ(con.cell(15, line).attr, 7);  // untouched screen
+    EXPECT_EQ(con.cell(64, line).attr, 7);
+    EXPECT_EQ(con.cell(16, line).attr, shell::palette.attr_alert);
+    EXPECT_EQ(con.cell(63, line).attr, shell::palette.attr_alert);
+  }
+
+  // "[ Press any key ]" on columns 31..47 while the key is awaited, then the
+  // empty bracket in the box's colour.
+  EXPECT_EQ(while_waiting, "[ Press any key ]");
+  EXPECT_EQ(attr_while_waiting, shell::palette.attr_highlight);
+  EXPECT_EQ(text_at(con, 31, 22, 17), "[               ]");
+  EXPECT_EQ(con.cell(31, 22).attr, shell::palette.attr_alert);
+  EXPECT_EQ(con.cell(47, 22).attr, shell::palette.attr_alert);
+  EXPECT_FALSE(con.cursor_visible());
+}
+
+TEST_F(ScreenKit, NoticeLeavesTheSecondCodeOfATwoCodeKey) {
+  shell::screen_texts.message_text = "Notice";
+  con.push_ext(platform::kF5);
+  EXPECT_EQ(shell::message_box(20, shell::kNotice, 0), 0);
+  EXPECT_EQ(con.read_key(), platform::kF5);
+}
+
+TEST_F(ScreenKit, QuestionAnswers) {
+  struct Case {
+    const char* name;
+    int offer_yes;
+    std::vector<int> keys;  // a negative entry is a two-code key
+    int answer;
+  } const kCases[] = {
+      {"Enter, yes offered", 1, {kEnter}, 'y'},
+      {"Enter, no offered", 0, {kEnter}, 'n'},
+      {"Right then Enter", 1, {-platform::kRight, kEnter}, 'n'},
+      {"Left then Enter, no offered", 0, {-platform::kLeft, kEnter}, 'y'},
+      {"Space swaps the offer", 1, {' ', kEnter}, 'n'},
+      {"Space twice swaps back", 1, {' ', ' ', kEnter}, 'y'},
+      {"n, y, Enter", 1, {'n', 'y', kEnter}, 'y'},
+      {"N upper case", 1, {'N', kEnter}, 'n'},
+      {"Y upper case, no offered", 0, {'Y', kEnter}, 'y'},
+      {"Right twice stays on no", 1, {-platform::kRight, -platform::kRight, kEnter}, 'n'},
+      {"Esc with yes offered", 1, {kEsc}, 27},
+      {"Esc with no offered", 0, {kEsc}, 27},
+      {"Esc after a move", 1, {-platform::kRight, kEsc}, 27},
+      {"F9 swaps", 1, {-platform::kF9, kEnter}, 'n'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    con.clear_keys();
+    for (int k : c.keys) {
+      if (k < 0) {
+        con.push_ext(-k);
+      } else {
+        con.push_key(k);
+      }
+    }
+    shell::screen_texts.message_text = "Exit ZENTRAVI?";
+    EXPECT_EQ(shell::message_box(21, shell::kQuestion, c.offer_yes), c.answer);
+    EXPECT_EQ(con.keys_left(), 0u);
+  }
+}
+
+TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
+  shell::screen_texts.message_text = "Exit ZENTRAVI?";  // 14 characters: box from column 29
+  std::vector<std::pair<int, int>> seen;  // attributes of "[yes]" and "[no]" at each wait
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    seen.emplace_back(c.cell(35, 23).attr, c.cell(40, 23).attr);
+    if (seen.size() == 1) {
+      c.push_ext(platform::kRight);
+    } else {
+      c.push_key(kEnter);
+    }
+    return true;
+  };
+  EXPECT_EQ(shell::message_box(21, shell::kQuestion, 1), 'n');
+  EXPECT_EQ(text_at(con, 29, 22, 22), " ║  Exit ZENTRAVI?  ║ ");
+  EXPECT_EQ(text_at(con, 35, 23, 9), "[yes][no]");
+  const int hi = shell::palette.attr_highlight;
+  const int alert = shell::palette.attr_alert;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(hi, alert));
+  EXPECT_EQ(seen[1], std::make_pair(alert, hi));
+}
+
+TEST_F(ScreenKit, TitleBarColumns) {
+  shell::screen_texts.screen_title = "LIBRARY OPTIONS";
+  shell::draw_title_bar();
+  const std::string bytes = con.line_bytes(1);
+  EXPECT_EQ(bytes.substr(0, 16), " ZENTRAVI 2.4.3 ");
+  EXPECT_EQ(bytes.substr(16, 15), std::string(15, platform::kHLine2));  // columns 17..31
+  EXPECT_EQ(bytes.substr(31, 17), " LIBRARY OPTIONS ");                 // columns 32..48
+  EXPECT_EQ(bytes.substr(48, 22), std::string(22, platform::kHLine2));  // columns 49..70
+  EXPECT_EQ(bytes.substr(70, 10), " 03-07-97 ");                        // date from column 72
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(con.cell(col, 1).attr, shell::palette.attr_highlight) << col;
+  EXPECT_EQ(con.cell(1, 2).attr, shell::palette.attr_window);
+  EXPECT_EQ(con.attr(), shell::palette.attr_window);
+}
+
+TEST_F(ScreenKit, TitleBarCentresTitlesOfEitherLength) {
+  struct Case {
+    const char* title;
+    int starts_at;  // column of the blank before the title
+  } const kCases[] = {
+      {"SAVE MODEL/SUBCIRCUIT", 29},  // 21 characters
+      {"DIODE", 37},
+      {"", 39},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.title);
+    shell::screen_texts.screen_title = c.title;
+    shell::draw_title_bar();
+    const std::string bytes = con.line_bytes(1);
+    EXPECT_EQ(bytes[c.starts_at - 2], platform::kHLine2);
+    EXPECT_EQ(bytes.substr(c.starts_at - 1, std::string(c.title).size() + 2),
+              std::string(" ") + c.title + " ");
+    EXPECT_EQ(bytes.substr(69, 11), std::string(1, platform::kHLine2) + " 03-07-97 ");
+  }
+}
+
+TEST_F(ScreenKit, BothPalettes) {
+  struct Case {
+    int flag;
+    shell::Palette expected;
+  } const kCases[] = {
+      {0, {112, 15, 7, 127, 15, 15, 7}},
+      {1, {112, 30, 7, 47, 48, 79, 32}},
+      {2, {112, 46, 7, 47, 48, 79, 32}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.flag);
+    shell::app_config.color_flag = c.flag;
+    shell::apply_palette();
+    const shell::Palette& p = shell::palette;
+    const shell::Palette& e = c.expected;
+    EXPECT_EQ(p.attr_highlight, e.attr_highlight);
+    EXPECT_EQ(p.attr_window, e.attr_window);
+    EXPECT_EQ(p.attr_dim, e.attr_dim);
+    EXPECT_EQ(p.attr_entered, e.attr_entered);
+    EXPECT_EQ(p.attr_panel, e.attr_panel);
+    EXPECT_EQ(p.attr_alert, e.attr_alert);
+    EXPECT_EQ(p.attr_computed, e.attr_computed);
+  }
+}
+
+TEST_F(ScreenKit, WaitForEnterIgnoresOtherKeys) {
+  con.push_text("ab ");
+  con.push_ext(platform::kF1);
+  con.push_key(kEnter);
+  shell::wait_for_enter();
+  EXPECT_EQ(con.keys_left(), 0u);
+  EXPECT_EQ(con.line_text(25), std::string(24, ' ') + "   PRESS 'Enter' TO CONTINUE   " + std::string(25, ' '));
+  EXPECT_EQ(con.cell(25, 25).attr, shell::palette.attr_alert);
+  EXPECT_EQ(con.attr(), shell::palette.attr_highlight);
+}
+
+// F9 in the menu: monochrome, then the colours of flag 1, whatever the flag
+// was at the start.
+class MenuColourToggle : public testing_support::ProgramTest {
+ protected:
+  testing_support::TempFolder folder;
+};
+
+TEST_F(MenuColourToggle, F9TwiceReturnsToTheColoursOfFlagOne) {
+  struct Case {
+    int flag_before;
+    int presses;
+    int flag_after;
+    int window_attr;
+  } const kCases[] = {
+      {1, 1, 0, 15}, {1, 2, 1, 30}, {2, 1, 0, 15}, {2, 2, 1, 30}, {0, 1, 1, 30}, {0, 2, 0, 15},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.flag_before << ", F9 x" << c.presses);
+    shell::app_config.color_flag = c.flag_before;
+    shell::apply_palette();
+    shell::app_config.config_line_at_start.clear();
+    con.clear_keys();
+    for (int i = 0; i < c.presses; ++i) con.push_ext(platform::kF9);
+    con.push_key(kEsc);
+    con.push_key(kEnter);
+    EXPECT_EQ(shell::device_menu(), 1);
+    EXPECT_EQ(shell::app_config.color_flag, c.flag_after);
+    EXPECT_EQ(shell::palette.attr_window, c.window_attr);
+    // The menu was drawn in the new colours: the box and the entries.
+    EXPECT_EQ(con.cell(10, 10).attr, c.window_attr);
+    EXPECT_EQ(con.cell(15, 12).attr, c.window_attr);  // ZENER DIODE, not highlighted
+    EXPECT_EQ(con.cell(15, 11).attr, 112);            // DIODE, highlighted
+    EXPECT_EQ(con.cell(1, 1).attr, 112);              // the menu's background
+  }
+}
+
+}  // namespace
