@@ -1,16 +1,218 @@
 #include "devices/diode.h"
 
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
 namespace devices {
 
 DiodeFit diode_fit;
 
 namespace {
-const worksheet::RowSpec kRows[16] = {};
-worksheet::PassResult pass() { return worksheet::PassResult::done; }
-void build_output() {}
+
+using platform::checked_div;
+using platform::checked_exp;
+using platform::checked_log;
+using platform::checked_pow;
+using worksheet::adjust_entry;
+using worksheet::is_entered;
+using worksheet::row_value;
+using worksheet::sheet;
+
+const worksheet::RowSpec kRows[16] = {
+    {".MODEL Name (D1N4005)", "", "Affects:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"Type (Ge/Si/GaAs)", "", "IS, N", "type"},
+    {"NOTE (user, LED, ufast, etc.)", "", "", "note"},
+    {"Rated Forward Current, IF", "A", "All Parameters", "IF"},
+    {"Medium Current (IF/10), IM", "A", "IS", "IM"},
+    {"Voltage at IM, VM", "V", "IS", "VM"},
+    {"Low Current (IF/100), IL", "A", "N", "IL"},
+    {"Voltage at IL, VL", "V", "N", "VL"},
+    {"High Current (10 * IF), IH", "A", "RS", "IH"},
+    {"Voltage at IH, VH", "V", "RS", "VH"},
+    {"DC Blocking Voltage, VR", "V", "BV", "VR"},
+    {"Maximum Reverse Current, IR", "uA", "IBV", "IR"},
+    {"Junction Capacitance, CJ", "pF", "CJO", "CJ"},
+    {"at Voltage (near 1 volt), VJ", "V", "CJO", "VJ"},
+    {"Reverse Recovery Time, trr", "us", "TT   (End of Input)", "trr"},
+};
+
+// Row 2: the material by the first two letters of the typed text.
+const worksheet::ChoiceRow kChoices[] = {
+    {2, {{"SI", 1}, {"GE", 2}, {"GA", 3}}, 3},
+    {},
+};
+
+enum Row {
+  kName = 0,
+  kType = 2,
+  kNote = 3,
+  kIF = 4,
+  kIM = 5,
+  kVM = 6,
+  kIL = 7,
+  kVL = 8,
+  kIH = 9,
+  kVH = 10,
+  kVR = 11,
+  kIR = 12,
+  kCJ = 13,
+  kVJ = 14,
+  kTrr = 15,
+};
+
+// Fixed model constants.
+constexpr long double kThermalVoltage = 0.0259L;  // V
+constexpr long double kInverseThermalVoltage = 38.6L;  // 1/V, a fixed number of its own
+constexpr double kModelVJ = 0.75;  // junction potential printed in the model
+constexpr double kModelM = 0.333;  // grading coefficient
+
+// The material and what depends on it.
+struct Material {
+  const char* text;
+  long double vm;  // V at IM
+  long double n;   // emission coefficient
+  long double rs_times_if;  // series resistance estimate times IF, ohm A
+  long double vr;  // blocking voltage
+};
+constexpr Material kSilicon = {"Si", 0.8L, 1.7L, 0.042L, 600};
+constexpr Material kGermanium = {"Ge", 0.34L, 1, 0.084L, 100};
+constexpr Material kGalliumArsenide = {"GaAs", 2.1L, 2.4L, 0.084L, 9};
+
+const Material& material_of(int code) {
+  if (code == 2) return kGermanium;
+  if (code == 3) return kGalliumArsenide;
+  return kSilicon;  // 0 (not entered) and 1
+}
+
+// Model parameters of the last pass, in SI units; N and RS live in diode_fit.
+struct DiodeModel {
+  long double is = 0;
+  long double bv = 0;
+  long double ibv = 0;
+  long double cjo = 0;
+  long double tt = 0;
+};
+DiodeModel model;
+
+// Row k is out of range: the notice, then the pass goes on with v.
+long double adjusted(int k, long double v) {
+  adjust_entry(k, platform::to_stored(v));
+  return sheet.values[k];
+}
+
+worksheet::PassResult pass() {
+  DiodeFit& fit = diode_fit;
+
+  // Text rows and the material.
+  worksheet::default_part_name("D1N4005");
+  worksheet::carry_manufacturer();
+  const Material& material = material_of(sheet.entered[kType]);
+  sheet.row_texts[kType] = material.text;
+  row_value(kVM, material.vm);
+  if (!is_entered(kVL)) fit.n = material.n;
+  worksheet::carry_note(kNote);
+
+  // Forward points.
+  long double i_f = row_value(kIF, 1);
+  if (i_f < 1e-13L) i_f = adjusted(kIF, 1);
+
+  long double im = row_value(kIM, 0.1L * i_f);
+  if (im > i_f) im = adjusted(kIM, i_f);
+  if (im < 1e-14L) im = adjusted(kIM, 0.1L * i_f);
+
+  long double vm = sheet.values[kVM];
+  if (vm > 4.1L) vm = adjusted(kVM, 4);
+  if (vm < 0.1L) vm = adjusted(kVM, 0.34L);
+
+  long double il = row_value(kIL, 0.1L * im);
+  if (il > 0.61L * im) il = adjusted(kIL, 0.6L * im);
+  if (il < 1e-15L) il = adjusted(kIL, 0.1L * im);
+
+  if (!is_entered(kVH)) fit.rs = checked_div(material.rs_times_if, i_f);
+
+  const long double vl_computed =
+      vm - (im - il) * fit.rs - kThermalVoltage * fit.n * checked_log(checked_div(im, il));
+  long double vl = row_value(kVL, vl_computed);
+  if (vl > 0.96L * vm) vl = adjusted(kVL, 0.95L * vm);
+  if (vl < 0.5L * vl_computed) vl = adjusted(kVL, vl_computed);
+
+  long double ih = row_value(kIH, 10 * i_f);
+  if (ih <= i_f) ih = adjusted(kIH, 10 * i_f);
+
+  const long double vh_computed =
+      vm + (ih - im) * fit.rs + kThermalVoltage * fit.n * checked_log(checked_div(ih, im));
+  long double vh = row_value(kVH, vh_computed);
+  if (vh <= vm) vh = adjusted(kVH, vh_computed);
+
+  // The fit: RS from VH, N from VL, IS from VM.
+  if (is_entered(kVH))
+    fit.rs = checked_div(vh - vm - kThermalVoltage * fit.n * checked_log(checked_div(ih, im)), ih - im);
+  if (fit.rs <= 0) {
+    // VH lies below what the junction alone gives at IH.
+    worksheet::reject_entry(kVH);
+    return worksheet::PassResult::restart;
+  }
+  if (is_entered(kVL))
+    fit.n = checked_div(((vm - vl) - (im - il) * fit.rs) * kInverseThermalVoltage,
+                        checked_log(checked_div(im, il)));
+  // A VL that leaves N at 0 is reported as a singularity and goes on with
+  // 38.6 / N = 0, so IS = IM and the model stays printable.
+  model.is = checked_div(im, checked_exp(checked_div(kInverseThermalVoltage, fit.n) * (vm - im * fit.rs)));
+
+  // Reverse side.
+  long double vr = row_value(kVR, material.vr);
+  if (vr < vm) vr = adjusted(kVR, vm);
+
+  long double ir = row_value(kIR, 10);
+  if (ir < 1e-6L) ir = adjusted(kIR, 10);
+
+  model.ibv = 1e-6L * ir;
+  model.bv = vr - fit.rs * model.ibv;
+
+  // Capacitance, carried back from VJ to zero bias.
+  long double cj = row_value(kCJ, 31 * i_f + 1);
+  if (cj < 1e-13L) cj = adjusted(kCJ, 1);
+
+  const long double vj = row_value(kVJ, 1);
+  model.cjo = 1e-12L * cj * checked_pow(1 + checked_div(vj, kModelVJ), kModelM);
+
+  long double trr = row_value(kTrr, 3);
+  if (trr < 1e-13L) trr = adjusted(kTrr, 1);
+  model.tt = 1.44e-6L * trr;
+
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+
+void build_output() {
+  if (shell::app_config.include_specs)
+    sheet.spec_text = platform::format_text(" %.0fV %.3GA %.3Gus", sheet.values[kVR], sheet.values[kIF],
+                                            sheet.values[kTrr]);
+  else
+    sheet.spec_text.clear();
+
+  const std::string& name = sheet.row_texts[kName];
+  auto& lines = sheet.listing.lines;
+  lines[0] = platform::format_text("*SRC=%s;%s;Diode;%s;%s%s%s %s", name.c_str(), name.c_str(),
+                                   sheet.row_texts[kType].c_str(), sheet.last_manufacturer.c_str(),
+                                   sheet.spec_text.c_str(), shell::app_config.date_text.c_str(),
+                                   sheet.last_note.c_str());
+  lines[1] = platform::format_text(".MODEL %s D (IS=%s RS=%s N=%s BV=%s IBV=%s", name.c_str(),
+                                   spice(model.is).c_str(), spice(diode_fit.rs).c_str(),
+                                   spice(diode_fit.n).c_str(), spice(model.bv).c_str(),
+                                   spice(model.ibv).c_str());
+  lines[2] = platform::format_text("+ CJO=%s VJ=%.3G M=%.3G TT=%s)", spice(model.cjo).c_str(), kModelVJ,
+                                   kModelM, spice(model.tt).c_str());
+  sheet.listing.last_line = 2;
+}
+
 }  // namespace
 
-const worksheet::DeviceKind kDiode = {0, "ZV24DIOD.TXT", 0, 27, 3, 15, 18, 5, 14, kRows, nullptr, pass, build_output};
+const worksheet::DeviceKind kDiode = {0, "ZV24DIOD.TXT", 0, 27, 3, 15, 18, 5, 14, kRows, kChoices, pass, build_output};
 
 void gen_diode() { worksheet::run_generator(kDiode); }
 

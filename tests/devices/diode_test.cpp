@@ -1,0 +1,385 @@
+// The diode generator: defaults, adjustments, refusals and the model card,
+// driven without the screen (one save-regeneration pass per run, six runs
+// for an edit: the five silent passes and the visible one).
+#include "devices/diode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "shell/screen_kit.h"
+#include "test_support.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+using worksheet::sheet;
+
+std::vector<std::string> notices;
+void record_notice(const std::string& text) { notices.push_back(text); }
+
+const std::string kAdjusted = worksheet::kAdjustMessage;
+const std::string kSingularity = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #2";
+
+constexpr int kCodeSi = 1, kCodeGe = 2, kCodeGaAs = 3;
+
+struct Entry {
+  int row;
+  double value;  // ignored for row 2
+  int flag = 1;  // the material code for row 2
+};
+
+// One edit as the screen leaves it: the rows typed, then the passes the
+// generator runs before the listing is shown.
+struct Edit {
+  std::vector<Entry> entries;
+  int passes = 6;
+};
+
+class DiodeTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    notices.clear();
+    shell::notice_sink = record_notice;
+    shell::device_index = 0;
+    sheet.worksheet_device = 0;
+  }
+
+  static void apply(const Edit& edit) {
+    for (const Entry& e : edit.entries) {
+      sheet.entered[e.row] = e.flag;
+      if (e.row > 3) sheet.values[e.row] = e.value;
+      sheet.last_entry_row = e.row;  // as the screen records the row it handled
+    }
+    for (int i = 0; i < edit.passes; ++i) {
+      sheet.worksheet_mode = worksheet::kModeRegenerate;
+      devices::gen_diode();
+    }
+  }
+
+  // "%.3G" of a row's value, as the figures are quoted on a data sheet.
+  static std::string row(int k) { return platform::format_text("%.3G", sheet.values[k]); }
+
+  static std::string listing() {
+    std::string all;
+    for (int i = 0; i <= sheet.listing.last_line; ++i) all += sheet.listing.lines[i] + "\n";
+    return all;
+  }
+};
+
+TEST_F(DiodeTest, DefaultSiliconListing) {
+  apply({});
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(sheet.listing.last_line, 2);
+  EXPECT_EQ(sheet.spec_text, " 600V 1A 3us");
+  EXPECT_EQ(sheet.listing.lines[0], "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us ");
+  EXPECT_EQ(sheet.listing.lines[1], ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");
+  EXPECT_EQ(sheet.listing.lines[2], "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)");
+  EXPECT_EQ(sheet.row_texts[0], "D1N4005");
+  EXPECT_EQ(sheet.row_texts[2], "Si");
+  struct Figure {
+    int row;
+    const char* shown;
+  } figures[] = {{4, "1"},     {5, "0.1"}, {6, "0.8"}, {7, "0.01"}, {8, "0.695"}, {9, "10"},
+                 {10, "1.42"}, {11, "600"}, {12, "10"}, {13, "32"}, {14, "1"},     {15, "3"}};
+  for (const Figure& f : figures) {
+    SCOPED_TRACE(f.row);
+    EXPECT_EQ(row(f.row), f.shown);
+  }
+}
+
+// Edits and what the rows, the listing and the notices show afterwards.
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;
+  std::vector<std::pair<int, const char*>> rows;  // row, "%.3G" of its value
+  std::vector<std::string> lines;                 // listing lines 0..2 when given
+  std::vector<const char*> fragments;             // each somewhere in the listing
+  std::vector<std::string> notices;
+  std::vector<int> cleared;  // rows no longer entered
+};
+
+const Case kCases[] = {
+    {"germanium defaults",
+     {{{{2, 0, kCodeGe}}}},
+     {{6, "0.34"}, {11, "100"}},
+     {"*SRC=D1N4005;D1N4005;Diode;Ge; 100V 1A 3us ", ".MODEL D1N4005 D (IS=276N RS=84M N=1 BV=100 IBV=10U",
+      "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)"},
+     {},
+     {},
+     {}},
+    {"gallium arsenide defaults: IS below the smallest suffix",
+     {{{{2, 0, kCodeGaAs}}}},
+     {{6, "2.1"}, {11, "9"}},
+     {},
+     {";Diode;GaAs; 9V 1A 3us ", "(IS=2.46E-16 RS=84M N=2.4 BV=9 IBV=10U"},
+     {},
+     {}},
+    {"silicon typed (code 1) is the default material",
+     {{{{2, 0, kCodeSi}}}},
+     {},
+     {},
+     {";Diode;Si;", "(IS=1.42N RS=42M N=1.7 BV=600 "},
+     {},
+     {}},
+    {"IF 0 is adjusted to 1 and the rows below follow it",
+     {{{{4, 0}}, 1}},
+     {{4, "1"}, {5, "0.1"}, {7, "0.01"}, {9, "10"}, {13, "32"}},
+     {},
+     {"(IS=1.42N RS=42M N=1.7 BV=600 IBV=10U", "CJO=42.4P"},
+     {kAdjusted},
+     {4}},
+    {"IF 2 scales IM, IL, IH, CJ and RS",
+     {{{{4, 2}}}},
+     {{5, "0.2"}, {7, "0.02"}, {9, "20"}, {13, "63"}},
+     {},
+     {"RS=21M ", " 600V 2A 3us "},
+     {},
+     {}},
+    {"IM above IF is adjusted to IF",
+     {{{{5, 3}}, 1}},
+     {{5, "1"}, {7, "0.1"}},
+     {},
+     {},
+     {kAdjusted},
+     {5}},
+    {"VM 0.05 for silicon is adjusted to 0.34, not 0.8",
+     {{{{6, 0.05}}, 1}},
+     {{6, "0.34"}},
+     {},
+     {},
+     {kAdjusted},
+     {6}},
+    {"VM 0.05, six passes: the notice once, then the material default again",
+     {{{{6, 0.05}}}},
+     {{6, "0.8"}, {8, "0.695"}},
+     {},
+     {"(IS=1.42N RS=42M N=1.7 "},
+     {kAdjusted},
+     {6}},
+    {"VM 5 is adjusted to 4; the computed VL then lies above 0.96 VM",
+     {{{{6, 5}}, 1}},
+     {{6, "4"}, {8, "3.8"}},
+     {},
+     {},
+     {kAdjusted, kAdjusted},
+     {6, 8}},
+    {"an adjustment returns the rows typed below it to their defaults",
+     {{{{11, 50}, {4, 0}}, 1}},
+     {{4, "1"}, {11, "600"}},
+     {},
+     {"BV=600 "},
+     {kAdjusted},
+     {4, 11}},
+    {"IL above 0.61 IM is adjusted to 0.6 IM; the computed VL then lies above 0.96 VM",
+     {{{{7, 0.07}}, 1}},
+     {{7, "0.06"}, {8, "0.76"}},
+     {},
+     {},
+     {kAdjusted, kAdjusted},
+     {7, 8}},
+    {"VL 0.65",
+     {{{{8, 0.65}}}},
+     {{8, "0.65"}, {10, "1.51"}},
+     {},
+     {"(IS=361N RS=42M N=2.45 BV=600 "},
+     {},
+     {}},
+    {"VL above 0.96 VM is adjusted to 0.95 VM",
+     {{{{8, 0.78}}, 1}},
+     {{8, "0.76"}},
+     {},
+     {},
+     {kAdjusted},
+     {8}},
+    {"VL below half its computed value is adjusted to the computed value",
+     {{{{8, 0.3}}, 1}},
+     {{8, "0.695"}},
+     {},
+     {"N=1.7 "},
+     {kAdjusted},
+     {8}},
+    {"VH 1.2",
+     {{{{10, 1.2}}}},
+     {{8, "0.697"}, {10, "1.2"}},
+     {},
+     {"(IS=1.35N RS=19.9M N=1.7 BV=600 "},
+     {},
+     {}},
+    {"VH not above VM is adjusted to its computed value",
+     {{{{10, 0.7}}, 1}},
+     {{10, "1.42"}},
+     {},
+     {"RS=42M "},
+     {kAdjusted},
+     {10}},
+    {"VL 0.65, then VH 1.2: six passes settle N and RS",
+     {{{{8, 0.65}}}, {{{10, 1.2}}}},
+     {{8, "0.65"}, {10, "1.2"}},
+     {},
+     {"(IS=437N RS=10.3M N=2.5 BV=600 "},
+     {},
+     {}},
+    {"VL 0.65, then VH 1.2: the first pass alone",
+     {{{{8, 0.65}}}, {{{10, 1.2}}, 1}},
+     {},
+     {},
+     {"RS=10.9M "},
+     {},
+     {}},
+    {"VR below VM is adjusted to VM",
+     {{{{11, 0.5}}, 1}},
+     {{11, "0.8"}},
+     {},
+     {"BV=0.8 ", " 1V 1A 3us "},
+     {kAdjusted},
+     {11}},
+    {"IR 0 is adjusted to 10 uA",
+     {{{{12, 0}}, 1}},
+     {{12, "10"}},
+     {},
+     {"IBV=10U"},
+     {kAdjusted},
+     {12}},
+    {"IR 100 uA",
+     {{{{12, 100}}}},
+     {},
+     {},
+     {"BV=600 IBV=100U"},
+     {},
+     {}},
+    {"CJ 0 is adjusted to 1 pF",
+     {{{{13, 0}}, 1}},
+     {{13, "1"}},
+     {},
+     {"CJO=1.33P "},
+     {kAdjusted},
+     {13}},
+    {"CJ at VJ 4 is carried back to zero bias",
+     {{{{13, 10}, {14, 4}}}},
+     {},
+     {},
+     {"CJO=18.5P "},
+     {},
+     {}},
+    {"trr 0 is adjusted to 1 us, not 3",
+     {{{{15, 0}}, 1}},
+     {{15, "1"}},
+     {},
+     {"TT=1.44U)", " 600V 1A 1us "},
+     {kAdjusted},
+     {15}},
+};
+
+TEST_F(DiodeTest, TypedEntries) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();  // a fresh program state for each case
+    for (const Edit& e : c.edits) apply(e);
+    for (const auto& [k, shown] : c.rows) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(row(k), shown);
+    }
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(sheet.listing.lines[i], c.lines[i]);
+    for (const char* f : c.fragments) EXPECT_NE(listing().find(f), std::string::npos) << f << "\n" << listing();
+    EXPECT_EQ(notices, c.notices);
+    for (int k : c.cleared) EXPECT_EQ(sheet.entered[k], 0) << "row " << k;
+  }
+}
+
+TEST_F(DiodeTest, IncludeSpecsOffLeavesTheSummaryOut) {
+  shell::app_config.include_specs = 0;
+  sheet.entered[1] = 1;
+  sheet.row_texts[1] = "IR";
+  sheet.entered[3] = 1;
+  sheet.row_texts[3] = "ufast";
+  apply({});
+  EXPECT_EQ(sheet.spec_text, "");
+  EXPECT_EQ(sheet.listing.lines[0], "*SRC=D1N4005;D1N4005;Diode;Si;IR ufast");
+  EXPECT_EQ(sheet.last_manufacturer, "IR");
+  EXPECT_EQ(sheet.last_note, "ufast");
+}
+
+TEST_F(DiodeTest, DateAndCarriedTextsGoIntoTheSourceLine) {
+  shell::app_config.date_text = " 03/97";
+  sheet.last_manufacturer = "Mot";
+  sheet.last_note = "LED";
+  sheet.entered[0] = 1;
+  sheet.row_texts[0] = "D1N914";
+  apply({});
+  EXPECT_EQ(sheet.row_texts[1], "Mot");
+  EXPECT_EQ(sheet.row_texts[3], "LED");
+  EXPECT_EQ(sheet.listing.lines[0], "*SRC=D1N914;D1N914;Diode;Si;Mot 600V 1A 3us 03/97 LED");
+  EXPECT_EQ(sheet.listing.lines[1].rfind(".MODEL D1N914 D (", 0), 0u);
+}
+
+TEST_F(DiodeTest, MaterialDefaultsFollowTheTypeUnlessEntered) {
+  sheet.entered[6] = 1;
+  sheet.values[6] = 0.9;
+  apply({{{2, 0, kCodeGe}}});
+  EXPECT_EQ(row(6), "0.9");
+  EXPECT_EQ(row(11), "100");
+  // Back to silicon: VR follows, the typed VM stays.
+  apply({{{2, 0, kCodeSi}}});
+  EXPECT_EQ(row(6), "0.9");
+  EXPECT_EQ(row(11), "600");
+  EXPECT_TRUE(notices.empty());
+}
+
+// Every number printed in the model lines, as text.
+std::vector<std::string> printed_numbers() {
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string& line = sheet.listing.lines[i];
+    for (size_t eq = line.find('='); eq != std::string::npos; eq = line.find('=', eq + 1)) {
+      size_t end = line.find_first_of(" )", eq + 1);
+      numbers.push_back(line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+    }
+  }
+  return numbers;
+}
+
+bool finite_spice_number(const std::string& text) {
+  static const char* const kSuffixes[] = {"MEG", "K", "M", "U", "N", "P", "F"};
+  std::string digits = text;
+  for (const char* s : kSuffixes) {
+    std::string suffix = s;
+    if (digits.size() > suffix.size() && digits.compare(digits.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      digits.resize(digits.size() - suffix.size());
+      break;
+    }
+  }
+  char* end = nullptr;
+  double v = std::strtod(digits.c_str(), &end);
+  return !digits.empty() && *end == '\0' && std::isfinite(v);
+}
+
+TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
+  // VM 0.5, IM = IF = 1 and IL just above 0.5: with RS = 0.042 the drop
+  // (IM - IL) * RS takes up exactly VM - VL, so N comes out exactly 0 and the
+  // exponent of IS divides by it. (Found by a search over IL; more digits
+  // than the screen's cell holds, as the batch command can give them.)
+  const double il = 0.50000336;
+  const double vl = 0.47900014112;
+  apply({{{6, 0.5}, {5, 1}, {7, il}, {8, vl}}, 1});
+  ASSERT_EQ(notices, std::vector<std::string>{kSingularity}) << listing();
+  EXPECT_EQ(sheet.entered[8], 0);  // the row handled last returns to its default
+  EXPECT_EQ(sheet.current_field, 8);
+  EXPECT_NE(listing().find(" N=0 "), std::string::npos) << listing();
+  for (const std::string& n : printed_numbers()) EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
+
+  // The next passes take the default N again.
+  notices.clear();
+  apply({{}, 5});
+  EXPECT_TRUE(notices.empty());
+  EXPECT_NE(listing().find(" N=1.7 "), std::string::npos) << listing();
+}
+
+}  // namespace
