@@ -65,16 +65,14 @@ TEST(Batch, EntriesAreTypedIntoTheirRows) {
 }
 
 TEST(Batch, OrderOfEntriesMattersAsOnScreen) {
-  // IM above IF is pulled down to IF: typed first it meets IF = 1, typed
-  // after IF = 2 it meets 2.
-  auto im_of = [](const std::vector<std::string>& args) {
-    Result r = gen(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    nlohmann::json j = nlohmann::json::parse(r.out);
-    return j["rows"][5]["value"].get<double>();
-  };
-  EXPECT_DOUBLE_EQ(im_of({"diode", "--json", "IM=5", "IF=2"}), 0.2);
-  EXPECT_DOUBLE_EQ(im_of({"diode", "--json", "IF=2", "IM=5"}), 2);
+  // An adjustment returns its row and every row below it to the defaults: a
+  // VL typed before the adjusted IF is lost, one typed after it stays.
+  Result lost = gen({"diode", "VL=0.65", "IF=0"});
+  Result kept = gen({"diode", "IF=0", "VL=0.65"});
+  ASSERT_EQ(lost.status, 0) << lost.err;
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(lost.out.find(" N=1.7 "), std::string::npos) << lost.out;
+  EXPECT_NE(kept.out.find(" N=2.45 "), std::string::npos) << kept.out;
 }
 
 TEST(Batch, NoticesNameTheRow) {
