@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/glyphs.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
@@ -380,6 +383,71 @@ TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
   apply({{}, 5});
   EXPECT_TRUE(notices.empty());
   EXPECT_NE(listing().find(" N=1.7 "), std::string::npos) << listing();
+}
+
+// The label lines as the form prints them: label ending in column 41, a
+// vertical line in 43, the unit in columns 55 and 56, a vertical line in 58
+// and the Affects text; row 1 underlines the "Affects:" heading.
+TEST(DiodeRows, LabelLines) {
+  const worksheet::RowSpec* rows = devices::kDiode.rows;
+  const std::string bar(1, platform::kVLine1);
+  struct Expected {
+    int row;
+    std::string line;
+  } kLines[] = {
+      {0, std::string(20, ' ') + ".MODEL Name (D1N4005) " + bar + std::string(14, ' ') + bar + " Affects:"},
+      {2, std::string(24, ' ') + "Type (Ge/Si/GaAs) " + bar + std::string(14, ' ') + bar + " IS, N"},
+      {3, std::string(12, ' ') + "NOTE (user, LED, ufast, etc.) " + bar + std::string(14, ' ') + bar},
+      {4, std::string(16, ' ') + "Rated Forward Current, IF " + bar + std::string(11, ' ') + "A  " + bar +
+              " All Parameters"},
+      {12, std::string(14, ' ') + "Maximum Reverse Current, IR " + bar + std::string(11, ' ') + "uA " + bar + " IBV"},
+      {15, std::string(15, ' ') + "Reverse Recovery Time, trr " + bar + std::string(11, ' ') + "us " + bar +
+               " TT   (End of Input)"},
+  };
+  for (const Expected& e : kLines) {
+    SCOPED_TRACE(e.row);
+    EXPECT_EQ(worksheet::label_line(rows[e.row], devices::kDiode.cell_width), e.line);
+  }
+  const std::string row1 = worksheet::label_line(rows[1], devices::kDiode.cell_width);
+  EXPECT_EQ(row1.substr(0, 43), std::string(9, ' ') + "MANUFACTURER (IR, Mot, TI, etc.) " + bar);
+  std::string tee_and_line(1, platform::kTeeRight1);
+  for (int i = 0; i < 22; ++i) tee_and_line += platform::kHLine1;
+  EXPECT_EQ(row1.substr(43), std::string(14, ' ') + tee_and_line);
+  const char* short_names[16] = {"name", "manufacturer", "type", "note", "IF", "IM", "VM", "IL",
+                                 "VL",   "IH",           "VH",   "VR",   "IR", "CJ", "VJ", "trr"};
+  for (int k = 0; k < 16; ++k) EXPECT_STREQ(rows[k].short_name, short_names[k]);
+}
+
+// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
+// speaks of row k, and the model section opens at help_start_line.
+TEST(DiodeHelpFile, LinesBelongToTheirRows) {
+  std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kDiode.help_file, std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string bytes = ss.str();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  ASSERT_GT(static_cast<int>(lines.size()), devices::kDiode.help_start_line + 10);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(lines[i].size(), 79u);
+    for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 32 && c < 127 && c != '\f') << int(c);
+  }
+  // Numeric rows open with their figure's name; the text rows name their use.
+  const char* text_rows[4] = {"Name", "Manufacturer", "GaAs", "note"};
+  for (int k = 0; k <= devices::kDiode.last_field; ++k) {
+    SCOPED_TRACE(k);
+    const std::string& line = lines[k + 5];
+    if (k <= devices::kDiode.last_text_row)
+      EXPECT_NE(line.find(text_rows[k]), std::string::npos) << line;
+    else
+      EXPECT_EQ(line.rfind(std::string(devices::kDiode.rows[k].short_name) + ":", 0), 0u) << line;
+  }
+  EXPECT_NE(lines[devices::kDiode.help_start_line].find("DIODE MODEL"), std::string::npos);
 }
 
 }  // namespace
