@@ -1,7 +1,74 @@
 #include "worksheet/field_editor.h"
 
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/screen_kit.h"
+#include "worksheet/worksheet.h"
+
 namespace worksheet {
 
-int edit_field(int) { return 27; }
+namespace {
+
+constexpr const char* kTypingPrompt =
+    "      TYPE NEW DATA, PRESS 'Enter'         'Esc' RETURNS TO PREVIOUS DATA    ";
+constexpr int kPromptLine = 25;
+constexpr int kFirstTypedCode = 32;  // space
+constexpr int kLastTypedCode = 122;  // "z"
+
+// The text left-aligned in w columns; a longer text is shown whole.
+void show_text(int x, int y, int w, const std::string& text) {
+  auto& c = platform::console();
+  c.set_attr(shell::palette.attr_highlight);
+  c.go_to(x, y);
+  c.write(platform::format_text("%-*s", w, text.c_str()));
+}
+
+}  // namespace
+
+int edit_field(int w) {
+  auto& c = platform::console();
+  std::string& text = shell::screen_texts.message_text;
+
+  c.set_cursor_visible(true);
+  const std::string starting_text = text;
+  const int x = c.where_x();
+  const int y = c.where_y();
+  show_text(x, y, w, text);
+  c.go_to(x, y);
+
+  c.discard_waiting_keys();
+  int key = c.read_key();
+  if (key < kFirstTypedCode) return key;
+
+  // The first printable key starts a new text; the old one is not edited.
+  if (w == kCellWidth) {
+    sheet.worksheet_mode = kModeChanged;
+    if (sheet.current_field >= 0 && sheet.current_field < kMaxRows) sheet.entered[sheet.current_field] = 1;
+  }
+  text.assign(1, static_cast<char>(key));
+  c.go_to(1, kPromptLine);
+  c.write(kTypingPrompt);
+  c.clear_eol();
+
+  for (;;) {
+    show_text(x, y, w, text);
+    c.go_to(x + static_cast<int>(text.size()), y);
+    key = c.read_key();
+    if (key == 0) return 0;  // the second code is left for the caller
+    if (key == platform::kEsc) {
+      text = starting_text;
+      return 15;
+    }
+    if (key == platform::kEnter) return platform::kEnter;
+    if (key >= kFirstTypedCode && key <= kLastTypedCode) {
+      if (static_cast<int>(text.size()) < w) text += static_cast<char>(key);
+    } else if (key == platform::kBackspace) {
+      if (!text.empty()) text.pop_back();
+    }
+  }
+}
 
 }  // namespace worksheet
