@@ -149,6 +149,11 @@ bool ngspice_available() {
   return false;
 }
 
+bool ngspice_required() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && ci[0] != '\0';
+}
+
 std::string describe(const SpiceRun& run) {
   std::ostringstream out;
   out << "ngspice exit status " << run.exit_status << (run.timed_out ? " (timed out)" : "") << "\n";

@@ -34,6 +34,11 @@ std::optional<double> measured(const SpiceRun& run, const std::string& name);
 // Whether an ngspice executable is on the PATH.
 bool ngspice_available();
 
+// Whether a missing ngspice must fail a check instead of skipping it: when
+// the environment variable CI is set, since continuous integration installs
+// ngspice.
+bool ngspice_required();
+
 // The whole run as one text for a test's failure message.
 std::string describe(const SpiceRun& run);
 
