@@ -1,12 +1,394 @@
 #include "library/library_options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/command_runner.h"
+#include "platform/console.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "shell/screen_kit.h"
+#include "worksheet/field_editor.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
 namespace library {
 
-void library_options() {}
-void change_library_path() {}
-void change_editor() {}
-void spec_date_options() {}
-std::string editor_command_line(const std::string& file) { return file; }
-void launch_editor(const std::string&) {}
+namespace {
+
+using platform::console;
+using platform::format_text;
+using shell::app_config;
+using shell::palette;
+using shell::screen_texts;
+
+constexpr int kWindowLines = 19;     // list window: screen lines 5 to 23
+constexpr int kWindowTop = 5;
+constexpr int kPageStep = 18;
+constexpr int kNameWidth = 12;       // a listed name as the window shows it
+constexpr int kBaseLength = 8;       // a chosen library name: 8 characters and ".LIB"
+constexpr int kPathFieldWidth = 50;
+constexpr int kEditorFieldWidth = 50;
+constexpr int kNoticeRow = 20;
+
+// The editor the bare command EDIT stands for when no variable names one.
+constexpr const char* kFallbackEditors[] = {"sensible-editor", "nano", "vi"};
+
+void print_at(int column, int line, int attr, const std::string& text) {
+  console().go_to(column, line);
+  console().set_attr(attr);
+  console().write(text);
+}
+
+void show_notice(const std::string& text) {
+  screen_texts.message_text = text;
+  shell::message_box(kNoticeRow, shell::kNotice, 0);
+}
+
+// The ".LIB" names of the library folder in the order the system gives
+// them, at most kMaxLibraryNames; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> library_names() {
+  auto entries = platform::list_directory(app_config.library_path);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string& entry : *entries) {
+    if (entry.find(".LIB") == std::string::npos) continue;
+    if (static_cast<int>(names.size()) == kMaxLibraryNames) break;
+    // The window and the name field are 12 columns wide; a longer name
+    // keeps its first 12 characters, which decide the chosen name anyway.
+    names.push_back(entry.substr(0, kNameWidth));
+  }
+  if (names.empty()) names.push_back(app_config.library_file);
+  return names;
+}
+
+void draw_options_screen() {
+  auto& c = console();
+  screen_texts.screen_title = "LIBRARY OPTIONS";
+  shell::draw_title_bar();
+  print_at(20, 3, palette.attr_window, "Library listing for Path: ");
+  c.set_attr(palette.attr_highlight);
+  c.write(app_config.library_path);
+  print_at(20, 5, palette.attr_window, "Use the arrow keys to highlight the desired Library");
+  print_at(20, 6, palette.attr_window, "or type in a new name, then press 'Enter'.");
+  print_at(20, 7, palette.attr_window, "'Esc' returns to the current library.");
+
+  using namespace platform;
+  const int attr = palette.attr_entered;
+  print_at(1, 2, attr, std::string(" ") + kTopLeft2 + repeat(kHLine2, 14) + kTopRight2 + " ");
+  for (int line = 3; line <= 23; ++line) {
+    print_at(1, line, attr, std::string(" ") + kVLine2 + std::string(14, ' ') + kVLine2 + " ");
+  }
+  print_at(1, 4, attr, std::string(" ") + kTeeRight21 + repeat(kHLine1, 14) + kTeeLeft21 + " ");
+  print_at(1, 24, attr, std::string(" ") + kBottomLeft2 + repeat(kHLine2, 14) + kBottomRight2 + " ");
+}
+
+// Keeps the selection inside the list and the window over the selection.
+void place_window(int& selection, int last) {
+  int& scroll = worksheet::screen.form_scroll;
+  if (selection < 0) selection = 0;
+  if (selection > last) selection = last;
+  if (scroll + kPageStep < selection) scroll = selection - kPageStep;
+  if (scroll > last - kPageStep) scroll = last - kPageStep;
+  if (selection < scroll) scroll = selection;
+  if (scroll < 0 || last < kWindowLines) scroll = 0;
+}
+
+void draw_window(const std::vector<std::string>& names, int selection) {
+  const int last = static_cast<int>(names.size()) - 1;
+  for (int j = 0; j < kWindowLines; ++j) {
+    const int index = worksheet::screen.form_scroll + j;
+    const int attr = index == selection ? palette.attr_highlight : palette.attr_entered;
+    const std::string text =
+        index > last ? std::string(kNameWidth, ' ') : format_text("%12s", names[index].c_str());
+    print_at(4, kWindowTop + j, attr, text);
+  }
+}
+
+// "mylib" -> "MYLIB.LIB", "verylongname" -> "VERYLONG.LIB",
+// "test.txt" -> "TEST.LIB"; nothing for a text without a name before its
+// first ".".
+std::optional<std::string> chosen_library_file(const std::string& typed) {
+  const std::string upper = platform::to_upper(typed);
+  const std::string base = upper.substr(0, std::min(upper.find('.'), size_t{kBaseLength}));
+  if (base.empty()) return std::nullopt;
+  return format_text("%s.LIB", base.c_str());
+}
+
+// Reads one answer key with echo; a function or cursor key counts as one
+// key (its second code is read and not shown).
+int read_answer() {
+  auto& c = console();
+  const int key = c.read_key_echo();
+  if (key == 0) c.read_key();
+  return key;
+}
+
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string();
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? trimmed(value) : std::string();
+}
+
+// Whether a program of this name can be run from one of the PATH folders.
+bool on_path(const std::string& program) {
+  const std::string path = environment("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(start, end - start);
+    if (folder.empty()) folder = ".";
+    const std::string candidate = folder + "/" + program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// The editor command to run: the setting as the user typed it, except that
+// the bare word EDIT (the default) stands for the user's own editor.
+// Nothing when EDIT finds no editor.
+std::optional<std::string> resolved_editor() {
+  const std::string& command = app_config.editor_command;
+  if (!platform::equals_nocase(trimmed(command), "EDIT")) return command;
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const std::string value = environment(variable);
+    if (!value.empty()) return value;
+  }
+  for (const char* program : kFallbackEditors) {
+    if (on_path(program)) return std::string(program);
+  }
+  return std::nullopt;
+}
+
+// The library file in PC form: "\" + file for the root, else path\file.
+std::string library_file_path(const std::string& file) {
+  if (app_config.library_path == "\\") return "\\" + file;
+  return app_config.library_path + "\\" + file;
+}
+
+// The editor command is the user's own and runs as typed; the file is
+// handed over as one quoted word, so no character of the library path or
+// name can change what the command does.
+std::string command_line(const std::string& editor, const std::string& file) {
+  const std::string path = platform::to_linux_path(library_file_path(file));
+  return editor + " " + platform::shell_quote(path);
+}
+
+void report_editor_failure(const std::string& command) {
+  constexpr std::string_view kBefore = "Cannot start the editor ( ";
+  constexpr std::string_view kAfter = " ).";
+  const size_t room = shell::kMessageCapacity - kBefore.size() - kAfter.size();
+  show_notice(std::string(kBefore) + command.substr(0, room) + std::string(kAfter));
+}
+
+}  // namespace
+
+void library_options() {
+  auto& c = console();
+  c.set_cursor_visible(true);
+  worksheet::screen.form_scroll = 0;
+  worksheet::screen.drawn_scroll = 50;
+  screen_texts.screen_title = "LIBRARY OPTIONS";
+  shell::draw_title_bar();
+
+  for (;;) {  // the list of the current library path
+    std::optional<std::vector<std::string>> listed = library_names();
+    while (!listed) {
+      show_notice(format_text("ERROR: Library PATH '%s' is not valid - change Library PATH. ",
+                              app_config.library_path.c_str()));
+      change_library_path();
+      listed = library_names();
+    }
+    const std::vector<std::string> names = std::move(*listed);
+    const int last = static_cast<int>(names.size()) - 1;
+    int selection = last;
+
+    bool rebuild = false;
+    while (!rebuild) {  // the screen
+      draw_options_screen();
+      bool redraw = false;
+      while (!redraw && !rebuild) {  // the keys
+        c.go_to(1, 25);
+        c.set_attr(palette.attr_panel);
+        c.write("  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
+        c.clear_eol();
+        place_window(selection, last);
+        draw_window(names, selection);
+
+        c.go_to(4, 3);
+        screen_texts.message_text = names[selection];
+        const int result = worksheet::edit_field(kNameWidth);
+        c.set_attr(palette.attr_window);
+        if (result == platform::kEsc) return;
+        if (result == platform::kEnter) {
+          if (screen_texts.message_text.empty()) return;
+          if (auto file = chosen_library_file(screen_texts.message_text)) {
+            app_config.library_file = *file;
+          }
+          return;
+        }
+        if (result != 0) continue;
+        switch (c.read_key()) {
+          case platform::kF6:
+            change_library_path();
+            rebuild = true;
+            break;
+          case platform::kF7:
+            change_editor();
+            redraw = true;
+            break;
+          case platform::kF8:
+            spec_date_options();
+            redraw = true;
+            break;
+          case platform::kUp: --selection; break;
+          case platform::kDown: ++selection; break;
+          case platform::kHome: selection = 0; break;
+          case platform::kEnd: selection = last; break;
+          case platform::kPageUp: selection -= kPageStep; break;
+          case platform::kPageDown: selection += kPageStep; break;
+          default: break;
+        }
+      }
+    }
+  }
+}
+
+void change_library_path() {
+  auto& c = console();
+  c.go_to(1, 25);
+  c.set_attr(palette.attr_panel);
+  c.write("   Paths: Default(..\\PR)  Disc(A:)  Parent(..)  Root(\\)  ZENTRAVI(Esc or .)");
+  c.clear_eol();
+
+  c.set_attr(palette.attr_window);
+  c.go_to(20, 5);
+  c.clear_eol();
+  const char* const kLines[] = {
+      "The normal path for the Library Files is (..\\PR).",
+      "Press 'Esc' to use the ZENTRAVI directory for the path,",
+      "Press 'Enter' to accept the current library path as shown,",
+      "or type in the new path and press 'Enter'.",
+  };
+  for (int i = 0; i < 4; ++i) {
+    c.go_to(20, 6 + i);
+    c.write(kLines[i]);
+    c.clear_eol();
+  }
+  c.go_to(20, 3);
+  c.write("Change Library Path:");
+  c.clear_eol();
+
+  c.go_to(20, 4);
+  screen_texts.message_text = app_config.library_path;
+  if (worksheet::edit_field(kPathFieldWidth) == platform::kEsc) {
+    app_config.library_path = ".";
+    return;
+  }
+  c.set_attr(palette.attr_window);
+  const std::string& text = screen_texts.message_text;
+  if (text.empty()) return;
+  app_config.library_path = platform::to_upper(text).substr(0, shell::kLibraryPathCapacity);
+}
+
+void change_editor() {
+  auto& c = console();
+  screen_texts.screen_title = "CHANGE EDITOR";
+  shell::draw_title_bar();
+  c.write("\r\n\n CAUTION - DON'T CHANGE THE EDITOR UNLESS YOU HAVE PROBLEMS, SEE MENU HELP.");
+  c.write("\r\n\n The normal editor for the Library Files is (EDIT).");
+  c.write("\r\n Press 'Enter' alone to accept the current editor as shown,");
+  c.write("\r\n or type in the new editor (with path) and press 'Enter':\r\n ");
+
+  screen_texts.message_text = app_config.editor_command;
+  worksheet::edit_field(kEditorFieldWidth);
+  c.set_attr(palette.attr_window);
+  const std::string& text = screen_texts.message_text;
+  if (text.empty()) return;
+  // Commands are told apart by case here, so the command keeps the case it
+  // was typed in (EDIT is recognised in any case).
+  app_config.editor_command = text.substr(0, shell::kEditorCommandCapacity);
+}
+
+void spec_date_options() {
+  auto& c = console();
+  const char* month_year = app_config.month_year.c_str();
+  for (;;) {
+    screen_texts.screen_title = "SPEC/DATE OPTIONS";
+    shell::draw_title_bar();
+    c.write("\r\n\n The general format for the comment line is:");
+    c.write(format_text(
+        "\r\n\n      *SRC=(Part#);(Model#);(Device);(Type);(MFG) 400V 10A %s (NOTE)", month_year));
+    c.write(format_text("\r\n\n Only two options are available: Specs (400V 10A) and Date (%s).",
+                        month_year));
+
+    c.write("\r\n\n Do you want to include Specs (400V 10A) (y/n)? y\b");
+    int key = read_answer();
+    if (key == platform::kEsc) return;
+    if (key == 'n' || key == 'N') {
+      app_config.include_specs = 0;
+      worksheet::sheet.spec_text.clear();
+    } else {
+      app_config.include_specs = 1;
+      worksheet::sheet.spec_text = " 400V 10A ";
+    }
+
+    c.write(format_text("\r\n Do you want to include Date (%s) (y/n)? n\b", month_year));
+    key = read_answer();
+    if (key == platform::kEsc) return;
+    app_config.include_date = (key == 'y' || key == 'Y') ? 1 : 0;
+    shell::update_date_text();
+
+    c.write("\r\n\n The new format is:\r\n\n");
+    c.write(format_text("      *SRC=(Part#);(Model#);(Device);(Type);(MFG)%s%s(NOTE)",
+                        worksheet::sheet.spec_text.c_str(), app_config.date_text.c_str()));
+
+    c.write("\r\n\n Is this correct (y/n)? y\b");
+    key = read_answer();
+    if (key != 'n' && key != 'N') return;
+  }
+}
+
+std::string editor_command_line(const std::string& file) {
+  const std::optional<std::string> editor = resolved_editor();
+  return editor ? command_line(*editor, file) : std::string();
+}
+
+void launch_editor(const std::string& file) {
+  show_notice("Note: New models are at the end of the file.");
+  // The key that closed the notice must not reach the editor or the caller.
+  console().discard_waiting_keys();
+  const std::optional<std::string> editor = resolved_editor();
+  if (!editor) {
+    report_editor_failure(app_config.editor_command);
+    return;
+  }
+  const int status = platform::run_command(command_line(*editor, file));
+  // -1: no shell; 126 and 127: the shell found the command unusable or
+  // not at all.
+  if (status == -1 || status == 126 || status == 127) report_editor_failure(*editor);
+}
 
 }  // namespace library

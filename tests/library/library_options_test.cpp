@@ -1,0 +1,688 @@
+// The LIBRARY OPTIONS screen, its path, editor and spec/date dialogues, and
+// the launch of the external editor.
+#include "library/library_options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devices/diode.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "shell/screen_kit.h"
+#include "test_support.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace {
+
+using platform::kDown;
+using platform::kEnd;
+using platform::kEnter;
+using platform::kEsc;
+using platform::kF6;
+using platform::kF7;
+using platform::kF8;
+using platform::kHome;
+using platform::kPageDown;
+using platform::kPageUp;
+using platform::kUp;
+using shell::app_config;
+using shell::palette;
+using worksheet::sheet;
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~EnvironmentGuard() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  static void set(const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"VISUAL", "EDITOR", "PATH"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+class LibraryOptionsTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    app_config.library_path = "LIBS";
+    mkdir((folder.path() / "LIBS").c_str(), 0755);
+  }
+  void TearDown() override {
+    con.on_empty = nullptr;
+    ProgramTest::TearDown();
+  }
+
+  void add_files(const std::vector<std::string>& names, const std::string& sub = "LIBS") {
+    for (const std::string& name : names) folder.write(sub + "/" + name, "* library\n");
+  }
+
+  // The ".LIB" names of a folder in the order the system lists them.
+  static std::vector<std::string> listed(const std::string& pc_path) {
+    std::vector<std::string> names;
+    const auto entries = platform::list_directory(pc_path);
+    EXPECT_TRUE(entries.has_value()) << pc_path;
+    for (const std::string& name : entries.value_or(std::vector<std::string>{})) {
+      if (name.find(".LIB") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  // The screen line of the highlighted list entry (0 when none).
+  int highlighted_line() const {
+    int found = 0;
+    for (int line = 5; line <= 23; ++line) {
+      if (con.cell(4, line).attr == palette.attr_highlight) {
+        EXPECT_EQ(found, 0) << "two highlighted entries\n" << con.screen_text();
+        found = line;
+      }
+    }
+    return found;
+  }
+  // Screen text of one line from a column on, line drawing as UTF-8.
+  std::string text_at(int line, int column, int length = 80) const {
+    return platform::glyphs_to_utf8(con.line_bytes(line).substr(column - 1, length));
+  }
+  // One line without its trailing blanks.
+  std::string trimmed_line(int line) const {
+    std::string text = con.line_text(line);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // The name shown on a window line, without its leading blanks.
+  std::string window_name(int line) const {
+    std::string cell = con.line_bytes(line).substr(3, 12);
+    return cell.substr(std::min(cell.find_first_not_of(' '), cell.size()));
+  }
+  std::vector<std::string> window_names() const {
+    std::vector<std::string> names;
+    for (int line = 5; line <= 23; ++line) {
+      if (!window_name(line).empty()) names.push_back(window_name(line));
+    }
+    return names;
+  }
+
+  // Runs a screen with a script: each time the screen waits for a key and
+  // none is queued, the next step looks at the screen and queues keys.
+  void run_script(const std::function<void()>& screen, std::vector<std::function<void()>> steps) {
+    size_t next = 0;
+    con.on_empty = [&](platform::MemoryConsole&) {
+      if (next == steps.size()) return false;
+      steps[next++]();
+      return true;
+    };
+    screen();
+    con.on_empty = nullptr;
+    EXPECT_EQ(next, steps.size()) << "the screen returned before the script ended";
+  }
+
+  testing_support::TempFolder folder;
+};
+
+TEST_F(LibraryOptionsTest, ListsLibNamesInFolderOrderAndStartsOnTheLast) {
+  add_files({"A.LIB", "B.LIB", "C.LIB", "x.lib", "OLD.LIB.BAK", "README.TXT"});
+  const std::vector<std::string> order = listed("LIBS");
+  ASSERT_EQ(order.size(), 4u);
+  run_script(library::library_options, {[&] {
+               EXPECT_EQ(window_names(), order);
+               EXPECT_EQ(highlighted_line(), 8);
+               EXPECT_EQ(window_name(8), order.back());
+               EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
+                         (std::set<std::string>{"A.LIB", "B.LIB", "C.LIB", "OLD.LIB.BAK"}));
+               con.push_key(kEsc);
+             }});
+  EXPECT_EQ(app_config.library_file, "ZV24.LIB");
+}
+
+// A name longer than the window keeps to the box and still gives an
+// eight-character library name.
+TEST_F(LibraryOptionsTest, LongFileNameStaysInsideTheBox) {
+  add_files({"A_VERY_LONG_NAME.LIB"});
+  run_script(library::library_options, {[&] {
+               EXPECT_EQ(text_at(5, 1, 19), " ║ A_VERY_LONG_ ║  ");
+               EXPECT_EQ(text_at(3, 1, 19), " ║ A_VERY_LONG_ ║  ");
+               con.push_key(kEnter);
+             }});
+  EXPECT_EQ(app_config.library_file, "A_VERY_L.LIB");
+}
+
+TEST_F(LibraryOptionsTest, DrawsTheListScreen) {
+  add_files({"ONLY.LIB"});
+  run_script(library::library_options, {[&] {
+               EXPECT_EQ(text_at(1, 31, 19), "═ LIBRARY OPTIONS ═");
+               EXPECT_EQ(text_at(2, 1, 19), " ╔══════════════╗  ");
+               EXPECT_EQ(trimmed_line(3), " ║ ONLY.LIB     ║  Library listing for Path: LIBS");
+               EXPECT_EQ(text_at(4, 1, 19), " ╟──────────────╢  ");
+               EXPECT_EQ(trimmed_line(5), " ║     ONLY.LIB ║  Use the arrow keys to highlight the desired Library");
+               EXPECT_EQ(trimmed_line(6), " ║              ║  or type in a new name, then press 'Enter'.");
+               EXPECT_EQ(trimmed_line(7), " ║              ║  'Esc' returns to the current library.");
+               EXPECT_EQ(trimmed_line(23), " ║              ║");
+               EXPECT_EQ(trimmed_line(24), " ╚══════════════╝");
+               EXPECT_EQ(trimmed_line(25),
+                         "  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
+               EXPECT_EQ(con.cell(2, 10).attr, palette.attr_entered);
+               EXPECT_EQ(con.cell(4, 6).attr, palette.attr_entered);
+               EXPECT_EQ(con.cell(4, 5).attr, palette.attr_highlight);
+               EXPECT_EQ(con.cell(20, 3).attr, palette.attr_window);
+               EXPECT_EQ(con.cell(46, 3).attr, palette.attr_highlight);  // the path
+               EXPECT_EQ(con.cell(1, 25).attr, palette.attr_panel);
+               EXPECT_TRUE(con.cursor_visible());
+               con.push_key(kEsc);
+             }});
+  EXPECT_EQ(worksheet::screen.drawn_scroll, 50);
+}
+
+TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
+  add_files({"ONLY.LIB", "other.lib"});
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    const char* expected;
+  } kCases[] = {
+      {"Enter alone takes the selection", {kEnter}, "ONLY.LIB"},
+      {"lower case name", {'m', 'y', 'l', 'i', 'b', kEnter}, "MYLIB.LIB"},
+      {"long name keeps eight", {'v', 'e', 'r', 'y', 'l', 'o', 'n', 'g', 'n', 'a', 'm', 'e', kEnter},
+       "VERYLONG.LIB"},
+      {"extension replaced", {'t', 'e', 's', 't', '.', 't', 'x', 't', kEnter}, "TEST.LIB"},
+      {"no name before the dot", {'.', 't', 'x', 't', kEnter}, "ZV24.LIB"},
+      {"typed then erased", {'a', 'b', platform::kBackspace, platform::kBackspace, kEnter}, "ZV24.LIB"},
+      {"Esc while typing goes on in the list", {'q', kEsc, kEnter}, "ONLY.LIB"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.library_file = "ZV24.LIB";
+    con.clear_keys();
+    for (int key : c.keys) con.push_key(key);
+    library::library_options();
+    EXPECT_EQ(app_config.library_file, c.expected);
+    EXPECT_EQ(con.keys_left(), 0u);
+  }
+}
+
+TEST_F(LibraryOptionsTest, MovingThenEscOrEnter) {
+  add_files({"A.LIB", "B.LIB", "C.LIB"});
+  const std::vector<std::string> order = listed("LIBS");
+  ASSERT_EQ(order.size(), 3u);
+  struct Case {
+    const char* name;
+    std::vector<int> ext;  // cursor keys before the last key
+    int last_key;
+    std::string expected;
+  } kCases[] = {
+      {"Esc after moving", {kUp, kUp}, kEsc, "ZV24.LIB"},
+      {"Up then Enter", {kUp}, kEnter, order[1]},
+      {"Home then Enter", {kHome}, kEnter, order[0]},
+      {"Up past the top stays on the first", {kUp, kUp, kUp, kUp}, kEnter, order[0]},
+      {"Home, End", {kHome, kEnd}, kEnter, order[2]},
+      {"Down past the end stays on the last", {kDown}, kEnter, order[2]},
+      {"Page Up clamps to the first", {kPageUp}, kEnter, order[0]},
+      {"Other function keys do nothing", {platform::kF1}, kEnter, order[2]},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.library_file = "ZV24.LIB";
+    con.clear_keys();
+    for (int key : c.ext) con.push_ext(key);
+    con.push_key(c.last_key);
+    library::library_options();
+    EXPECT_EQ(app_config.library_file, c.expected);
+  }
+}
+
+TEST_F(LibraryOptionsTest, LongListScrollsWithTheSelection) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) files.push_back(platform::format_text("N%02d.LIB", i));
+  add_files(files);
+  const std::vector<std::string> order = listed("LIBS");
+  ASSERT_EQ(order.size(), 30u);
+  // After each key: the window's first index and the selection's index.
+  auto expect_view = [&](int scroll, int selection) {
+    EXPECT_EQ(worksheet::screen.form_scroll, scroll);
+    EXPECT_EQ(window_name(5), order[scroll]);
+    EXPECT_EQ(highlighted_line(), 5 + selection - scroll);
+    EXPECT_EQ(window_name(5 + selection - scroll), order[selection]);
+  };
+  run_script(library::library_options,
+             {
+                 [&] { expect_view(11, 29); con.push_ext(kPageUp); },
+                 [&] { expect_view(11, 11); con.push_ext(kUp); },
+                 [&] { expect_view(10, 10); con.push_ext(kPageUp); },
+                 [&] { expect_view(0, 0); con.push_ext(kPageDown); },
+                 [&] { expect_view(0, 18); con.push_ext(kDown); },
+                 [&] { expect_view(1, 19); con.push_ext(kPageDown); },
+                 [&] { expect_view(11, 29); con.push_ext(kHome); },
+                 [&] { expect_view(0, 0); con.push_ext(kEnd); },
+                 [&] { expect_view(11, 29); con.push_key(kEsc); },
+             });
+}
+
+TEST_F(LibraryOptionsTest, MoreThan255NamesKeepsTheFirst255) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 300; ++i) files.push_back(platform::format_text("F%03d.LIB", i));
+  add_files(files);
+  const std::vector<std::string> order = listed("LIBS");
+  run_script(library::library_options, {[&] {
+               EXPECT_EQ(worksheet::screen.form_scroll, 254 - 18);
+               EXPECT_EQ(window_name(23), order[254]);
+               EXPECT_EQ(highlighted_line(), 23);
+               con.push_key(kEnter);
+             }});
+  EXPECT_EQ(app_config.library_file, order[254]);
+}
+
+TEST_F(LibraryOptionsTest, FolderWithoutLibrariesListsTheCurrentFile) {
+  add_files({"NOTES.TXT", "lower.lib"});
+  app_config.library_file = "MINE.LIB";
+  run_script(library::library_options, {[&] {
+               EXPECT_EQ(window_names(), std::vector<std::string>{"MINE.LIB"});
+               EXPECT_EQ(highlighted_line(), 5);
+               EXPECT_EQ(con.line_bytes(6).substr(3, 12), std::string(12, ' '));
+               con.push_key(kEnter);
+             }});
+  EXPECT_EQ(app_config.library_file, "MINE.LIB");
+}
+
+TEST_F(LibraryOptionsTest, InvalidPathAsksForAnotherUntilOneCanBeListed) {
+  folder.write("HERE.LIB", "* library\n");
+  app_config.library_path = "NOSUCH";
+  run_script(library::library_options,
+             {
+                 [&] {
+                   EXPECT_NE(con.line_text(21).find("ERROR: Library PATH 'NOSUCH' is not valid - "
+                                                    "change Library PATH."),
+                             std::string::npos)
+                       << con.screen_text();
+                   con.push_key(' ');
+                 },
+                 [&] {
+                   EXPECT_EQ(text_at(3, 20, 21), "Change Library Path: ");
+                   con.push_key(kEsc);
+                 },
+                 [&] {
+                   EXPECT_EQ(app_config.library_path, ".");
+                   EXPECT_EQ(trimmed_line(3), " ║ HERE.LIB     ║  Library listing for Path: .");
+                   EXPECT_EQ(window_names(), std::vector<std::string>{"HERE.LIB"});
+                   con.push_key(kEnter);
+                 },
+             });
+  EXPECT_EQ(app_config.library_file, "HERE.LIB");
+}
+
+TEST_F(LibraryOptionsTest, F6ListsTheNewPath) {
+  add_files({"FIRST.LIB"});
+  add_files({"SECOND.LIB"}, "other");
+  run_script(library::library_options,
+             {
+                 [&] {
+                   EXPECT_EQ(window_names(), std::vector<std::string>{"FIRST.LIB"});
+                   con.push_ext(kF6);
+                 },
+                 [&] {
+                   EXPECT_EQ(trimmed_line(25), "   Paths: Default(..\\PR)  Disc(A:)  Parent(..)  "
+                                               "Root(\\)  ZENTRAVI(Esc or .)");
+                   EXPECT_EQ(text_at(4, 1, 23), " ╟──────────────╢  LIBS");
+                   EXPECT_EQ(text_at(5, 20), std::string(61, ' '));
+                   con.push_text("other");
+                   con.push_key(kEnter);
+                 },
+                 [&] {
+                   EXPECT_EQ(app_config.library_path, "OTHER");
+                   EXPECT_EQ(window_names(), std::vector<std::string>{"SECOND.LIB"});
+                   con.push_key(kEnter);
+                 },
+             });
+  EXPECT_EQ(app_config.library_file, "SECOND.LIB");
+}
+
+// The window of a long list must not stay scrolled past the end of the
+// shorter list of the new path.
+TEST_F(LibraryOptionsTest, F6ToAShorterListFillsTheWindow) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) files.push_back(platform::format_text("N%02d.LIB", i));
+  add_files(files);
+  files.resize(20);
+  add_files(files, "SHORT");
+  const std::vector<std::string> order = listed("SHORT");
+  ASSERT_EQ(order.size(), 20u);
+  run_script(library::library_options,
+             {
+                 [&] {
+                   EXPECT_EQ(worksheet::screen.form_scroll, 11);
+                   con.push_ext(kF6);
+                 },
+                 [&] {
+                   con.push_text("short");
+                   con.push_key(kEnter);
+                 },
+                 [&] {
+                   EXPECT_EQ(worksheet::screen.form_scroll, 1);
+                   EXPECT_EQ(window_name(5), order[1]);
+                   EXPECT_EQ(window_name(23), order[19]);
+                   EXPECT_EQ(highlighted_line(), 23);
+                   con.push_key(kEsc);
+                 },
+             });
+}
+
+TEST_F(LibraryOptionsTest, PathDialogue) {
+  struct Case {
+    const char* name;
+    const char* start;
+    std::string typed;
+    int last_key;
+    const char* expected;
+  } kCases[] = {
+      {"Esc first gives the program folder", "..\\PR", "", kEsc, "."},
+      {"Enter alone keeps the path", "..\\PR", "", kEnter, "..\\PR"},
+      {"typed path upper-cased", "..\\PR", "libs\\new", kEnter, "LIBS\\NEW"},
+      {"Esc after typing stores the shown path upper-cased", "d:\\models", "x", kEsc, "D:\\MODELS"},
+      {"typed then erased keeps the path", "..\\PR", "a\b", kEnter, "..\\PR"},
+      {"longer than the setting is cut", "..\\PR", std::string(45, 'p'), kEnter,
+       "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.library_path = c.start;
+    con.clear_keys();
+    con.push_text(c.typed);
+    con.push_key(c.last_key);
+    library::change_library_path();
+    EXPECT_EQ(app_config.library_path, c.expected);
+    EXPECT_LE(app_config.library_path.size(), size_t{shell::kLibraryPathCapacity});
+  }
+  // Each text from column 20, the rest of its line cleared.
+  auto to_line_end = [](std::string text) { return text + std::string(61 - text.size(), ' '); };
+  EXPECT_EQ(text_at(3, 20), to_line_end("Change Library Path:"));
+  EXPECT_EQ(text_at(5, 20), to_line_end(""));
+  EXPECT_EQ(text_at(6, 20), to_line_end("The normal path for the Library Files is (..\\PR)."));
+  EXPECT_EQ(text_at(7, 20), to_line_end("Press 'Esc' to use the ZENTRAVI directory for the path,"));
+  EXPECT_EQ(text_at(8, 20), to_line_end("Press 'Enter' to accept the current library path as shown,"));
+  EXPECT_EQ(text_at(9, 20), to_line_end("or type in the new path and press 'Enter'."));
+  EXPECT_EQ(con.cell(20, 4).attr, palette.attr_highlight);  // the field
+}
+
+TEST_F(LibraryOptionsTest, EditorDialogue) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int last_key;
+    std::string expected;
+  } kCases[] = {
+      {"Enter alone keeps the command", "", kEnter, "EDIT"},
+      {"typed command keeps its case", "nano -w", kEnter, "nano -w"},
+      {"Esc after typing keeps the command", "vi", kEsc, "EDIT"},
+      {"longer than the setting is cut", std::string(50, 'e'), kEnter, std::string(49, 'e')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.editor_command = "EDIT";
+    con.clear_keys();
+    con.push_text(c.typed);
+    con.push_key(c.last_key);
+    library::change_editor();
+    EXPECT_EQ(app_config.editor_command, c.expected);
+  }
+  EXPECT_NE(con.line_text(1).find(" CHANGE EDITOR "), std::string::npos);
+  EXPECT_EQ(trimmed_line(3), " CAUTION - DON'T CHANGE THE EDITOR UNLESS YOU HAVE PROBLEMS, SEE MENU HELP.");
+  EXPECT_EQ(trimmed_line(5), " The normal editor for the Library Files is (EDIT).");
+  EXPECT_EQ(trimmed_line(6), " Press 'Enter' alone to accept the current editor as shown,");
+  EXPECT_EQ(trimmed_line(7), " or type in the new editor (with path) and press 'Enter':");
+  EXPECT_EQ(con.cell(1, 8).attr, palette.attr_window);
+  EXPECT_EQ(con.cell(2, 8).attr, palette.attr_highlight);  // the field starts in column 2
+}
+
+TEST_F(LibraryOptionsTest, SpecDateAnswers) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int specs, date;
+    const char* spec_text;
+    const char* date_text;
+  } kCases[] = {
+      {"specs no, date yes", "nyy", 0, 1, "", " 03/97"},
+      {"Enter keeps the offered answers", "\r\r\r", 1, 0, " 400V 10A ", ""},
+      {"upper-case answers", "NYY", 0, 1, "", " 03/97"},
+      {"Esc first changes nothing", "\x1b", 0, 1, "old", " 03/97"},
+      {"Esc at the date keeps the specs answer", "y\x1b", 1, 1, " 400V 10A ", " 03/97"},
+      {"not correct asks again", "nyn" "\rn\r", 1, 0, " 400V 10A ", ""},
+      {"a cursor key answers one question", std::string("\0Hyy", 4), 1, 1, " 400V 10A ", " 03/97"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.include_specs = 0;
+    app_config.include_date = 1;
+    app_config.date_text = " 03/97";
+    sheet.spec_text = "old";
+    con.clear_keys();
+    con.push_text(c.keys);
+    library::spec_date_options();
+    EXPECT_EQ(con.keys_left(), 0u);
+    EXPECT_EQ(app_config.include_specs, c.specs);
+    EXPECT_EQ(app_config.include_date, c.date);
+    EXPECT_EQ(sheet.spec_text, c.spec_text);
+    EXPECT_EQ(app_config.date_text, c.date_text);
+  }
+}
+
+TEST_F(LibraryOptionsTest, SpecDateScreenAndPreview) {
+  con.push_text("nyy");
+  library::spec_date_options();
+  EXPECT_NE(con.line_text(1).find(" SPEC/DATE OPTIONS "), std::string::npos);
+  const char* const kExpected[] = {
+      "",
+      " The general format for the comment line is:",
+      "",
+      "      *SRC=(Part#);(Model#);(Device);(Type);(MFG) 400V 10A 03/97 (NOTE)",
+      "",
+      " Only two options are available: Specs (400V 10A) and Date (03/97).",
+      "",
+      " Do you want to include Specs (400V 10A) (y/n)? n",
+      " Do you want to include Date (03/97) (y/n)? y",
+      "",
+      " The new format is:",
+      "",
+      "      *SRC=(Part#);(Model#);(Device);(Type);(MFG) 03/97(NOTE)",
+      "",
+      " Is this correct (y/n)? y",
+  };
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i + 2);
+    EXPECT_EQ(trimmed_line(i + 2), kExpected[i]);
+  }
+}
+
+TEST_F(LibraryOptionsTest, F8SettingsReachTheConfigurationAndTheNextSrcLine) {
+  add_files({"ONLY.LIB"});
+  struct Case {
+    const char* name;
+    const char* answers;
+    const char* config;
+    const char* src_line;
+  } kCases[] = {
+      {"date without specs", "nyy", "LIBS,ZV24.LIB,EDIT,1,0,1", "*SRC=D1N4005;D1N4005;Diode;Si; 03/97 "},
+      {"specs without date", "\r\r\r", "LIBS,ZV24.LIB,EDIT,1,1,0",
+       "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us "},
+      {"both", "yYy", "LIBS,ZV24.LIB,EDIT,1,1,1", "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us 03/97 "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    run_script(library::library_options,
+               {
+                   [&] { con.push_ext(kF8); },
+                   [&] { con.push_text(c.answers); },
+                   [&] {
+                     // back on the list screen
+                     EXPECT_EQ(text_at(3, 20, 30), "Library listing for Path: LIBS");
+                     con.push_key(kEsc);
+                   },
+               });
+    EXPECT_EQ(shell::config_line(), c.config);
+    // The diode's next listing, built without the screen.
+    shell::device_index = 0;
+    sheet.worksheet_device = 0;
+    shell::notice_sink = [](const std::string&) {};
+    sheet.worksheet_mode = worksheet::kModeRegenerate;
+    devices::gen_diode();
+    shell::notice_sink = nullptr;
+    EXPECT_EQ(sheet.listing.lines[0], c.src_line);
+  }
+}
+
+TEST_F(LibraryOptionsTest, EditorCommandLines) {
+  EnvironmentGuard guard;
+  const std::string bin = (folder.path() / "bin").string();
+  folder.write("bin/vi", "#!/bin/sh\n");
+  chmod((folder.path() / "bin/vi").c_str(), 0755);
+  folder.write("bin/nano", "not executable\n");
+  mkdir((folder.path() / "empty").c_str(), 0755);
+  const std::string empty = (folder.path() / "empty").string();
+  struct Case {
+    const char* name;
+    const char* editor;
+    const char* path;
+    const char* visual;
+    const char* editor_env;
+    std::string search_path;
+    const char* expected;
+  } kCases[] = {
+      {"EDIT takes VISUAL", "EDIT", "..\\PR", "myvisual", "myeditor", empty, "myvisual '../PR/ZV24.LIB'"},
+      {"EDIT in any case", "edit", "..\\PR", "myvisual", nullptr, empty, "myvisual '../PR/ZV24.LIB'"},
+      {"then EDITOR, with its arguments", "EDIT", "..\\PR", "", "code -w", empty,
+       "code -w '../PR/ZV24.LIB'"},
+      {"then the first editor on PATH", "EDIT", "..\\PR", nullptr, nullptr, bin, "vi '../PR/ZV24.LIB'"},
+      {"nothing found", "EDIT", "..\\PR", nullptr, nullptr, empty, ""},
+      {"root folder", "EDIT", "\\", "myvisual", nullptr, empty, "myvisual '/ZV24.LIB'"},
+      {"other command runs as typed", "EDIT -r", "..\\PR", "myvisual", nullptr, empty,
+       "EDIT -r '../PR/ZV24.LIB'"},
+      {"path with blank, quote and semicolon", "ed", "A B'C;D", nullptr, nullptr, empty,
+       "ed 'A B'\\''C;D/ZV24.LIB'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.editor_command = c.editor;
+    app_config.library_path = c.path;
+    EnvironmentGuard::set("VISUAL", c.visual);
+    EnvironmentGuard::set("EDITOR", c.editor_env);
+    EnvironmentGuard::set("PATH", c.search_path.c_str());
+    EXPECT_EQ(library::editor_command_line("ZV24.LIB"), c.expected);
+  }
+}
+
+// The editor is a script that records its arguments; the library path tries
+// to smuggle commands into the command line.
+TEST_F(LibraryOptionsTest, EditorReceivesThePathAsOneArgument) {
+  EnvironmentGuard guard;
+  const std::string record = (folder.path() / "args.txt").string();
+  const std::string script = (folder.path() / "rec.sh").string();
+  folder.write("rec.sh", "#!/bin/sh\necho \"$#\" > '" + record + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                             record + "'; done\n");
+  chmod(script.c_str(), 0755);
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* editor_setting;
+  } kCases[] = {
+      {"blank, quote and semicolon", "A B'C;D", nullptr},
+      {"command after a semicolon", "; touch PWNED", nullptr},
+      {"command substitution", "$(touch PWNED)", nullptr},
+      {"back quotes", "`touch PWNED`", nullptr},
+      {"quote breaking out", "x'; touch PWNED; '", nullptr},
+      {"root folder", "\\", nullptr},
+      {"EDIT through VISUAL", "..\\PR", "EDIT"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::remove(record.c_str());
+    app_config.library_path = c.path;
+    if (c.editor_setting) {
+      app_config.editor_command = c.editor_setting;
+      EnvironmentGuard::set("VISUAL", script.c_str());
+    } else {
+      app_config.editor_command = script;
+    }
+    const std::string expected_path =
+        platform::to_linux_path(std::string(c.path) == "\\" ? "\\ZV24.LIB" : std::string(c.path) + "\\ZV24.LIB");
+    con.clear_keys();
+    con.push_key(' ');
+    const int suspends = con.suspend_count();
+    library::launch_editor("ZV24.LIB");
+    EXPECT_EQ(folder.read("args.txt"), "1\n" + expected_path + "\n");
+    EXPECT_FALSE(folder.exists("PWNED"));
+    EXPECT_EQ(con.suspend_count(), suspends + 1);
+    EXPECT_EQ(con.keys_left(), 0u);
+  }
+}
+
+TEST_F(LibraryOptionsTest, EditorNoticeAndEditorThatCannotStart) {
+  EnvironmentGuard guard;
+  mkdir((folder.path() / "empty").c_str(), 0755);
+  const std::string empty = (folder.path() / "empty").string();
+  struct Case {
+    const char* name;
+    const char* editor;
+    const char* search_path;
+    std::string notice;
+  } kCases[] = {
+      {"missing command", "no-such-editor-zv", nullptr, "Cannot start the editor ( no-such-editor-zv )."},
+      {"EDIT finds no editor", "EDIT", "", "Cannot start the editor ( EDIT )."},
+      {"long command cut to fit the box", "no-such-editor-with-a-long-name-to-cut-it-here-x", nullptr,
+       "Cannot start the editor ( no-such-editor-with-a-long-name-to-cut-it- )."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    app_config.editor_command = c.editor;
+    EnvironmentGuard::set("VISUAL", nullptr);
+    EnvironmentGuard::set("EDITOR", nullptr);
+    if (c.search_path) EnvironmentGuard::set("PATH", empty.c_str());
+    run_script([] { library::launch_editor("ZV24.LIB"); },
+               {
+                   [&] {
+                     EXPECT_NE(con.line_text(21).find("Note: New models are at the end of the file."),
+                               std::string::npos);
+                     EXPECT_NE(con.line_text(22).find("[ Press any key ]"), std::string::npos);
+                     con.push_key(' ');
+                   },
+                   [&] {
+                     EXPECT_EQ(shell::screen_texts.message_text, c.notice);
+                     EXPECT_LE(c.notice.size(), size_t{shell::kMessageCapacity});
+                     EXPECT_NE(con.line_text(21).find(c.notice), std::string::npos) << con.screen_text();
+                     con.push_key(' ');
+                   },
+               });
+  }
+}
+
+}  // namespace
