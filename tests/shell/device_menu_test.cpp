@@ -262,6 +262,52 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
   }
 }
 
+// Enter opens the highlighted kind under its name; Esc in the worksheet (or
+// in whatever notice it shows first) comes back to the menu with the same
+// highlight.
+TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
+  const int kCases[] = {0, 1, 2, 9};
+  for (int index : kCases) {
+    SCOPED_TRACE(devices::kind_name(index));
+    con.clear_keys();
+    shell::device_index = index;
+    std::string first_title;  // screen_title when the device first waited
+    std::string first_line;   // line 1 then
+    int waits = 0;
+    bool asked_exit = false;
+    con.on_empty = [&](platform::MemoryConsole& c) {
+      if (++waits > 12) return false;
+      // The menu waits for its own keys: its status line, and no notice
+      // (a device's first notice may stand over the menu not yet cleared).
+      const bool menu_back = c.line_text(25).find("F9=Color   Esc=Exit") != std::string::npos &&
+                             c.screen_text().find("[ Press any key ]") == std::string::npos;
+      if (menu_back) {
+        if (asked_exit) return false;
+        asked_exit = true;
+        c.push_key(kEsc);
+        c.push_key(kEnter);
+        return true;
+      }
+      if (first_line.empty()) {
+        first_title = shell::screen_texts.screen_title;
+        first_line = c.line_text(1);
+      }
+      c.push_key(kEsc);
+      return true;
+    };
+    con.push_key(kEnter);
+    EXPECT_EQ(shell::device_menu(), 1) << con.screen_text();
+    con.on_empty = nullptr;
+    EXPECT_EQ(shell::screen_texts.screen_title, devices::kind_name(index));
+    if (!first_line.empty()) {
+      EXPECT_EQ(first_title, devices::kind_name(index));
+    }
+    EXPECT_EQ(shell::device_index, index);
+    EXPECT_EQ(highlighted_entry(), index) << con.screen_text();
+    EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
+  }
+}
+
 TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
   std::string question;
   con.on_empty = [&](platform::MemoryConsole& c) {
