@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
@@ -448,6 +450,136 @@ TEST(DiodeHelpFile, LinesBelongToTheirRows) {
       EXPECT_EQ(line.rfind(std::string(devices::kDiode.rows[k].short_name) + ":", 0), 0u) << line;
   }
   EXPECT_NE(lines[devices::kDiode.help_start_line].find("DIODE MODEL"), std::string::npos);
+}
+
+// The worksheet screen with the diode, as a person sees it on the in-memory
+// console; the help file is the one the program ships.
+class DiodeScreenTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    notices.clear();
+    shell::notice_sink = record_notice;
+    shell::device_index = 0;
+    std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kDiode.help_file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    folder.write(devices::kDiode.help_file, ss.str());
+  }
+
+  // Line n of the screen without its trailing blanks.
+  std::string shown(int n) const {
+    std::string text = con.line_text(n);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  // Runs the diode; each time the screen waits with no key left, `step`
+  // is called with its count and pushes the next keys (none: leave).
+  void run(const std::function<void(int)>& step) {
+    int count = 0;
+    con.on_empty = [&](platform::MemoryConsole& c) {
+      const size_t before = c.keys_left();
+      step(count++);
+      if (c.keys_left() == before) {
+        sheet.worksheet_mode = worksheet::kModeSaved;  // leave without the save question
+        c.push_key(platform::kEsc);
+      }
+      return true;
+    };
+    devices::gen_diode();
+    con.on_empty = nullptr;
+  }
+
+  testing_support::TempFolder folder;
+};
+
+TEST_F(DiodeScreenTest, FormHelpAndListingWindows) {
+  const char* const kForm[16] = {
+      "                    .MODEL Name (D1N4005) │ D1N4005      │ Affects:",
+      "         MANUFACTURER (IR, Mot, TI, etc.) │              ├──────────────────────",
+      "                        Type (Ge/Si/GaAs) │ Si           │ IS, N",
+      "            NOTE (user, LED, ufast, etc.) │              │",
+      "                Rated Forward Current, IF │     1.000 A  │ All Parameters",
+      "               Medium Current (IF/10), IM │     0.100 A  │ IS",
+      "                        Voltage at IM, VM │     0.800 V  │ IS",
+      "                 Low Current (IF/100), IL │     0.010 A  │ N",
+      "                        Voltage at IL, VL │     0.695 V  │ N",
+      "               High Current (10 * IF), IH │    10.000 A  │ RS",
+      "                        Voltage at IH, VH │     1.419 V  │ RS",
+      "                  DC Blocking Voltage, VR │   600.000 V  │ BV",
+      "              Maximum Reverse Current, IR │    10.000 uA │ IBV",
+      "                 Junction Capacitance, CJ │    32.000 pF │ CJO",
+      "             at Voltage (near 1 volt), VJ │     1.000 V  │ CJO",
+      "               Reverse Recovery Time, trr │     3.000 us │ TT   (End of Input)",
+  };
+  std::vector<std::string> help_window, listing_window;
+  run([&](int step) {
+    if (step == 0) {
+      for (int k = 0; k < 16; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(shown(2 + k), kForm[k]);
+        EXPECT_EQ(con.cell(45, 2 + k).attr, k == 0 ? shell::palette.attr_highlight : shell::palette.attr_computed);
+      }
+      EXPECT_NE(shown(18).find("[ DIODE MODEL HELP ]"), std::string::npos) << shown(18);
+      for (int n = 19; n <= 24; ++n) help_window.push_back(shown(n));
+      con.push_ext(platform::kF2);
+    } else if (step == 1) {
+      EXPECT_NE(shown(18).find("[ GENERATED SPICE MODEL ]"), std::string::npos) << shown(18);
+      for (int n = 19; n <= 21; ++n) listing_window.push_back(shown(n));
+      con.push_key(platform::kEsc);  // back to the form
+    }
+  });
+  ASSERT_EQ(help_window.size(), 6u) << con.screen_text();
+  EXPECT_EQ(help_window[0], " ZENTRAVI - DIODE MODEL HELP");
+  ASSERT_EQ(listing_window.size(), 3u) << con.screen_text();
+  EXPECT_EQ(listing_window[0], " *SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us");
+  EXPECT_EQ(listing_window[1], " .MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");
+  EXPECT_EQ(listing_window[2], " + CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)");
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(DiodeScreenTest, HelpFollowsTheCursorRow) {
+  std::string help_of_vl;
+  run([&](int step) {
+    if (step == 0) {
+      for (int i = 0; i < 8; ++i) con.push_ext(platform::kDown);
+    } else if (step == 1) {
+      help_of_vl = shown(19);
+    }
+  });
+  EXPECT_EQ(help_of_vl.rfind(" VL:", 0), 0u) << help_of_vl;
+}
+
+// VH 0.9 leaves less than the junction alone needs at IH: RS would come out
+// negative, so the entry is refused, the screen comes back at once on row 10,
+// and after the next key row 10 shows its computed value again.
+TEST_F(DiodeScreenTest, VhBelowTheJunctionVoltageIsRefused) {
+  for (int i = 0; i < 10; ++i) con.push_ext(platform::kDown);
+  con.push_text("0.9");
+  con.push_key(platform::kEnter);
+  std::string refused_line, recomputed_line, listing_model;
+  int refused_cursor = -1, recomputed_cursor = -1;
+  run([&](int step) {
+    if (step == 0) {  // the refusal: the screen at once, before any pass
+      refused_line = shown(12);
+      refused_cursor = sheet.current_field;
+      con.push_ext(platform::kF10);  // any key hands back for the pass again
+    } else if (step == 1) {  // the passes have run
+      recomputed_line = shown(12);
+      recomputed_cursor = sheet.current_field;
+      listing_model = sheet.listing.lines[1];
+    }
+  });
+  EXPECT_EQ(notices, std::vector<std::string>{worksheet::kRejectMessage});
+  EXPECT_EQ(refused_cursor, 10);
+  // The cursor cell shows the field editor's text of the row's value.
+  EXPECT_EQ(refused_line, "                        Voltage at IH, VH │ 0.9       V  │ RS");
+  EXPECT_EQ(recomputed_cursor, 10);
+  EXPECT_EQ(recomputed_line, "                        Voltage at IH, VH │ 1.41857   V  │ RS");
+  EXPECT_EQ(con.cell(45, 12).attr, shell::palette.attr_highlight);
+  EXPECT_EQ(sheet.entered[10], 0);
+  EXPECT_EQ(listing_model, ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");
 }
 
 }  // namespace
