@@ -80,7 +80,7 @@ enum Row {
 struct BjtFit {
   bool pnp = false;
   bool germanium = false;
-  long double vbe0 = 0.65L;  // base-emitter offset of the material, V
+  long double vbe0 = 0.65L;            // base-emitter offset of the material, V
   double vceo = 0, icmax = 0, ft = 0;  // for the summary
   long double is = 0, bf = 0, vaf = 0, ikf = 0, ise = 0;
   long double var = 0, ikr = 0, re = 0, rb = 0, rc = 0;
@@ -141,7 +141,8 @@ worksheet::PassResult pass() {
   if (icmax < 1e-13) icmax = adjusted(kIcMax, 0.5);
 
   // The gain curve: peak gain and the two half-gain currents.
-  double hfe = row_value(kHfe, checked_div(744, checked_pow(static_cast<long double>(vceo) * icmax, 0.33L)));
+  double hfe =
+      row_value(kHfe, checked_div(744, checked_pow(static_cast<long double>(vceo) * icmax, 0.33L)));
   if (hfe < 0.01) hfe = adjusted(kHfe, 1);
 
   double ih = row_value(kIh, 0.6L * icmax);
@@ -175,7 +176,8 @@ worksheet::PassResult pass() {
   const long double intrinsic_vbe = vbeon - ohmic_drop;
   // An on-voltage equal to the ohmic drop leaves nothing for the junction:
   // the denominator is zero and checked_div reports it as a singularity.
-  fit.is = checked_div(0.2L * icon, checked_exp(intrinsic_vbe * kReciprocalThermalVoltage / kNF) - 1);
+  fit.is =
+      checked_div(0.2L * icon, checked_exp(intrinsic_vbe * kReciprocalThermalVoltage / kNF) - 1);
 
   // The leakage that equals the ideal base current at the low half-gain
   // point (IL in amperes). A negative IS (an on-voltage below the ohmic
@@ -213,29 +215,37 @@ std::string spice(long double x) { return worksheet::format_spice_value(platform
 void build_output() {
   using platform::format_text;
   const shell::AppConfig& config = shell::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %.3GMhz", fit.vceo, fit.icmax, fit.ft) : "";
+  sheet.spec_text =
+      config.include_specs ? format_text(" %.0fV %.3GA %.3GMhz", fit.vceo, fit.icmax, fit.ft) : "";
   const char* name = sheet.row_texts[0].c_str();
   const char* polarity = fit.pnp ? "PNP" : "NPN";
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;BJTs %s;%s;%s%s%s %s", name, name, polarity, fit.germanium ? "Ge" : "Si",
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(), config.date_text.c_str(),
-                         sheet.last_note.c_str());
-  lines[1] = format_text(".MODEL %s %s (IS=%s NF=%.2G BF=%s VAF=%s IKF=%s ISE=%s NE=%.2G", name, polarity,
-                         spice(fit.is).c_str(), static_cast<double>(kNF), spice(fit.bf).c_str(),
-                         spice(fit.vaf).c_str(), spice(fit.ikf).c_str(), spice(fit.ise).c_str(),
-                         static_cast<double>(kNE));
-  lines[2] = format_text("+ BR=%s NR=%.2G VAR=%s IKR=%s RE=%s RB=%s RC=%s XTB=1.5", spice(kBR).c_str(),
-                         static_cast<double>(kNR), spice(fit.var).c_str(), spice(fit.ikr).c_str(),
-                         spice(fit.re).c_str(), spice(fit.rb).c_str(), spice(fit.rc).c_str());
-  lines[3] = format_text("+ CJE=%s VJE=%s MJE=%s CJC=%s VJC=%s MJC=%s TF=%s TR=%s)", spice(fit.cje).c_str(),
-                         spice(kVJE).c_str(), spice(kMJE).c_str(), spice(fit.cjc).c_str(), spice(kVJC).c_str(),
-                         spice(kMJC).c_str(), spice(fit.tf).c_str(), spice(fit.tr).c_str());
+  lines[0] =
+      format_text("*SRC=%s;%s;BJTs %s;%s;%s%s%s %s", name, name, polarity,
+                  fit.germanium ? "Ge" : "Si", sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = format_text(".MODEL %s %s (IS=%s NF=%.2G BF=%s VAF=%s IKF=%s ISE=%s NE=%.2G", name,
+                         polarity, spice(fit.is).c_str(), static_cast<double>(kNF),
+                         spice(fit.bf).c_str(), spice(fit.vaf).c_str(), spice(fit.ikf).c_str(),
+                         spice(fit.ise).c_str(), static_cast<double>(kNE));
+  lines[2] =
+      format_text("+ BR=%s NR=%.2G VAR=%s IKR=%s RE=%s RB=%s RC=%s XTB=1.5", spice(kBR).c_str(),
+                  static_cast<double>(kNR), spice(fit.var).c_str(), spice(fit.ikr).c_str(),
+                  spice(fit.re).c_str(), spice(fit.rb).c_str(), spice(fit.rc).c_str());
+  lines[3] = format_text("+ CJE=%s VJE=%s MJE=%s CJC=%s VJC=%s MJC=%s TF=%s TR=%s)",
+                         spice(fit.cje).c_str(), spice(kVJE).c_str(), spice(kMJE).c_str(),
+                         spice(fit.cjc).c_str(), spice(kVJC).c_str(), spice(kMJC).c_str(),
+                         spice(fit.tf).c_str(), spice(fit.tr).c_str());
   sheet.listing.last_line = 3;
 }
 
 }  // namespace
 
-const worksheet::DeviceKind kBjt = {2, "ZV24BJT.TXT", 0, 30, 3, 19, 18, 0, 15, kRows, kChoices, pass, build_output};
+// Device 2, its help file, model form, help from line 30, text rows 0-3,
+// rows 0-19, separator on line 18, no silent passes, 15-column value cell.
+const worksheet::DeviceKind kBjt = {
+    2, "ZV24BJT.TXT", 0, 30, 3, 19, 18, 0, 15, kRows, kChoices, pass, build_output,
+};
 
 void gen_bjt() { worksheet::run_generator(kBjt); }
 

@@ -51,16 +51,29 @@ struct Model {
   std::vector<Entry> entries;
 };
 
-// Rows: 2 type, 4 VCEO, 5 VEBO, 6 ICmax, 7 hFE, 8 IH, 9 IL (mA), 10 VCE(SAT),
-// 11 ICsat, 12 VBE(ON), 13 ICon, 14 fT, 15 ts, 16 COB, 17 VCB, 18 CIB, 19 VEB.
 // The typed part follows the rows' advice: ICsat near ICmax, ICon near
 // ICmax / 25.
 const Model kModels[] = {
     {"silicon NPN defaults", {}},
     {"germanium PNP defaults", {{2, 0, 2}}},
     {"typed NPN",
-     {{2, 0, 3}, {4, 40}, {5, 6}, {6, 0.6}, {7, 250}, {8, 0.5}, {9, 0.1}, {10, 0.5}, {11, 0.5},
-      {12, 0.8}, {13, 0.02}, {14, 300}, {15, 0.2}, {16, 8}, {17, 10}, {18, 25}, {19, 0.5}}},
+     {{2, 0, 3},    // SiNPN
+      {4, 40},      // VCEO, V
+      {5, 6},       // VEBO, V
+      {6, 0.6},     // ICmax, A
+      {7, 250},     // hFE
+      {8, 0.5},     // IH, A
+      {9, 0.1},     // IL, mA
+      {10, 0.5},    // VCE(SAT), V
+      {11, 0.5},    // at ICsat, A
+      {12, 0.8},    // VBE(ON), V
+      {13, 0.02},   // at ICon, A
+      {14, 300},    // fT, MHz
+      {15, 0.2},    // ts, us
+      {16, 8},      // COB, pF
+      {17, 10},     // at VCB, V
+      {18, 25},     // CIB, pF
+      {19, 0.5}}},  // at VEB, V
 };
 
 struct FormulaLimit {
@@ -171,7 +184,10 @@ std::string netlist(const Figures& f) {
 class BjtSpiceTest : public testing_support::ProgramTest {};
 
 TEST_F(BjtSpiceTest, ModelGivesBackItsFigures) {
-  if (!spice_check::ngspice_available()) GTEST_SKIP() << "ngspice is not on the PATH";
+  if (!spice_check::ngspice_available()) {
+    if (spice_check::ngspice_required()) FAIL() << "ngspice is not on the PATH";
+    GTEST_SKIP() << "ngspice is not on the PATH";
+  }
   for (const Model& m : kModels) {
     SCOPED_TRACE(m.name);
     SetUp();
@@ -187,8 +203,19 @@ TEST_F(BjtSpiceTest, ModelGivesBackItsFigures) {
     devices::gen_bjt();
     EXPECT_EQ(notices, std::vector<std::string>{}) << "a figure was adjusted";
     const auto& v = sheet.values;
-    const Figures f{v[6], v[7], v[10], v[11], v[12], v[13], v[14] * 1e6, v[16] * 1e-12, v[17], v[18] * 1e-12, v[19],
-                    sheet.entered[2] == 2 || sheet.entered[2] == 4};
+    Figures f{};
+    f.icmax = v[6];
+    f.hfe = v[7];
+    f.vcesat = v[10];
+    f.icsat = v[11];
+    f.vbeon = v[12];
+    f.icon = v[13];
+    f.ft = v[14] * 1e6;     // MHz
+    f.cob = v[16] * 1e-12;  // pF
+    f.vcb = v[17];
+    f.cib = v[18] * 1e-12;  // pF
+    f.veb = v[19];
+    f.pnp = sheet.entered[2] == 2 || sheet.entered[2] == 4;
 
     const spice_check::SpiceRun run = spice_check::run_ngspice(netlist(f));
     const std::string about = spice_check::describe(run);
@@ -200,7 +227,7 @@ TEST_F(BjtSpiceTest, ModelGivesBackItsFigures) {
       double figure;
       double tolerance;  // relative
     } checks[] = {
-        {"cob", f.cob, 0.02},     {"cib", f.cib, 0.02},     {"vcesat", f.vcesat, 0.03},
+        {"cob", f.cob, 0.02},     {"cib", f.cib, 0.02},    {"vcesat", f.vcesat, 0.03},
         {"vbeon", f.vbeon, 0.10}, {"hfemax", f.hfe, 0.10}, {"ftsat", f.ft, 0.02},
     };
     for (const Check& c : checks) {
@@ -209,14 +236,17 @@ TEST_F(BjtSpiceTest, ModelGivesBackItsFigures) {
       ASSERT_TRUE(got.has_value()) << about;
       const char* limit = formula_limit(m.name, c.quantity);
       if (limit == nullptr) {
-        EXPECT_NEAR(*got / c.figure, 1.0, c.tolerance) << "model " << *got << ", data sheet " << c.figure;
+        EXPECT_NEAR(*got / c.figure, 1.0, c.tolerance)
+            << "model " << *got << ", data sheet " << c.figure;
       }
-      std::printf("  %-22s %-7s model %-11.4g figure %-11.4g %+.1f %%%s%s\n", m.name, c.quantity, *got, c.figure,
-                  100 * (*got / c.figure - 1), limit ? "  not checked: " : "", limit ? limit : "");
+      std::printf("  %-22s %-7s model %-11.4g figure %-11.4g %+.1f %%%s%s\n", m.name, c.quantity,
+                  *got, c.figure, 100 * (*got / c.figure - 1), limit ? "  not checked: " : "",
+                  limit ? limit : "");
     }
     const std::optional<double> fton = spice_check::measured(run, "fton");
     ASSERT_TRUE(fton.has_value()) << about;
-    std::printf("  %-22s fT at ICon %.4g, figure %.4g, %+.1f %%\n", m.name, *fton, f.ft, 100 * (*fton / f.ft - 1));
+    std::printf("  %-22s fT at ICon %.4g, figure %.4g, %+.1f %%\n", m.name, *fton, f.ft,
+                100 * (*fton / f.ft - 1));
   }
 }
 

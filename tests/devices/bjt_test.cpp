@@ -4,19 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
 #include "shell/screen_kit.h"
 #include "test_support.h"
+#include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -58,6 +63,12 @@ class BjtTest : public testing_support::ProgramTest {
   // "%.3G" of a row's value, as the figures are quoted on a data sheet.
   static std::string row(int k) { return platform::format_text("%.3G", sheet.values[k]); }
 
+  // No infinity or NaN printed ("%G" writes them as INF and NAN).
+  static bool all_finite(const std::string& text) {
+    const std::string upper = platform::to_upper(text);
+    return upper.find("INF") == std::string::npos && upper.find("NAN") == std::string::npos;
+  }
+
   static std::string listing() {
     std::string all;
     for (int i = 0; i <= sheet.listing.last_line; ++i) all += sheet.listing.lines[i] + "\n";
@@ -71,17 +82,20 @@ TEST_F(BjtTest, DefaultSiliconNpnListing) {
   EXPECT_EQ(sheet.listing.last_line, 3);
   EXPECT_EQ(sheet.spec_text, " 80V 0.5A 219Mhz");
   EXPECT_EQ(sheet.listing.lines[0], "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz ");
-  EXPECT_EQ(sheet.listing.lines[1], ".MODEL MPSA06 NPN (IS=50.8F NF=1 BF=286 VAF=161 IKF=0.3 ISE=17.7P NE=2");
-  EXPECT_EQ(sheet.listing.lines[2], "+ BR=4 NR=1 VAR=16 IKR=0.45 RE=0.103 RB=0.412 RC=41.2M XTB=1.5");
-  EXPECT_EQ(sheet.listing.lines[3], "+ CJE=58.7P VJE=1.1 MJE=0.5 CJC=18.9P VJC=0.3 MJC=0.3 TF=725P TR=504N)");
+  EXPECT_EQ(sheet.listing.lines[1],
+            ".MODEL MPSA06 NPN (IS=50.8F NF=1 BF=286 VAF=161 IKF=0.3 ISE=17.7P NE=2");
+  EXPECT_EQ(sheet.listing.lines[2],
+            "+ BR=4 NR=1 VAR=16 IKR=0.45 RE=0.103 RB=0.412 RC=41.2M XTB=1.5");
+  EXPECT_EQ(sheet.listing.lines[3],
+            "+ CJE=58.7P VJE=1.1 MJE=0.5 CJC=18.9P VJC=0.3 MJC=0.3 TF=725P TR=504N)");
   EXPECT_EQ(sheet.row_texts[0], "MPSA06");
   EXPECT_EQ(sheet.row_texts[2], "SiNPN");
   struct Figure {
     int row;
     const char* shown;
-  } figures[] = {{4, "80"},    {5, "4"},     {6, "0.5"},    {7, "220"},  {8, "0.3"},   {9, "0.3"},  {10, "0.14"},
-                 {11, "0.5"},  {12, "0.653"}, {13, "0.02"}, {14, "219"},  {15, "0.297"}, {16, "8"},  {17, "5"},
-                 {18, "42.5"}, {19, "1"}};
+  } figures[] = {{4, "80"},    {5, "4"},    {6, "0.5"},    {7, "220"},   {8, "0.3"},  {9, "0.3"},
+                 {10, "0.14"}, {11, "0.5"}, {12, "0.653"}, {13, "0.02"}, {14, "219"}, {15, "0.297"},
+                 {16, "8"},    {17, "5"},   {18, "42.5"},  {19, "1"}};
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.row);
     EXPECT_EQ(row(f.row), f.shown);
@@ -102,8 +116,8 @@ const Case kCases[] = {
     {"germanium PNP defaults",
      {{2, 0, 2}},
      {{14, "163"}, {16, "17"}, {12, "0.373"}},
-     {"*SRC=MPSA06;MPSA06;BJTs PNP;Ge;", ".MODEL MPSA06 PNP (IS=2.51N ", " ISE=3.94N ", "CJC=40.2P", "CJE=125P",
-      "TF=978P", "TR=679N)", " 80V 0.5A 163Mhz"},
+     {"*SRC=MPSA06;MPSA06;BJTs PNP;Ge;", ".MODEL MPSA06 PNP (IS=2.51N ", " ISE=3.94N ", "CJC=40.2P",
+      "CJE=125P", "TF=978P", "TR=679N)", " 80V 0.5A 163Mhz"},
      {}},
     {"germanium NPN",
      {{2, 0, 1}},
@@ -125,21 +139,13 @@ const Case kCases[] = {
      {{4, "1"}, {7, "935"}},
      {"VAF=18 ", "BF=1.22K "},
      {kAdjusted}},
-    {"IL 3 mA",
-     {{9, 3}},
-     {{9, "3"}},
-     {"BF=881 ", "ISE=56P "},
-     {}},
+    {"IL 3 mA", {{9, 3}}, {{9, "3"}}, {"BF=881 ", "ISE=56P "}, {}},
     {"IL 10 mA above 11 x IH is adjusted to 10 x IH",
      {{9, 10}},
      {{9, "3"}},
      {"BF=881 ", "ISE=56P "},
      {kAdjusted}},
-    {"IL far below IH is adjusted to 0.1 x IH",
-     {{9, 0.0001}},
-     {{9, "0.03"}},
-     {},
-     {kAdjusted}},
+    {"IL far below IH is adjusted to 0.1 x IH", {{9, 0.0001}}, {{9, "0.03"}}, {}, {kAdjusted}},
     {"VCE(SAT) 0.02 is adjusted to 0.14",
      {{10, 0.02}},
      {{10, "0.14"}},
@@ -150,16 +156,8 @@ const Case kCases[] = {
      {{7, "139"}, {8, "1.2"}, {11, "2"}, {13, "0.08"}, {14, "110"}, {16, "29"}},
      {" 80V 2A 110Mhz"},
      {}},
-    {"VEBO below 0.1 V is adjusted to 1",
-     {{5, 0.05}},
-     {{5, "1"}},
-     {"VAR=4 "},
-     {kAdjusted}},
-    {"hFE below 0.01 is adjusted to 1",
-     {{7, 0.001}},
-     {{7, "1"}},
-     {"BF=1.3 "},
-     {kAdjusted}},
+    {"VEBO below 0.1 V is adjusted to 1", {{5, 0.05}}, {{5, "1"}}, {"VAR=4 "}, {kAdjusted}},
+    {"hFE below 0.01 is adjusted to 1", {{7, 0.001}}, {{7, "1"}}, {"BF=1.3 "}, {kAdjusted}},
     {"IH far below ICmax is adjusted to 0.6 x ICmax",
      {{8, 0.001}},
      {{8, "0.3"}},
@@ -205,10 +203,10 @@ TEST_F(BjtTest, TypedEntries) {
       EXPECT_EQ(row(k), shown);
     }
     const std::string text = listing();
-    for (const char* fragment : c.fragments) EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
+    for (const char* fragment : c.fragments)
+      EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
     EXPECT_EQ(notices, c.notices);
-    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_TRUE(all_finite(text)) << text;
   }
 }
 
@@ -261,8 +259,7 @@ TEST_F(BjtTest, OnVoltageEqualToOhmicDropIsASingularity) {
   EXPECT_EQ(row(12), platform::format_text("%.3G", vbeon));
   const std::string text = listing();
   EXPECT_NE(text.find("(IS=0 "), std::string::npos) << text;
-  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  EXPECT_TRUE(all_finite(text)) << text;
 }
 
 TEST_F(BjtTest, LabelLines) {
@@ -306,14 +303,164 @@ TEST(BjtHelpFile, LinesBelongToTheirRows) {
     EXPECT_LE(lines[i].size(), 79u);
     for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 32 && c < 127) << int(c);
   }
-  const char* words[20] = {"Name",     "Manufacturer", "GeNPN", "note",     "VCEO", "VEBO", "ICmax",
-                           "hFE",      "IH",           "IL",    "VCE(SAT)", "VCE(SAT)", "VBE(ON)", "VBE(ON)",
-                           "fT",       "ts",           "COB",   "COB",      "CIB",  "CIB"};
+  const char* words[20] = {"Name",     "Manufacturer", "GeNPN",   "note",    "VCEO",
+                           "VEBO",     "ICmax",        "hFE",     "IH",      "IL",
+                           "VCE(SAT)", "VCE(SAT)",     "VBE(ON)", "VBE(ON)", "fT",
+                           "ts",       "COB",          "COB",     "CIB",     "CIB"};
   for (int k = 0; k <= devices::kBjt.last_field; ++k) {
     SCOPED_TRACE(k);
     EXPECT_NE(lines[k + 5].find(words[k]), std::string::npos) << lines[k + 5];
   }
   EXPECT_NE(lines[devices::kBjt.help_start_line].find("MODEL"), std::string::npos);
+}
+
+// The worksheet screen with the BJT's twenty rows, driven by keys.
+class BjtScreenTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kBjt.help_file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    help_bytes = ss.str();
+    folder.write(devices::kBjt.help_file, help_bytes);
+    for (size_t start = 0, end; (end = help_bytes.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+      help_lines.push_back(help_bytes.substr(start, end - start));
+    // What the menu does before it opens a device.
+    shell::device_index = 2;
+    viewer::view_state.view_top_line = 0;
+    sheet.current_field = 0;
+    viewer::view_state.view_draw_only = true;
+    worksheet::screen.drawn_scroll = 50;
+  }
+
+  // Runs the generator; whenever the keys are used up, the next check looks
+  // at the screen and the next keys are typed.
+  struct Stage {
+    std::function<void()> check;
+    std::vector<int> keys;
+  };
+  void run(std::vector<Stage> stages) {
+    size_t next = 0;
+    con.on_empty = [&](platform::MemoryConsole& c) {
+      if (next == stages.size()) return false;
+      const Stage& stage = stages[next++];
+      if (stage.check) stage.check();
+      for (int k : stage.keys) c.push_key(k);
+      return true;
+    };
+    devices::gen_bjt();
+    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
+    con.on_empty = nullptr;
+  }
+
+  // The label text of a row as the form shows it (columns 1 to 41).
+  static std::string label_text(int row) {
+    return worksheet::label_line(devices::kBjt.rows[row], 15).substr(0, 41);
+  }
+
+  testing_support::TempFolder folder;
+  std::string help_bytes;
+  std::vector<std::string> help_lines;
+};
+
+const std::vector<int> kDown = {0, platform::kDown};
+const std::vector<int> kUp = {0, platform::kUp};
+
+// Sixteen form lines (2 to 17) for twenty rows: the cursor row stays at least
+// one line above the last form line, and at the end the last form line stays
+// empty. The help window's first line is the help file's line about the row.
+TEST_F(BjtScreenTest, FormScrollsAndHelpFollowsTheCursor) {
+  std::vector<Stage> stages;
+  for (int k = 0; k <= 20; ++k) {
+    const int row = std::min(k, 19);  // one Down more than there are rows
+    stages.push_back({[this, row] {
+                        SCOPED_TRACE(row);
+                        const int scroll = std::clamp(row - 14, 0, 5);
+                        EXPECT_EQ(sheet.current_field, row);
+                        EXPECT_EQ(worksheet::screen.form_scroll, scroll);
+                        for (int i = 0; i < 16; ++i) {
+                          const int t = scroll + i;
+                          if (t > 19) {
+                            EXPECT_EQ(con.line_text(2 + i), std::string(80, ' '))
+                                << "line " << 2 + i;
+                          } else {
+                            EXPECT_EQ(con.line_text(2 + i).substr(0, 41), label_text(t))
+                                << "line " << 2 + i;
+                          }
+                        }
+                        EXPECT_EQ(con.where_y(), 2 + row - scroll);
+                        EXPECT_EQ(con.where_x(), 45);
+                        const std::string& help = help_lines[row == 0 ? 0 : row + 5];
+                        EXPECT_EQ(con.line_text(19).substr(0, help.size() + 1), " " + help);
+                      },
+                      k < 20 ? kDown : std::vector<int>{platform::kEsc}});
+  }
+  run(stages);
+  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
+}
+
+TEST_F(BjtScreenTest, FormLinesAsShown) {
+  auto shown = [this](int line) {
+    std::string text = con.line_text(line);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  run({{[&] {
+          EXPECT_EQ(shown(2),
+                    "                     .MODEL Name (MPSA06) │ MPSA06        │ Affects:");
+          EXPECT_EQ(
+              shown(3),
+              "             MANUFACTURER (Mot, TI, etc.) │               ├─────────────────────");
+          EXPECT_EQ(shown(4),
+                    "           Type (GeNPN/GePNP/SiNPN/SiPNP) │ SiNPN         │ IS, ISE");
+          EXPECT_EQ(shown(5), "         NOTE (user, LoLimit, fast, etc.) │               │");
+          EXPECT_EQ(shown(9), "                   Peak Current Gain, hFE │   220.238     │ BF");
+          EXPECT_EQ(shown(10), "          High Current 50% HFE Point,  IH │     0.300 A   │ IKF");
+          EXPECT_EQ(shown(11), "           Low Current 50% HFE Point,  IL │     0.300 mA  │ ISE");
+          EXPECT_EQ(shown(16), "         Max. Gain-Bandwidth Product,  fT │   219.203 MHz │ TF");
+          EXPECT_EQ(shown(17), "            Storage Time at I(fTmax),  ts │     0.297 us  │ TR");
+          EXPECT_EQ(
+              shown(18),
+              "═══════════════════════════════[ BJT MODEL HELP ]═══════════════════════════════");
+        },
+        {platform::kEsc}}});
+}
+
+// The type row reads the first three letters of the typed text.
+TEST_F(BjtScreenTest, TypeRowTakesTheCodeOfTheTypedName) {
+  auto typed = [](const std::string& text) {
+    std::vector<int> keys(text.begin(), text.end());
+    keys.push_back(platform::kEnter);
+    return keys;
+  };
+  std::vector<int> to_type_row = kDown;
+  to_type_row.insert(to_type_row.end(), kDown.begin(), kDown.end());
+  std::vector<int> sip = typed("sip");
+  sip.insert(sip.begin(), to_type_row.begin(), to_type_row.end());
+  std::vector<int> back_and_si = kUp;
+  for (int k : typed("si")) back_and_si.push_back(k);
+  std::vector<int> back_and_gep = kUp;
+  for (int k : typed("GEPNP")) back_and_gep.push_back(k);
+  run({{nullptr, sip},
+       {[] {
+          EXPECT_EQ(sheet.entered[2], 4);
+          EXPECT_EQ(sheet.row_texts[2], "SiPNP");
+          EXPECT_NE(sheet.listing.lines[1].find(".MODEL MPSA06 PNP (IS=50.8F "), std::string::npos);
+        },
+        back_and_si},
+       {[] {
+          // Two letters name no type: the flag stays at the field editor's 1.
+          EXPECT_EQ(sheet.entered[2], 1);
+          EXPECT_EQ(sheet.row_texts[2], "GeNPN");
+        },
+        back_and_gep},
+       {[] {
+          EXPECT_EQ(sheet.entered[2], 2);
+          EXPECT_EQ(sheet.row_texts[2], "GePNP");
+          EXPECT_NE(sheet.listing.lines[0].find("BJTs PNP;Ge;"), std::string::npos);
+        },
+        {platform::kEsc, platform::kEsc}}});
 }
 
 }  // namespace
