@@ -93,12 +93,15 @@ std::string Console::line_text(int line) const { return glyphs_to_utf8(line_byte
 
 int Console::read_key() {
   present();
-  return next_key();
+  int k = next_key();
+  second_code_due_ = k == 0;
+  return k;
 }
 
 int Console::read_key_echo() {
+  bool second_code = second_code_due_;
   int k = read_key();
-  if (k >= 32 && k < 127) put_char(static_cast<char>(k));
+  if (!second_code && k >= 32 && k < 127) put_char(static_cast<char>(k));
   return k;
 }
 

@@ -59,7 +59,8 @@ class Console {
   // Keyboard. read_key shows the screen first and returns the next code; a
   // function or cursor key gives 0 and, at the next call, its second code.
   int read_key();
-  // read_key, and echo a printable key at the cursor.
+  // read_key, and echo a printable key at the cursor (never the second code
+  // of a two-code key, which is not a typed character).
   int read_key_echo();
   virtual bool key_waiting() = 0;
   // Throws away keys typed ahead, the second code of a half-read two-code
@@ -77,6 +78,9 @@ class Console {
   virtual int next_key() = 0;
   // The screen changed so much that the backend should repaint it whole.
   void scroll_up();
+  // Backends call this when discard_waiting_keys drops the second code of a
+  // two-code key: the next code is a key of its own again.
+  void forget_second_code() { second_code_due_ = false; }
 
   std::array<std::array<Cell, kColumns>, kLines> cells_{};
 
@@ -85,6 +89,7 @@ class Console {
   int y_ = 1;
   int attr_ = 7;
   bool cursor_visible_ = true;
+  bool second_code_due_ = false;  // read_key returned the 0 of a two-code key
 };
 
 // The console the program draws on.

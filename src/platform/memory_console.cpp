@@ -20,6 +20,7 @@ std::string MemoryConsole::screen_text() const {
 void MemoryConsole::discard_waiting_keys() {
   if (last_was_zero_ && !keys_.empty()) keys_.pop_front();
   last_was_zero_ = false;
+  forget_second_code();
 }
 
 int MemoryConsole::next_key() {
