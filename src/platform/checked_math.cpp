@@ -22,6 +22,13 @@ long double bounded(long double r) {
   return r;
 }
 
+// A result that is never zero in exact arithmetic: a 0 means it fell below
+// even the long double range.
+long double bounded_nonzero(long double r) {
+  if (r == 0) return report(kUnderflow, 0.0L);
+  return bounded(r);
+}
+
 }  // namespace
 
 void set_math_error_hook(MathErrorHook hook) { math_hook = hook; }
@@ -35,24 +42,27 @@ long double checked_log(long double x) {
 
 long double checked_exp(long double x) {
   if (std::isnan(x)) return report(kDomain, 0.0L);
-  return bounded(std::exp(x));
+  if (std::isinf(x)) return bounded(std::exp(x));
+  return bounded_nonzero(std::exp(x));
 }
 
 long double checked_pow(long double x, long double y) {
   if (std::isnan(x) || std::isnan(y)) return report(kDomain, 0.0L);
   if (x == 0 && y < 0) return report(kSingularity, 0.0L);
   if (x < 0 && std::floor(y) != y) return report(kDomain, 0.0L);
-  return bounded(std::pow(x, y));
+  if (x == 0 || std::isinf(x) || std::isinf(y)) return bounded(std::pow(x, y));
+  return bounded_nonzero(std::pow(x, y));
 }
 
 long double checked_sqrt(long double x) {
   if (std::isnan(x) || x < 0) return report(kDomain, 0.0L);
-  return std::sqrt(x);
+  return bounded(std::sqrt(x));
 }
 
 long double checked_div(long double num, long double den) {
   if (den == 0 || std::isnan(den) || std::isnan(num)) return report(kSingularity, 0.0L);
-  return bounded(num / den);
+  if (num == 0 || std::isinf(den)) return bounded(num / den);
+  return bounded_nonzero(num / den);
 }
 
 double to_stored(long double x) {
