@@ -387,6 +387,35 @@ TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
   EXPECT_NE(listing().find(" N=1.7 "), std::string::npos) << listing();
 }
 
+// Figures that break a function of the fit: each is reported with its kind
+// and every number in the model lines stays finite.
+TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
+  struct MathCase {
+    const char* name;
+    Edit edit;
+    std::vector<std::string> notices;
+    const char* fragment;
+  } kMathCases[] = {
+      // N a few 1E-8: the exponent of IS runs out of range, and IM divided
+      // by the largest number falls below the smallest.
+      {"VL just below the value that leaves N at 0",
+       {{{6, 0.5}, {5, 1}, {7, 0.50000336}, {8, 0.47900014012}}, 1},
+       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
+       "(IS=0 "},
+      // 1 + VJ / 0.75 is negative: no real power.
+      {"VJ below -0.75 V", {{{14, -1}}, 1}, {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"}, "+ CJO=0 "},
+  };
+  for (const MathCase& c : kMathCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();  // a fresh program state for each case
+    apply(c.edit);
+    EXPECT_EQ(notices, c.notices) << listing();
+    EXPECT_NE(listing().find(c.fragment), std::string::npos) << listing();
+    for (const std::string& n : printed_numbers()) EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
+    EXPECT_EQ(sheet.entered[c.edit.entries.back().row], 0);
+  }
+}
+
 // The label lines as the form prints them: label ending in column 41, a
 // vertical line in 43, the unit in columns 55 and 56, a vertical line in 58
 // and the Affects text; row 1 underlines the "Affects:" heading.
