@@ -64,18 +64,18 @@ enum Row {
 };
 
 // Fixed model constants.
-constexpr long double kThermalVoltage = 0.0259L;  // V
+constexpr long double kThermalVoltage = 0.0259L;       // V
 constexpr long double kInverseThermalVoltage = 38.6L;  // 1/V, a fixed number of its own
-constexpr double kModelVJ = 0.75;  // junction potential printed in the model
-constexpr double kModelM = 0.333;  // grading coefficient
+constexpr double kModelVJ = 0.75;                      // junction potential printed in the model
+constexpr double kModelM = 0.333;                      // grading coefficient
 
 // The material and what depends on it.
 struct Material {
   const char* text;
-  long double vm;  // V at IM
-  long double n;   // emission coefficient
+  long double vm;           // V at IM
+  long double n;            // emission coefficient
   long double rs_times_if;  // series resistance estimate times IF, ohm A
-  long double vr;  // blocking voltage
+  long double vr;           // blocking voltage
 };
 constexpr Material kSilicon = {"Si", 0.8L, 1.7L, 0.042L, 600};
 constexpr Material kGermanium = {"Ge", 0.34L, 1, 0.084L, 100};
@@ -149,7 +149,8 @@ worksheet::PassResult pass() {
 
   // The fit: RS from VH, N from VL, IS from VM.
   if (is_entered(kVH))
-    fit.rs = checked_div(vh - vm - kThermalVoltage * fit.n * checked_log(checked_div(ih, im)), ih - im);
+    fit.rs =
+        checked_div(vh - vm - kThermalVoltage * fit.n * checked_log(checked_div(ih, im)), ih - im);
   if (fit.rs <= 0) {
     // VH lies below what the junction alone gives at IH.
     worksheet::reject_entry(kVH);
@@ -160,7 +161,8 @@ worksheet::PassResult pass() {
                         checked_log(checked_div(im, il)));
   // A VL that leaves N at 0 is reported as a singularity and goes on with
   // 38.6 / N = 0, so IS = IM and the model stays printable.
-  model.is = checked_div(im, checked_exp(checked_div(kInverseThermalVoltage, fit.n) * (vm - im * fit.rs)));
+  model.is =
+      checked_div(im, checked_exp(checked_div(kInverseThermalVoltage, fit.n) * (vm - im * fit.rs)));
 
   // Reverse side.
   long double vr = row_value(kVR, material.vr);
@@ -190,8 +192,8 @@ std::string spice(long double x) { return worksheet::format_spice_value(platform
 
 void build_output() {
   if (shell::app_config.include_specs)
-    sheet.spec_text = platform::format_text(" %.0fV %.3GA %.3Gus", sheet.values[kVR], sheet.values[kIF],
-                                            sheet.values[kTrr]);
+    sheet.spec_text = platform::format_text(" %.0fV %.3GA %.3Gus", sheet.values[kVR],
+                                            sheet.values[kIF], sheet.values[kTrr]);
   else
     sheet.spec_text.clear();
 
@@ -205,14 +207,28 @@ void build_output() {
                                    spice(model.is).c_str(), spice(diode_fit.rs).c_str(),
                                    spice(diode_fit.n).c_str(), spice(model.bv).c_str(),
                                    spice(model.ibv).c_str());
-  lines[2] = platform::format_text("+ CJO=%s VJ=%.3G M=%.3G TT=%s)", spice(model.cjo).c_str(), kModelVJ,
-                                   kModelM, spice(model.tt).c_str());
+  lines[2] = platform::format_text("+ CJO=%s VJ=%.3G M=%.3G TT=%s)", spice(model.cjo).c_str(),
+                                   kModelVJ, kModelM, spice(model.tt).c_str());
   sheet.listing.last_line = 2;
 }
 
 }  // namespace
 
-const worksheet::DeviceKind kDiode = {0, "ZV24DIOD.TXT", 0, 27, 3, 15, 18, 5, 14, kRows, kChoices, pass, build_output};
+const worksheet::DeviceKind kDiode = {
+    .device_index = 0,
+    .help_file = "ZV24DIOD.TXT",
+    .subcircuit_mode = 0,
+    .help_start_line = 27,
+    .last_text_row = 3,
+    .last_field = 15,
+    .separator_line = 18,
+    .silent_passes = 5,
+    .cell_width = 14,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+};
 
 void gen_diode() { worksheet::run_generator(kDiode); }
 

@@ -69,7 +69,8 @@ std::string netlist(const Figures& f) {
       "IH 0 h %.17g\nDH h 0 %s\n"
       "VC k 0 DC %.17g AC 1\nDC 0 k %s\n"
       "IR r 0 %.17g\nDR r 0 %s\n",
-      f.im, name.c_str(), f.il, name.c_str(), f.ih, name.c_str(), f.vj, name.c_str(), f.ir, name.c_str());
+      f.im, name.c_str(), f.il, name.c_str(), f.ih, name.c_str(), f.vj, name.c_str(), f.ir,
+      name.c_str());
   text +=
       ".control\n"
       "op\n"
@@ -134,7 +135,7 @@ TEST_F(DiodeSpiceTest, ModelReproducesTheDataSheetFigures) {
       double expected;
       double tolerance;  // relative
     } readings[] = {
-        {"vfm", f.vm, 0.01}, {"vfl", f.vl, 0.01},   {"vfh", f.vh, 0.01},
+        {"vfm", f.vm, 0.01},  {"vfl", f.vl, 0.01},   {"vfh", f.vh, 0.01},
         {"vrev", f.vr, 0.01}, {"cjunc", f.cj, 0.02},
     };
     for (const Reading& r : readings) {

@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,8 +92,8 @@ TEST_F(DiodeTest, DefaultSiliconListing) {
   struct Figure {
     int row;
     const char* shown;
-  } figures[] = {{4, "1"},     {5, "0.1"}, {6, "0.8"}, {7, "0.01"}, {8, "0.695"}, {9, "10"},
-                 {10, "1.42"}, {11, "600"}, {12, "10"}, {13, "32"}, {14, "1"},     {15, "3"}};
+  } figures[] = {{4, "1"},     {5, "0.1"},  {6, "0.8"}, {7, "0.01"}, {8, "0.695"}, {9, "10"},
+                 {10, "1.42"}, {11, "600"}, {12, "10"}, {13, "32"},  {14, "1"},    {15, "3"}};
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.row);
     EXPECT_EQ(row(f.row), f.shown);
@@ -115,7 +115,8 @@ const Case kCases[] = {
     {"germanium defaults",
      {{{{2, 0, kCodeGe}}}},
      {{6, "0.34"}, {11, "100"}},
-     {"*SRC=D1N4005;D1N4005;Diode;Ge; 100V 1A 3us ", ".MODEL D1N4005 D (IS=276N RS=84M N=1 BV=100 IBV=10U",
+     {"*SRC=D1N4005;D1N4005;Diode;Ge; 100V 1A 3us ",
+      ".MODEL D1N4005 D (IS=276N RS=84M N=1 BV=100 IBV=10U",
       "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)"},
      {},
      {},
@@ -253,13 +254,7 @@ const Case kCases[] = {
      {"IBV=10U"},
      {kAdjusted},
      {12}},
-    {"IR 100 uA",
-     {{{{12, 100}}}},
-     {},
-     {},
-     {"BV=600 IBV=100U"},
-     {},
-     {}},
+    {"IR 100 uA", {{{{12, 100}}}}, {}, {}, {"BV=600 IBV=100U"}, {}, {}},
     {"CJ 0 is adjusted to 1 pF",
      {{{{13, 0}}, 1}},
      {{13, "1"}},
@@ -293,7 +288,8 @@ TEST_F(DiodeTest, TypedEntries) {
       EXPECT_EQ(row(k), shown);
     }
     for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(sheet.listing.lines[i], c.lines[i]);
-    for (const char* f : c.fragments) EXPECT_NE(listing().find(f), std::string::npos) << f << "\n" << listing();
+    for (const char* f : c.fragments)
+      EXPECT_NE(listing().find(f), std::string::npos) << f << "\n" << listing();
     EXPECT_EQ(notices, c.notices);
     for (int k : c.cleared) EXPECT_EQ(sheet.entered[k], 0) << "row " << k;
   }
@@ -345,7 +341,8 @@ std::vector<std::string> printed_numbers() {
     const std::string& line = sheet.listing.lines[i];
     for (size_t eq = line.find('='); eq != std::string::npos; eq = line.find('=', eq + 1)) {
       size_t end = line.find_first_of(" )", eq + 1);
-      numbers.push_back(line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+      numbers.push_back(
+          line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
     }
   }
   return numbers;
@@ -356,7 +353,8 @@ bool finite_spice_number(const std::string& text) {
   std::string digits = text;
   for (const char* s : kSuffixes) {
     std::string suffix = s;
-    if (digits.size() > suffix.size() && digits.compare(digits.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (digits.size() > suffix.size() &&
+        digits.compare(digits.size() - suffix.size(), suffix.size(), suffix) == 0) {
       digits.resize(digits.size() - suffix.size());
       break;
     }
@@ -378,7 +376,8 @@ TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
   EXPECT_EQ(sheet.entered[8], 0);  // the row handled last returns to its default
   EXPECT_EQ(sheet.current_field, 8);
   EXPECT_NE(listing().find(" N=0 "), std::string::npos) << listing();
-  for (const std::string& n : printed_numbers()) EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
+  for (const std::string& n : printed_numbers())
+    EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
 
   // The next passes take the default N again.
   notices.clear();
@@ -403,7 +402,10 @@ TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
        {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
        "(IS=0 "},
       // 1 + VJ / 0.75 is negative: no real power.
-      {"VJ below -0.75 V", {{{14, -1}}, 1}, {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"}, "+ CJO=0 "},
+      {"VJ below -0.75 V",
+       {{{14, -1}}, 1},
+       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
+       "+ CJO=0 "},
   };
   for (const MathCase& c : kMathCases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +413,8 @@ TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
     apply(c.edit);
     EXPECT_EQ(notices, c.notices) << listing();
     EXPECT_NE(listing().find(c.fragment), std::string::npos) << listing();
-    for (const std::string& n : printed_numbers()) EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
+    for (const std::string& n : printed_numbers())
+      EXPECT_TRUE(finite_spice_number(n)) << n << "\n" << listing();
     EXPECT_EQ(sheet.entered[c.edit.entries.back().row], 0);
   }
 }
@@ -426,14 +429,18 @@ TEST(DiodeRows, LabelLines) {
     int row;
     std::string line;
   } kLines[] = {
-      {0, std::string(20, ' ') + ".MODEL Name (D1N4005) " + bar + std::string(14, ' ') + bar + " Affects:"},
-      {2, std::string(24, ' ') + "Type (Ge/Si/GaAs) " + bar + std::string(14, ' ') + bar + " IS, N"},
-      {3, std::string(12, ' ') + "NOTE (user, LED, ufast, etc.) " + bar + std::string(14, ' ') + bar},
-      {4, std::string(16, ' ') + "Rated Forward Current, IF " + bar + std::string(11, ' ') + "A  " + bar +
-              " All Parameters"},
-      {12, std::string(14, ' ') + "Maximum Reverse Current, IR " + bar + std::string(11, ' ') + "uA " + bar + " IBV"},
-      {15, std::string(15, ' ') + "Reverse Recovery Time, trr " + bar + std::string(11, ' ') + "us " + bar +
-               " TT   (End of Input)"},
+      {0, std::string(20, ' ') + ".MODEL Name (D1N4005) " + bar + std::string(14, ' ') + bar +
+              " Affects:"},
+      {2,
+       std::string(24, ' ') + "Type (Ge/Si/GaAs) " + bar + std::string(14, ' ') + bar + " IS, N"},
+      {3,
+       std::string(12, ' ') + "NOTE (user, LED, ufast, etc.) " + bar + std::string(14, ' ') + bar},
+      {4, std::string(16, ' ') + "Rated Forward Current, IF " + bar + std::string(11, ' ') + "A  " +
+              bar + " All Parameters"},
+      {12, std::string(14, ' ') + "Maximum Reverse Current, IR " + bar + std::string(11, ' ') +
+               "uA " + bar + " IBV"},
+      {15, std::string(15, ' ') + "Reverse Recovery Time, trr " + bar + std::string(11, ' ') +
+               "us " + bar + " TT   (End of Input)"},
   };
   for (const Expected& e : kLines) {
     SCOPED_TRACE(e.row);
@@ -548,7 +555,8 @@ TEST_F(DiodeScreenTest, FormHelpAndListingWindows) {
       for (int k = 0; k < 16; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(shown(2 + k), kForm[k]);
-        EXPECT_EQ(con.cell(45, 2 + k).attr, k == 0 ? shell::palette.attr_highlight : shell::palette.attr_computed);
+        EXPECT_EQ(con.cell(45, 2 + k).attr,
+                  k == 0 ? shell::palette.attr_highlight : shell::palette.attr_computed);
       }
       EXPECT_NE(shown(18).find("[ DIODE MODEL HELP ]"), std::string::npos) << shown(18);
       for (int n = 19; n <= 24; ++n) help_window.push_back(shown(n));
@@ -594,7 +602,7 @@ TEST_F(DiodeScreenTest, VhBelowTheJunctionVoltageIsRefused) {
       refused_line = shown(12);
       refused_cursor = sheet.current_field;
       con.push_ext(platform::kF10);  // any key hands back for the pass again
-    } else if (step == 1) {  // the passes have run
+    } else if (step == 1) {          // the passes have run
       recomputed_line = shown(12);
       recomputed_cursor = sheet.current_field;
       listing_model = sheet.listing.lines[1];

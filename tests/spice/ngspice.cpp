@@ -144,7 +144,8 @@ bool ngspice_available() {
   for (std::string dir; std::getline(dirs, dir, ':');) {
     if (dir.empty()) dir = ".";
     std::filesystem::path candidate = std::filesystem::path(dir) / "ngspice";
-    if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate)) return true;
+    if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
+      return true;
   }
   return false;
 }

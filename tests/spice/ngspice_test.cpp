@@ -7,10 +7,10 @@ namespace {
 using spice_check::measured;
 using spice_check::run_ngspice;
 
-#define SKIP_WITHOUT_NGSPICE()                                                         \
-  if (!spice_check::ngspice_available()) {                                             \
-    if (spice_check::ngspice_required()) FAIL() << "ngspice is not on the PATH";       \
-    GTEST_SKIP() << "ngspice is not on the PATH";                                      \
+#define SKIP_WITHOUT_NGSPICE()                                                   \
+  if (!spice_check::ngspice_available()) {                                       \
+    if (spice_check::ngspice_required()) FAIL() << "ngspice is not on the PATH"; \
+    GTEST_SKIP() << "ngspice is not on the PATH";                                \
   }
 
 TEST(NgspiceHarness, MeasuresAndPrintsScalarsWithoutProblems) {
