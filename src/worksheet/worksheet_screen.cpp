@@ -1,10 +1,353 @@
 #include "worksheet/worksheet_screen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "devices/device_table.h"
+#include "library/library_file.h"
+#include "library/library_options.h"
+#include "platform/console.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "shell/screen_kit.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/field_editor.h"
+#include "worksheet/generator.h"
+#include "worksheet/value_format.h"
+#include "worksheet/worksheet.h"
+
 namespace worksheet {
 
 ScreenState screen;
 
-int worksheet_screen() { return 0; }
+namespace {
+
+using platform::console;
+
+constexpr int kValueColumn = 45;  // the value cell covers columns 45 to 53
+constexpr int kStatusLine = 25;
+constexpr int kForceRelabel = 50;  // a drawn_scroll no form_scroll can equal
+constexpr int kHelpMode = 1;
+constexpr int kListingMode = 2;
+constexpr int kEditorEsc = 15;  // the field editor's Esc after typing
+
+// Device indexes and rows with rules of their own when an entry is stored.
+constexpr int kSidac = 11;       // keeps the sign of every number
+constexpr int kSignedRow = 8;    // keeps the sign on every device
+constexpr int kFetModeRow = 3;   // "E" / "D" on the JFET, MOSFET and POWER MOSFET
+constexpr int kFirstFet = 5;     // JFET
+constexpr int kLastFet = 7;      // POWER MOSFET
+
+constexpr const char* kSubcircuitStatus =
+    " F1=Help F2=Subct F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
+constexpr const char* kModelStatus =
+    " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
+
+// What the key loop asks of the screen next.
+constexpr int kRedraw = -1;  // back to the full redraw (title bar, window title)
+
+// Appends double lines until the text reaches the given column (1-based,
+// inclusive); nothing when it is already there.
+void lines_through(std::string& text, int column) {
+  const int last = std::min(column, platform::kColumns);
+  while (static_cast<int>(text.size()) < last) text += platform::kHLine2;
+}
+
+void draw_window_title() {
+  const auto& view = viewer::view_state;
+  const char* kind = devices::kind_name(shell::device_index);
+  std::string title;
+  if (view.lower_window_mode == kListingMode) {
+    title = platform::format_text("[ %s ]", sheet.listing.listing_title.c_str());
+  } else if (screen.subcircuit_mode == 1) {
+    title = platform::format_text("[ %s SUBCIRCUIT HELP ]", kind);
+  } else {
+    title = platform::format_text("[ %s MODEL HELP ]", kind);
+  }
+  std::string line;
+  lines_through(line, 40 - static_cast<int>(title.size()) / 2);
+  line += title;
+  lines_through(line, platform::kColumns);
+  line.resize(platform::kColumns);
+  auto& c = console();
+  c.set_attr(shell::palette.attr_dim);
+  c.go_to(1, view.separator_line);
+  c.write(line);
+}
+
+// " ZENTRAVI 2.4.3 ═══[ BJT ]═══ Library: ZV24.LIB": the kind name centred
+// near column 38, the library file name ending in column 79.
+void draw_title_bar() {
+  const std::string kind = devices::kind_name(shell::device_index);
+  const std::string& library_file = shell::app_config.library_file;
+  std::string bar = platform::format_text(" %s ", shell::app_config.program_title.c_str());
+  lines_through(bar, 37 - static_cast<int>(kind.size()) / 2);
+  bar += platform::format_text("[ %s ]", kind.c_str());
+  lines_through(bar, 69 - static_cast<int>(library_file.size()));
+  bar += platform::format_text(" Library: %s", library_file.c_str());
+  if (static_cast<int>(bar.size()) > platform::kColumns) bar.resize(platform::kColumns);
+  auto& c = console();
+  c.set_attr(shell::palette.attr_highlight);
+  c.go_to(1, 1);
+  c.write(bar);
+  c.clear_eol();
+}
+
+void draw_status_line() {
+  auto& c = console();
+  c.set_attr(shell::palette.attr_highlight);
+  c.go_to(1, kStatusLine);
+  c.write(screen.subcircuit_mode == 1 ? kSubcircuitStatus : kModelStatus);
+  c.clear_eol();
+}
+
+// Keeps the cursor row on the form: at least one line above the last form
+// line, and at the end of the rows the last form line stays empty.
+void scroll_form(int n) {
+  int& top = screen.form_scroll;
+  const int row = sheet.current_field;
+  if (row > top + n - 2) top = row - n + 2;
+  if (top > sheet.last_field - n + 2) top = sheet.last_field - n + 2;
+  if (row < top) top = row;
+  if (top < 0 || n > sheet.last_field) top = 0;
+}
+
+// The help window follows the cursor: the help file's line about row k is
+// line k + 5.
+void follow_help() {
+  auto& view = viewer::view_state;
+  view.view_top_line = sheet.current_field == 0 ? 0 : sheet.current_field + 5;
+  view.view_draw_only = true;
+  viewer::text_viewer();
+  view.view_draw_only = false;
+}
+
+int cell_attr(int row) {
+  if (row == sheet.current_field) return shell::palette.attr_highlight;
+  if (sheet.entered[row] != 0) return shell::palette.attr_entered;
+  return shell::palette.attr_computed;
+}
+
+void draw_form(int n, bool print_labels) {
+  auto& c = console();
+  for (int i = 0; i < n; ++i) {
+    const int row = screen.form_scroll + i;
+    const int line = screen.form_top_line + i;
+    c.set_attr(shell::palette.attr_window);
+    c.go_to(1, line);
+    if (row > sheet.last_field) {
+      c.clear_eol();
+      continue;
+    }
+    if (print_labels) {
+      // The label is screen text as it stands ("50%" is shown as "50%").
+      c.write(std::string_view(sheet.row_labels[row]).substr(0, platform::kColumns));
+      c.clear_eol();
+    }
+    c.go_to(kValueColumn, line);
+    c.set_attr(cell_attr(row));
+    c.write(cell_text(row));
+  }
+}
+
+const ChoiceRow* choice_row(int row) {
+  if (current_kind == nullptr || current_kind->choices == nullptr) return nullptr;
+  for (const ChoiceRow* choice = current_kind->choices; choice->row != -1; ++choice)
+    if (choice->row == row) return choice;
+  return nullptr;
+}
+
+// Every alternative that the text begins with sets its code, the later ones
+// over the earlier; a text that names none leaves the flag as it is.
+void read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+  const bool fet_mode_row = row == kFetModeRow && shell::device_index >= kFirstFet &&
+                            shell::device_index <= kLastFet;
+  for (int i = 0; i < choice.count; ++i) {
+    const ChoiceAlternative& alternative = choice.alternatives[i];
+    if (!platform::starts_with_nocase(text, alternative.text)) continue;
+    sheet.entered[row] = alternative.code;
+    // Turning enhancement keeps row 8's flag for the switch back; typed
+    // again on an enhancement device, row 8 already holds the marker and
+    // the kept flag stays.
+    if (fet_mode_row && platform::equals_nocase(alternative.text, "E") &&
+        sheet.entered[kSignedRow] < kNotApplicable)
+      screen.saved_row8_flag = sheet.entered[kSignedRow];
+  }
+}
+
+void store_entry(int row) {
+  const std::string& text = shell::screen_texts.message_text;
+  if (row > sheet.last_text_row) {
+    double v = parse_entry_number(text);
+    if (shell::device_index != kSidac && row != kSignedRow) v = std::fabs(v);
+    sheet.values[row] = v;
+    return;
+  }
+  if (const ChoiceRow* choice = choice_row(row)) {
+    read_choice(*choice, row, text);
+    return;
+  }
+  sheet.row_texts[row] = row == 0 ? platform::to_upper(text) : text;
+}
+
+// Recomputation: a worksheet with any row from 1 on entered has changed.
+int ask_recompute() {
+  for (int k = 1; k <= sheet.last_field && k < kMaxRows; ++k) {
+    if (sheet.entered[k] != 0) {
+      sheet.worksheet_mode = kModeChanged;
+      break;
+    }
+  }
+  console().set_attr(shell::palette.attr_window);
+  return 1;
+}
+
+enum class KeyAction { go_on, recompute, redraw };
+
+// The second code of a function or cursor key pressed in a cell.
+KeyAction function_key(int code, int n) {
+  auto& view = viewer::view_state;
+  switch (code) {
+    case platform::kF1:
+      view.lower_window_mode = kHelpMode;
+      viewer::text_viewer();
+      screen.relabel_pending = true;
+      return KeyAction::go_on;
+    case platform::kF2:
+      if (view.lower_window_mode == kHelpMode) view.view_top_line = 0;
+      view.lower_window_mode = kListingMode;
+      viewer::text_viewer();
+      screen.relabel_pending = true;
+      return KeyAction::go_on;
+    case platform::kF3:
+      sheet.entered[sheet.last_entry_row] = 0;
+      ++sheet.current_field;
+      return KeyAction::recompute;
+    case platform::kF4:
+      for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k) sheet.entered[k] = 0;
+      sheet.current_field = 0;
+      return KeyAction::recompute;
+    case platform::kF5:
+      library::library_options();
+      screen.drawn_scroll = kForceRelabel;
+      view.view_draw_only = true;
+      return KeyAction::redraw;
+    case platform::kUp: --sheet.current_field; break;
+    case platform::kDown: ++sheet.current_field; break;
+    case platform::kHome: sheet.current_field = 0; break;
+    case platform::kEnd: sheet.current_field = sheet.last_field; break;
+    case platform::kPageUp:
+      screen.form_scroll -= n;
+      sheet.current_field -= n;
+      break;
+    case platform::kPageDown:
+      screen.form_scroll += n;
+      sheet.current_field += n;
+      break;
+    default: break;
+  }
+  return KeyAction::go_on;
+}
+
+// The form and one key after another, until a key needs the generator
+// (0, 1 or 2) or a full redraw (kRedraw).
+int handle_keys(int n) {
+  auto& c = console();
+  auto& view = viewer::view_state;
+  for (;;) {
+    draw_status_line();
+    if (sheet.current_field > sheet.last_field) sheet.current_field = sheet.last_field;
+    if (sheet.current_field < 0) sheet.current_field = 0;
+    scroll_form(n);
+    if (view.lower_window_mode == kHelpMode) follow_help();
+    const bool print_labels = screen.form_scroll != screen.drawn_scroll;
+    screen.drawn_scroll = screen.form_scroll;
+    draw_form(n, print_labels);
+
+    const std::string prepared = edit_text(sheet.current_field);
+    shell::screen_texts.message_text = prepared;
+    c.go_to(kValueColumn, screen.form_top_line + sheet.current_field - screen.form_scroll);
+    const int u = edit_field(kCellWidth);
+    sheet.last_entry_row = sheet.current_field;
+
+    switch (u) {
+      case platform::kCtrlE:
+        library::launch_editor(shell::app_config.library_file);
+        screen.drawn_scroll = kForceRelabel;
+        view.view_draw_only = true;
+        return kRedraw;
+      case platform::kTab:
+        viewer::text_viewer();
+        screen.relabel_pending = true;
+        return kRedraw;
+      case platform::kCtrlS:
+        library::save_to_library();
+        screen.drawn_scroll = kForceRelabel;
+        view.view_draw_only = true;
+        return kRedraw;
+      case platform::kEsc:
+        if (sheet.worksheet_mode == kModeChanged) library::save_to_library();
+        return 0;
+      case 0: {
+        const KeyAction action = function_key(c.read_key(), n);
+        if (action == KeyAction::redraw) return kRedraw;
+        if (action == KeyAction::recompute) return ask_recompute();
+        break;
+      }
+      default: break;
+    }
+
+    if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
+    if (screen.relabel_pending) {
+      // What was typed with this key is not stored.
+      screen.relabel_pending = false;
+      return 2;
+    }
+    c.set_cursor_visible(false);
+    if (sheet.entered[sheet.last_entry_row] != 0) {
+      if (platform::equals_nocase(shell::screen_texts.message_text, prepared)) {
+        // Nothing changed, no recomputation. A choice row still takes the
+        // code of the text it shows: the field editor's flag 1 would
+        // otherwise turn a shown "Ge" into alternative 1 at the next pass.
+        if (const ChoiceRow* choice = choice_row(sheet.last_entry_row))
+          read_choice(*choice, sheet.last_entry_row, prepared);
+        continue;
+      }
+      store_entry(sheet.last_entry_row);
+    }
+    return ask_recompute();
+  }
+}
+
+}  // namespace
+
+int worksheet_screen() {
+  auto& view = viewer::view_state;
+  const int n = view.separator_line - screen.form_top_line;
+  view.help_line_at_entry = view.help_start_line;
+  if (view.lower_window_mode == kListingMode) view.view_draw_only = true;
+
+  for (;;) {
+    if (sheet.worksheet_mode == kModeRegenerate) {
+      library::save_to_library();
+      return 0;
+    }
+    if (view.view_draw_only) {
+      viewer::text_viewer();
+      view.view_draw_only = false;
+    }
+    draw_window_title();
+    draw_title_bar();
+    const int result = handle_keys(n);
+    if (result != kRedraw) return result;
+  }
+}
+
 void reset_screen_state() { screen = ScreenState{}; }
 
 }  // namespace worksheet

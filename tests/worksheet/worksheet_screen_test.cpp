@@ -1,0 +1,551 @@
+#include "worksheet/worksheet_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+#include "shell/device_menu.h"
+#include "shell/program.h"
+#include "shell/screen_kit.h"
+#include "test_device.h"
+#include "test_support.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/generator.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+using namespace platform;  // key codes
+using testing_support::kTestDevice;
+using testing_support::test_device_passes;
+using worksheet::screen;
+using worksheet::sheet;
+
+using Keys = std::vector<int>;
+
+Keys text(std::string_view s) { return Keys(s.begin(), s.end()); }
+Keys ext(int code, int times = 1) {
+  Keys keys;
+  for (int i = 0; i < times; ++i) keys.insert(keys.end(), {0, code});
+  return keys;
+}
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+// A value typed into the cell under the cursor and Enter.
+Keys entry(std::string_view s) { return text(s) + Keys{kEnter}; }
+Keys down(int times) { return ext(kDown, times); }
+Keys up(int times) { return ext(kUp, times); }
+// Esc, and Esc again for the save question that a changed worksheet asks.
+const Keys kLeave{kEsc, kEsc};
+
+// What happens when the screen has used up the keys typed so far: the check
+// sees the screen as it waits, then the next keys are typed.
+struct Stage {
+  std::function<void()> check;
+  Keys keys;
+};
+
+constexpr int kBt = 2;  // the device index the test device is shown as ("BJT")
+
+class WorksheetScreenTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    std::string help;
+    for (int i = 0; i < 40; ++i) help += "HELP LINE " + std::to_string(i) + "\n";
+    folder.write(testing_support::kTestHelpFile, help);
+    start_fresh(kBt);
+  }
+
+  // The program's start state with the device menu about to open a device.
+  void start_fresh(int device_index) {
+    shell::reset_program_state();
+    testing_support::reset_test_device();
+    con.clear_keys();
+    con.on_empty = nullptr;
+    shell::device_index = device_index;
+    open_like_menu();
+  }
+
+  // What the menu does before it calls a generator.
+  void open_like_menu() {
+    viewer::view_state.view_top_line = 0;
+    sheet.current_field = 0;
+    viewer::view_state.view_draw_only = true;
+    screen.drawn_scroll = 50;
+  }
+
+  // Types the first keys, runs the device until the user leaves it and runs
+  // the stages in turn whenever the keys are used up.
+  void run(Keys first, std::vector<Stage> stages, const worksheet::DeviceKind& kind = kTestDevice) {
+    for (int k : first) con.push_key(k);
+    size_t next = 0;
+    con.on_empty = [&](MemoryConsole& c) {
+      if (next == stages.size()) return false;
+      const Stage& stage = stages[next++];
+      if (stage.check) stage.check();
+      for (int k : stage.keys) c.push_key(k);
+      return true;
+    };
+    worksheet::run_generator(kind);
+    EXPECT_EQ(next, stages.size()) << "the device was left before every stage ran";
+    con.on_empty = nullptr;
+    con.clear_keys();
+  }
+
+  // Screen line of a worksheet row, its 9-column value cell and the cell's
+  // attribute.
+  int line_of(int row) const { return screen.form_top_line + row - screen.form_scroll; }
+  std::string cell(int row) const { return con.line_bytes(line_of(row)).substr(44, 9); }
+  int cell_attr(int row) const { return con.cell(45, line_of(row)).attr; }
+  bool line_has(int line, const std::string& what) const {
+    return con.line_text(line).find(what) != std::string::npos;
+  }
+
+  testing_support::TempFolder folder;
+};
+
+TEST_F(WorksheetScreenTest, FormAsAPersonSeesIt) {
+  const auto& p = shell::palette;
+  run({}, {
+              {[&] {
+                 EXPECT_EQ(con.line_text(1),
+                           " ZENTRAVI 2.4.3 ════════════════════[ BJT ]══════════════════ Library: ZV24.LIB ");
+                 EXPECT_EQ(con.cell(1, 1).attr, p.attr_highlight);
+                 EXPECT_EQ(con.cell(80, 1).attr, p.attr_highlight);
+                 EXPECT_EQ(con.line_text(2), "                                Part Name │ TD100        │ Affects:             ");
+                 EXPECT_EQ(con.line_text(3), "                             Manufacturer │              ├──────────────────────");
+                 EXPECT_EQ(con.line_text(6), "                      Forward Current, IF │     1.500 A  │ IS                   ");
+                 EXPECT_EQ(con.line_text(12), "                  Duty Cycle at 50% Point │    50.000 %  │ TT                   ");
+                 EXPECT_EQ(con.line_text(17), "                          Spare Figure 15 │    15.000 pF │                      ");
+                 EXPECT_EQ(con.line_text(18),
+                           "═══════════════════════════════[ BJT MODEL HELP ]═══════════════════════════════");
+                 EXPECT_EQ(con.cell(1, 18).attr, p.attr_dim);
+                 EXPECT_EQ(con.line_text(19).substr(0, 12), " HELP LINE 0");
+                 EXPECT_EQ(con.line_text(25),
+                           " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu  ");
+                 EXPECT_EQ(cell_attr(0), p.attr_highlight);
+                 EXPECT_EQ(cell_attr(4), p.attr_computed);
+                 EXPECT_EQ(con.cell(1, 6).attr, p.attr_window);
+                 EXPECT_EQ(con.where_x(), 45);
+                 EXPECT_EQ(con.where_y(), 2);
+                 EXPECT_TRUE(con.cursor_visible());
+               },
+               down(1) + entry("ir")},
+              {[&] {
+                 EXPECT_EQ(cell(1), "ir       ");
+                 EXPECT_EQ(cell_attr(1), p.attr_entered);
+                 EXPECT_EQ(cell(2), "Si       ");
+                 EXPECT_EQ(cell_attr(2), p.attr_highlight);
+                 EXPECT_EQ(cell_attr(0), p.attr_computed);
+                 EXPECT_EQ(con.line_text(19).substr(0, 12), " HELP LINE 7");
+                 EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+                 EXPECT_EQ(sheet.last_manufacturer, "ir");
+               },
+               kLeave},
+          });
+}
+
+TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    int current_field;
+    int form_scroll;
+    const char* first_line;  // the label on the form's first line
+    const char* last_line;   // the label on its last line, "" for an empty line
+  } const kCases[] = {
+      {"up on row 0 stays", up(1), 0, 0, "Part Name", "Spare Figure 15"},
+      {"down to the last line but one", down(14), 14, 0, "Part Name", "Spare Figure 15"},
+      {"one more scrolls one line", down(15), 15, 1, "Manufacturer", "Spare Figure 16"},
+      {"end leaves the last line empty", ext(kEnd), 19, 5, "Blocking Voltage", ""},
+      {"down on the last row stays", ext(kEnd) + down(1), 19, 5, "Blocking Voltage", ""},
+      {"up near the end keeps the scroll", ext(kEnd) + up(5), 14, 5, "Blocking Voltage", ""},
+      {"up above the first line scrolls", ext(kEnd) + up(15), 4, 4, "Forward Current", "Spare Figure 19"},
+      {"home", ext(kEnd) + ext(kHome), 0, 0, "Part Name", "Spare Figure 15"},
+      {"page down", ext(kPageDown), 16, 5, "Blocking Voltage", ""},
+      {"page down and up", ext(kPageDown) + ext(kPageUp), 0, 0, "Part Name", "Spare Figure 15"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    run(c.keys, {{[&] {
+                    EXPECT_EQ(sheet.current_field, c.current_field);
+                    EXPECT_EQ(screen.form_scroll, c.form_scroll);
+                    EXPECT_TRUE(line_has(2, c.first_line)) << con.screen_text();
+                    if (*c.last_line == '\0') {
+                      EXPECT_EQ(con.line_text(17), std::string(80, ' '));
+                    } else {
+                      EXPECT_TRUE(line_has(17, c.last_line)) << con.screen_text();
+                    }
+                    // The cursor row and no other cell is highlighted; it
+                    // stays above the form's last line.
+                    EXPECT_LT(line_of(c.current_field), 17);
+                    EXPECT_EQ(con.where_y(), line_of(c.current_field));
+                    for (int line = 2; line <= 17; ++line) {
+                      const bool cursor = line == line_of(c.current_field);
+                      EXPECT_EQ(con.cell(45, line).attr == shell::palette.attr_highlight, cursor) << line;
+                    }
+                  },
+                  {kEsc}}});
+  }
+}
+
+TEST_F(WorksheetScreenTest, StoresTypedNumbers) {
+  struct Case {
+    const char* name;
+    int device_index;
+    int row;
+    const char* typed;
+    double stored;
+    const char* shown;
+  } const kCases[] = {
+      {"a minus sign is dropped", kBt, 11, "-3", 3, "    3.000"},
+      {"row 8 keeps its sign", kBt, 8, "-3", -3, "   -3.000"},
+      {"the SIDAC keeps every sign", 11, 11, "-3", -3, "   -3.000"},
+      {"no scale suffix", kBt, 11, "10k", 10, "   10.000"},
+      {"no number", kBt, 11, "abc", 0, "    0.0  "},
+      {"beyond the double range", kBt, 11, "1e999", 0, "    0.0  "},
+      {"exponent", kBt, 11, " 2.5e3", 2500, " 2500.000"},
+      {"small", kBt, 11, "4.7e-6", 4.7e-6, " 4.70E-06"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(c.device_index);
+    run(down(c.row) + entry(c.typed), {{[&] {
+                                          EXPECT_EQ(sheet.values[c.row], c.stored);
+                                          EXPECT_EQ(sheet.entered[c.row], 1);
+                                          EXPECT_EQ(cell(c.row), c.shown);
+                                          EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
+                                          EXPECT_EQ(sheet.current_field, c.row + 1);
+                                        },
+                                        kLeave}});
+  }
+}
+
+TEST_F(WorksheetScreenTest, RetypingTheShownValueMarksTheRowWithoutRecomputing) {
+  int passes = 0;
+  run(down(4), {{[&] {
+                   EXPECT_EQ(cell(4), "1.5      ");  // the edit text under the cursor
+                   passes = test_device_passes;
+                 },
+                 entry("1.5")},
+                {[&] {
+                   EXPECT_EQ(test_device_passes, passes);
+                   EXPECT_EQ(sheet.current_field, 5);
+                   EXPECT_EQ(sheet.entered[4], 1);
+                   EXPECT_EQ(cell(4), "    1.500");
+                   EXPECT_EQ(cell_attr(4), shell::palette.attr_entered);
+                   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+                 },
+                 entry("1.50")},
+                {[&] { EXPECT_EQ(test_device_passes, passes + 1); }, kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, ChoiceRows) {
+  struct Case {
+    const char* typed;
+    int code;
+    const char* shown;
+  } const kCases[] = {
+      {"germanium", 2, "Ge"}, {"GaAs", 3, "GaAs"}, {"si", 1, "Si"},
+      {"x", 1, "Si"},         {"g", 1, "Si"},      {"  ge", 1, "Si"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    start_fresh(kBt);
+    run(down(2) + entry(c.typed), {{[&] {
+                                      EXPECT_EQ(sheet.entered[2], c.code);
+                                      EXPECT_EQ(sheet.row_texts[2], c.shown);
+                                      EXPECT_EQ(cell(2).substr(0, 4), std::string(c.shown).append(4, ' ').substr(0, 4));
+                                    },
+                                    kLeave}});
+  }
+}
+
+TEST_F(WorksheetScreenTest, RetypingTheShownChoiceKeepsIt) {
+  // "Ge" typed over a row that shows "Ge", then Esc while typing over it:
+  // the row goes on showing Ge after the next recomputation.
+  run(down(2) + entry("ge") + up(1) + entry("Ge") + up(1) + text("si") + Keys{kEsc} + down(1),
+      {{[&] {
+          EXPECT_EQ(sheet.entered[2], 2);
+          EXPECT_EQ(sheet.row_texts[2], "Ge");
+        },
+        kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, PlainTextRows) {
+  struct Case {
+    int row;
+    const char* typed;
+    const char* stored;
+  } const kCases[] = {
+      {0, "d1n914", "D1N914"},
+      {1, "ir", "ir"},
+      {3, "fast", "fast"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    start_fresh(kBt);
+    run(down(c.row) + entry(c.typed), {{[&] {
+                                         EXPECT_EQ(sheet.row_texts[c.row], c.stored);
+                                         EXPECT_EQ(sheet.entered[c.row], 1);
+                                         EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
+                                       },
+                                       kLeave}});
+  }
+  EXPECT_EQ(sheet.last_note, "fast");
+}
+
+TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
+  run(down(11) + entry("5") + up(1), {{[&] {
+                                         EXPECT_EQ(cell(11), "5        ");
+                                         EXPECT_EQ(sheet.entered[11], 1);
+                                       },
+                                       ext(kF3)},
+                                      {[&] {
+                                         EXPECT_EQ(sheet.entered[11], 0);
+                                         EXPECT_EQ(cell(11), "   11.000");
+                                         EXPECT_EQ(cell_attr(11), shell::palette.attr_computed);
+                                         EXPECT_EQ(sheet.current_field, 12);
+                                       },
+                                       kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, F4ReturnsEveryNumericRowAndKeepsTheTexts) {
+  run(down(1) + entry("ir") + entry("ge") + down(2) + entry("2") + down(5) + entry("5") + ext(kF4),
+      {{[&] {
+          EXPECT_EQ(sheet.current_field, 0);
+          for (int k = 4; k <= 19; ++k) EXPECT_EQ(sheet.entered[k], 0) << k;
+          EXPECT_EQ(sheet.values[5], 100);
+          EXPECT_EQ(sheet.values[11], 11);
+          EXPECT_EQ(sheet.entered[1], 1);
+          EXPECT_EQ(cell(1), "ir       ");
+          EXPECT_EQ(cell_attr(1), shell::palette.attr_entered);
+          EXPECT_EQ(cell(2), "Ge       ");
+          EXPECT_EQ(cell(5), "  100.000");
+          EXPECT_EQ(cell_attr(5), shell::palette.attr_computed);
+        },
+        kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, AfterTabTheTypedValueIsNotStored) {
+  int passes = 0;
+  run(down(11) + entry("5") + up(1), {{[&] { passes = test_device_passes; },
+                                       // Tab into the window, Tab back, a value.
+                                       Keys{kTab, kTab} + entry("7")},
+                                      {[&] {
+                                         EXPECT_EQ(sheet.values[11], 5);
+                                         EXPECT_EQ(sheet.entered[11], 1);
+                                         EXPECT_EQ(sheet.current_field, 12);
+                                         EXPECT_FALSE(screen.relabel_pending);
+                                         EXPECT_EQ(test_device_passes, passes + 1);
+                                       },
+                                       kLeave}});
+}
+
+// The screen's result for one key, on a worksheet the test device has
+// filled.
+TEST_F(WorksheetScreenTest, ResultOfOneKey) {
+  struct Case {
+    const char* name;
+    bool relabel_pending;
+    Keys keys;
+    int result;
+    int current_field;
+  } const kCases[] = {
+      {"esc leaves", false, {kEsc}, 0, 0},
+      {"a cursor key recomputes", false, down(1), 1, 1},
+      {"enter recomputes", false, {kEnter}, 1, 1},
+      {"a typed value recomputes", false, entry("d1n914"), 1, 1},
+      {"a pending relabel reloads", true, down(1), 2, 1},
+      {"a typed value is not taken while a relabel is pending", true, entry("d1n914"), 2, 1},
+      {"the help viewer reloads", false, ext(kF1) + Keys{kTab}, 2, 0},
+      {"after the window the next key reloads", false, Keys{kTab, kTab} + down(1), 2, 1},
+      {"compute recomputes", false, ext(kF3), 1, 1},
+      {"new recomputes", false, down(3) + ext(kF4), 1, 0},
+      {"an unused key waits for the next", false, ext(kF9) + Keys{kBackspace, kEsc}, 0, 0},
+  };
+  run({kEsc}, {});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    sheet.current_field = 0;
+    sheet.entered.fill(0);
+    sheet.worksheet_mode = worksheet::kModeSaved;
+    screen.relabel_pending = c.relabel_pending;
+    con.clear_keys();
+    for (int k : c.keys) con.push_key(k);
+    const std::string name_before = sheet.row_texts[0];
+    // "new" moves three rows first; every cursor key there ends the screen.
+    int result = -1;
+    EXPECT_NO_THROW({
+      result = worksheet::worksheet_screen();
+      while (result == 1 && con.keys_left() > 0) result = worksheet::worksheet_screen();
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(sheet.current_field, c.current_field);
+    EXPECT_FALSE(screen.relabel_pending);
+    if (c.result == 2) {
+      EXPECT_EQ(sheet.row_texts[0], name_before);
+    }
+  }
+}
+
+TEST_F(WorksheetScreenTest, EscLeavesAndOffersSavingOnlyAChangedWorksheet) {
+  run({kEsc}, {});
+  EXPECT_FALSE(line_has(21, "Save"));
+
+  start_fresh(kBt);
+  run(down(11) + entry("5") + Keys{kEsc},
+      {{[&] { EXPECT_TRUE(line_has(21, "Save BJT TD100 in library file ZV24.LIB?")) << con.screen_text(); },
+        {kEsc}}});
+  EXPECT_FALSE(folder.exists("ZV24.LIB"));
+}
+
+TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
+  run(down(11) + entry("5") + up(7) + entry("5000"),
+      {{[&] {
+          EXPECT_TRUE(line_has(20, "╔═════"));
+          EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)  ║"))
+              << con.screen_text();
+          EXPECT_TRUE(line_has(22, "╚═════"));
+        },
+        {kEnter}},
+       {[&] {
+          EXPECT_EQ(sheet.values[5], 1000);
+          EXPECT_EQ(sheet.current_field, 5);
+          EXPECT_EQ(sheet.entered[5], 0);
+          EXPECT_EQ(sheet.entered[11], 0);
+          EXPECT_EQ(cell(5), "1000     ");  // the cursor's edit text
+          EXPECT_EQ(cell(11), "   11.000");
+          EXPECT_EQ(cell_attr(11), shell::palette.attr_computed);
+        },
+        kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
+  run(down(7) + entry("50"),
+      {{[&] { EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text(); },
+        {kEnter}},
+       {[&] {
+          // The screen shown from within the refused pass.
+          EXPECT_EQ(sheet.current_field, 7);
+          EXPECT_EQ(con.where_y(), line_of(7));
+          EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(sheet.entered[7], 0);
+          EXPECT_TRUE(screen.relabel_pending);
+        },
+        down(1)},
+       {[&] {
+          EXPECT_EQ(sheet.values[7], 7.5);
+          EXPECT_EQ(cell(7), "    7.500");
+          EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
+          EXPECT_EQ(sheet.current_field, 8);
+          EXPECT_FALSE(screen.relabel_pending);
+        },
+        kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, AComputationalErrorIsShownAndTheNextKeyReloads) {
+  run(down(9) + entry("0"),
+      {{[&] {
+          EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED COMPUTATIONAL ERROR #2  ║")) << con.screen_text();
+        },
+        {kEnter}},
+       {[&] {
+          EXPECT_EQ(sheet.current_field, 9);
+          EXPECT_EQ(sheet.entered[9], 0);
+          EXPECT_TRUE(screen.relabel_pending);
+          EXPECT_EQ(sheet.listing.lines[1], ".MODEL TD100 D(IS=1.5P BV=100 N=0)");
+        },
+        down(1)},
+       {[&] {
+          EXPECT_FALSE(screen.relabel_pending);
+          EXPECT_EQ(sheet.current_field, 10);
+          EXPECT_EQ(cell(9), "    2.718");
+          EXPECT_EQ(sheet.listing.lines[1], ".MODEL TD100 D(IS=1.5P BV=100 N=1)");
+        },
+        kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, AnotherDeviceStartsFromItsDefaultsWithTheManufacturer) {
+  run(down(1) + entry("IR") + down(9) + entry("5"), {{nullptr, kLeave}});
+
+  // The same device again: the entries as they were left.
+  open_like_menu();
+  run({}, {{[&] {
+              EXPECT_EQ(cell(1), "IR       ");
+              EXPECT_EQ(cell_attr(1), shell::palette.attr_entered);
+              EXPECT_EQ(cell(11), "    5.000");
+              EXPECT_EQ(cell_attr(11), shell::palette.attr_entered);
+              EXPECT_EQ(sheet.current_field, 0);
+            },
+            kLeave}});
+
+  shell::device_index = 11;
+  open_like_menu();
+  run({}, {{[&] {
+              EXPECT_TRUE(line_has(1, "═[ SIDAC ]═"));
+              EXPECT_EQ(cell(1), "IR       ");
+              EXPECT_EQ(sheet.entered[1], 0);
+              EXPECT_EQ(cell_attr(1), shell::palette.attr_computed);
+              EXPECT_EQ(cell(11), "   11.000");
+              EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
+              EXPECT_EQ(sheet.worksheet_device, 11);
+            },
+            kLeave}});
+}
+
+TEST_F(WorksheetScreenTest, EnhancementKeepsTheFlagOfRow8) {
+  start_fresh(5);
+  run(down(8) + entry("-2") + up(6) + entry("e"),
+      {{[&] {
+          EXPECT_TRUE(line_has(18, "═[ JFET SUBCIRCUIT HELP ]═"));
+          EXPECT_TRUE(line_has(25, " F1=Help F2=Subct F3=Compute"));
+          EXPECT_EQ(sheet.entered[3], 1);
+          EXPECT_EQ(screen.saved_row8_flag, 1);
+          // Row 8 stops applying, as on an enhancement device; E typed again
+          // keeps the flag saved before.
+          sheet.entered[8] = worksheet::kNotApplicable;
+        },
+        up(1) + entry("E")},
+       {[&] {
+          EXPECT_EQ(sheet.entered[3], 1);
+          EXPECT_EQ(screen.saved_row8_flag, 1);
+          EXPECT_EQ(cell(8), "   (NA)  ");
+        },
+        up(1) + entry("d")},
+       {[&] {
+          EXPECT_EQ(sheet.entered[3], 2);
+          EXPECT_EQ(screen.saved_row8_flag, 1);
+        },
+        kLeave}},
+      testing_support::kTestFet);
+}
+
+TEST_F(WorksheetScreenTest, TheListingWindow) {
+  run(ext(kF2) + Keys{kTab},
+      {{[&] {
+          EXPECT_EQ(viewer::view_state.lower_window_mode, 2);
+          EXPECT_EQ(con.line_text(18),
+                    "════════════════════════════[ GENERATED SPICE MODEL ]═══════════════════════════");
+          EXPECT_EQ(con.cell(40, 18).attr, shell::palette.attr_dim);
+        },
+        {kEsc}}});
+
+  // Opened in listing mode, the window shows the listing at once.
+  open_like_menu();
+  run({}, {{[&] {
+              EXPECT_TRUE(line_has(19, "*SRC=TD100;;")) << con.screen_text();
+              EXPECT_TRUE(line_has(20, ".MODEL TD100 D(IS=1.5P BV=100 N=1)"));
+            },
+            {kEsc}}});
+}
+
+}  // namespace
