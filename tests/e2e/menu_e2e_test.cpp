@@ -218,7 +218,7 @@ class TmuxSession {
       std::ofstream conf(folder_ / "tmux.conf");
       conf << "set -g status off\nset -g escape-time 10\n";
     }
-    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " +
+    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
                                 quoted(binary) + "; echo EXIT=$? > status";
     int status = 0;
     run(tmux() + " -f " + quoted((folder_ / "tmux.conf").string()) +
