@@ -9,10 +9,12 @@ namespace {
 
 // Indexed by the low byte of the device error code.
 constexpr const char* disk_error_texts[] = {
-    "write protect",      "unknown unit",     "Drive open/empty",     "unknown command",
-    "data error (CRC)",   "bad request",      "seek error",           "unknown media type",
-    "sector not found",   "printer out of paper", "write fault",      "read fault",
-    "general failure",    "reserved",         "reserved",             "invalid disk change",
+    "write protect",        "unknown unit",       "Drive open/empty",
+    "unknown command",      "data error (CRC)",   "bad request",
+    "seek error",           "unknown media type", "sector not found",
+    "printer out of paper", "write fault",        "read fault",
+    "general failure",      "reserved",           "reserved",
+    "invalid disk change",
 };
 constexpr int kDiskErrorTextCount = sizeof(disk_error_texts) / sizeof(disk_error_texts[0]);
 
@@ -46,9 +48,9 @@ bool critical_error_handler(bool is_disk, int drive, int error_code) {
     retry_abort_prompt("\r\n\nDevice error");
     return false;
   }
-  const std::string text =
-      platform::format_text("\r\n\nDisk error: %s on drive %c R)etry, A)bort: ",
-                            disk_error_text(error_code), static_cast<char>('A' + drive));
+  const std::string text = platform::format_text(
+      "\r\n\nDisk error: %s on drive %c R)etry, A)bort: ", disk_error_text(error_code),
+      static_cast<char>('A' + drive));
   return retry_abort_prompt(text) == kRetry;
 }
 

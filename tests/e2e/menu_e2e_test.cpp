@@ -160,7 +160,8 @@ Capture parse_capture(const std::string& raw) {
       size_t j = i + 2;
       std::vector<int> params;
       int value = -1;
-      while (j < raw.size() && ((raw[j] >= '0' && raw[j] <= '9') || raw[j] == ';' || raw[j] == ':')) {
+      while (j < raw.size() &&
+             ((raw[j] >= '0' && raw[j] <= '9') || raw[j] == ';' || raw[j] == ':')) {
         if (raw[j] == ';' || raw[j] == ':') {
           params.push_back(value < 0 ? 0 : value);
           value = -1;
@@ -218,8 +219,8 @@ class TmuxSession {
       std::ofstream conf(folder_ / "tmux.conf");
       conf << "set -g status off\nset -g escape-time 10\n";
     }
-    const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                                quoted(binary) + "; echo EXIT=$? > status";
+    const std::string program =
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + quoted(binary) + "; echo EXIT=$? > status";
     int status = 0;
     run(tmux() + " -f " + quoted((folder_ / "tmux.conf").string()) +
             " new-session -d -s zv -x 80 -y 25 -c " + quoted(folder_.string()) + " " +
@@ -228,14 +229,19 @@ class TmuxSession {
     return status == 0;
   }
 
-  std::string pane_size() const { return run(tmux() + " display -p -t zv '#{pane_width}x#{pane_height}'"); }
+  std::string pane_size() const {
+    return run(tmux() + " display -p -t zv '#{pane_width}x#{pane_height}'");
+  }
 
-  Capture capture() const { return parse_capture(run(tmux() + " capture-pane -p -e -N -t zv 2>/dev/null")); }
+  Capture capture() const {
+    return parse_capture(run(tmux() + " capture-pane -p -e -N -t zv 2>/dev/null"));
+  }
 
   void send(const std::string& keys) const { run(tmux() + " send-keys -t zv " + keys); }
 
   // Polls the pane until the condition holds or a few seconds pass.
-  bool wait_for(const std::function<bool(const Capture&)>& condition, Capture* last = nullptr) const {
+  bool wait_for(const std::function<bool(const Capture&)>& condition,
+                Capture* last = nullptr) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
       Capture cap = capture();
@@ -327,7 +333,8 @@ TEST(MenuEndToEnd, MoveHighlightToggleColoursAndExit) {
   for (const Step& s : kSteps) {
     SCOPED_TRACE(s.keys);
     tmux.send(s.keys);
-    EXPECT_TRUE(tmux.wait_for([&](const Capture& c) { return highlighted(c) == s.highlighted; }, &cap))
+    EXPECT_TRUE(
+        tmux.wait_for([&](const Capture& c) { return highlighted(c) == s.highlighted; }, &cap))
         << "highlighted " << highlighted(cap) << "\n"
         << cap.text;
   }

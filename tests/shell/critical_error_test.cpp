@@ -13,13 +13,13 @@ TEST(DiskErrorText, TableByLowByte) {
     int code;
     const char* text;
   } const kCases[] = {
-      {0, "write protect"},        {1, "unknown unit"},     {2, "Drive open/empty"},
-      {3, "unknown command"},      {4, "data error (CRC)"}, {5, "bad request"},
+      {0, "write protect"},        {1, "unknown unit"},       {2, "Drive open/empty"},
+      {3, "unknown command"},      {4, "data error (CRC)"},   {5, "bad request"},
       {6, "seek error"},           {7, "unknown media type"}, {8, "sector not found"},
-      {9, "printer out of paper"}, {10, "write fault"},     {11, "read fault"},
-      {12, "general failure"},     {13, "reserved"},        {14, "reserved"},
-      {15, "invalid disk change"}, {16, "unknown error"},   {255, "unknown error"},
-      {0x1F0A, "write fault"},     {0x100, "write protect"}, {-1, "unknown error"},
+      {9, "printer out of paper"}, {10, "write fault"},       {11, "read fault"},
+      {12, "general failure"},     {13, "reserved"},          {14, "reserved"},
+      {15, "invalid disk change"}, {16, "unknown error"},     {255, "unknown error"},
+      {0x1F0A, "write fault"},     {0x100, "write protect"},  {-1, "unknown error"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
@@ -39,8 +39,10 @@ TEST_F(CriticalError, PromptsAndAnswers) {
     bool retry;
     std::string line;  // line 6 afterwards: the prompt and the echoed keys
   } const kCases[] = {
-      {"disk, retry", true, 0, 0, "r", true, "Disk error: write protect on drive A R)etry, A)bort: r"},
-      {"disk, upper-case R", true, 2, 10, "R", true, "Disk error: write fault on drive C R)etry, A)bort: R"},
+      {"disk, retry", true, 0, 0, "r", true,
+       "Disk error: write protect on drive A R)etry, A)bort: r"},
+      {"disk, upper-case R", true, 2, 10, "R", true,
+       "Disk error: write fault on drive C R)etry, A)bort: R"},
       {"disk, abort after other keys", true, 1, 0x0C02, "xq a", false,
        "Disk error: Drive open/empty on drive B R)etry, A)bort: xq a"},
       {"disk, A", true, 0, 11, "A", false, "Disk error: read fault on drive A R)etry, A)bort: A"},

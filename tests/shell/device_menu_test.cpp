@@ -75,8 +75,8 @@ class DeviceMenu : public testing_support::ProgramTest {
 
 TEST_F(DeviceMenu, KeysMoveTheHighlight) {
   constexpr int kUp = -platform::kUp, kDown = -platform::kDown, kPgUp = -platform::kPageUp,
-                kPgDn = -platform::kPageDown, kLeft = -platform::kLeft,
-                kRight = -platform::kRight, kHome = -platform::kHome, kEnd = -platform::kEnd;
+                kPgDn = -platform::kPageDown, kLeft = -platform::kLeft, kRight = -platform::kRight,
+                kHome = -platform::kHome, kEnd = -platform::kEnd;
   struct Case {
     const char* name;
     int start;
@@ -133,9 +133,8 @@ TEST_F(DeviceMenu, EntriesStandInTwoColumns) {
     const char* left;
     const char* right;
   } const kCases[] = {
-      {11, "DIODE", "MOSFET"},          {12, "ZENER DIODE", "POWER MOSFET"},
-      {13, "BJT", "IGBT"},              {14, "POWER BJT", "SCR"},
-      {15, "DARLINGTON BJT", "TRIAC"},  {16, "JFET", "SIDAC"},
+      {11, "DIODE", "MOSFET"},  {12, "ZENER DIODE", "POWER MOSFET"}, {13, "BJT", "IGBT"},
+      {14, "POWER BJT", "SCR"}, {15, "DARLINGTON BJT", "TRIAC"},     {16, "JFET", "SIDAC"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.left);
@@ -161,10 +160,10 @@ TEST_F(DeviceMenu, FullDrawing) {
   // The title box at column 16, lines 2 to 6, and its shadow.
   EXPECT_EQ(con.line_text(1), std::string(80, ' '));
   EXPECT_EQ(con.line_text(2), blank15 + " ╔" + hrule44 + "╗ " + std::string(17, ' '));
-  EXPECT_EQ(con.line_text(3), blank15 + " ║               ZENTRAVI  2.4.3              ║ ██" +
-                                  blank15);
-  EXPECT_EQ(con.line_text(4), blank15 + " ║           SPICE Modeling Program           ║ ██" +
-                                  blank15);
+  EXPECT_EQ(con.line_text(3),
+            blank15 + " ║               ZENTRAVI  2.4.3              ║ ██" + blank15);
+  EXPECT_EQ(con.line_text(4),
+            blank15 + " ║           SPICE Modeling Program           ║ ██" + blank15);
   const std::string notice = con.line_text(5);
   EXPECT_EQ(notice.substr(0, 19), blank15 + " ║") << notice;
   EXPECT_EQ(con.line_text(6), blank15 + " ╚" + hrule44 + "╝ ██" + blank15);
@@ -197,19 +196,21 @@ TEST_F(DeviceMenu, FullDrawing) {
   struct Spot {
     int column, line, attr;
   } const kSpots[] = {
-      {1, 1, 112},   {16, 2, win},  {63, 2, win},  {64, 2, 112}, {64, 3, 8},   {65, 6, 8},
-      {66, 3, 112},  {17, 7, 112},  {18, 7, 8},    {65, 7, 8},   {66, 7, 112}, {9, 9, win},
-      {70, 9, win},  {71, 9, 112},  {71, 10, 8},   {72, 19, 8},  {11, 19, 8},  {10, 19, 112},
+      {1, 1, 112},   {16, 2, win},  {63, 2, win},  {64, 2, 112}, {64, 3, 8},    {65, 6, 8},
+      {66, 3, 112},  {17, 7, 112},  {18, 7, 8},    {65, 7, 8},   {66, 7, 112},  {9, 9, win},
+      {70, 9, win},  {71, 9, 112},  {71, 10, 8},   {72, 19, 8},  {11, 19, 8},   {10, 19, 112},
       {22, 18, win}, {40, 14, win}, {73, 12, 112}, {1, 20, 112}, {80, 24, 112},
   };
   for (const Spot& s : kSpots) {
-    EXPECT_EQ(con.cell(s.column, s.line).attr, s.attr) << "column " << s.column << " line " << s.line;
+    EXPECT_EQ(con.cell(s.column, s.line).attr, s.attr)
+        << "column " << s.column << " line " << s.line;
   }
 
   // The status line in the panel colour over the whole width.
   EXPECT_EQ(con.line_text(25),
             "  F1=Help  F5=Change_Library/Options   ^e=Edit_Library    F9=Color   Esc=Exit   ");
-  for (int col = 1; col <= 80; ++col) EXPECT_EQ(con.cell(col, 25).attr, shell::palette.attr_panel) << col;
+  for (int col = 1; col <= 80; ++col)
+    EXPECT_EQ(con.cell(col, 25).attr, shell::palette.attr_panel) << col;
   EXPECT_FALSE(con.cursor_visible());
 }
 
@@ -241,7 +242,7 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
     const char* loaded;
     int top_after;
   } const kCases[] = {
-      {"ZV24DIOD.TXT", 0},   // another help file was shown: the menu help opens at its start
+      {"ZV24DIOD.TXT", 0},  // another help file was shown: the menu help opens at its start
       {"", 0},
       {"ZV24MENU.TXT", 40},  // the menu help reopens where it was left
   };
@@ -317,8 +318,8 @@ TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
   };
   con.push_key(kEsc);
   EXPECT_EQ(shell::device_menu(), 1);
-  EXPECT_EQ(question.substr(28, 22), std::string(" ") + platform::kVLine2 + "  Exit ZENTRAVI?  " +
-                                         platform::kVLine2 + " ");
+  EXPECT_EQ(question.substr(28, 22),
+            std::string(" ") + platform::kVLine2 + "  Exit ZENTRAVI?  " + platform::kVLine2 + " ");
   // The menu stays on the screen under the answered question.
   EXPECT_EQ(con.line_text(9).substr(0, 12), std::string(8, ' ') + " ╔");
   EXPECT_TRUE(con.cursor_visible());

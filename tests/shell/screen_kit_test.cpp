@@ -142,7 +142,8 @@ TEST_F(ScreenKit, TitleBarColumns) {
   EXPECT_EQ(bytes.substr(31, 17), " LIBRARY OPTIONS ");                 // columns 32..48
   EXPECT_EQ(bytes.substr(48, 22), std::string(22, platform::kHLine2));  // columns 49..70
   EXPECT_EQ(bytes.substr(70, 10), " 03-07-97 ");                        // date from column 72
-  for (int col = 1; col <= 80; ++col) EXPECT_EQ(con.cell(col, 1).attr, shell::palette.attr_highlight) << col;
+  for (int col = 1; col <= 80; ++col)
+    EXPECT_EQ(con.cell(col, 1).attr, shell::palette.attr_highlight) << col;
   EXPECT_EQ(con.cell(1, 2).attr, shell::palette.attr_window);
   EXPECT_EQ(con.attr(), shell::palette.attr_window);
 }
@@ -199,7 +200,8 @@ TEST_F(ScreenKit, WaitForEnterIgnoresOtherKeys) {
   con.push_key(kEnter);
   shell::wait_for_enter();
   EXPECT_EQ(con.keys_left(), 0u);
-  EXPECT_EQ(con.line_text(25), std::string(24, ' ') + "   PRESS 'Enter' TO CONTINUE   " + std::string(25, ' '));
+  EXPECT_EQ(con.line_text(25),
+            std::string(24, ' ') + "   PRESS 'Enter' TO CONTINUE   " + std::string(25, ' '));
   EXPECT_EQ(con.cell(25, 25).attr, shell::palette.attr_alert);
   EXPECT_EQ(con.attr(), shell::palette.attr_highlight);
 }
