@@ -46,7 +46,8 @@ int edit_field(int w) {
   // The first printable key starts a new text; the old one is not edited.
   if (w == kCellWidth) {
     sheet.worksheet_mode = kModeChanged;
-    if (sheet.current_field >= 0 && sheet.current_field < kMaxRows) sheet.entered[sheet.current_field] = 1;
+    if (sheet.current_field >= 0 && sheet.current_field < kMaxRows)
+      sheet.entered[sheet.current_field] = 1;
   }
   text.assign(1, static_cast<char>(key));
   c.go_to(1, kPromptLine);

@@ -37,11 +37,11 @@ constexpr int kListingMode = 2;
 constexpr int kEditorEsc = 15;  // the field editor's Esc after typing
 
 // Device indexes and rows with rules of their own when an entry is stored.
-constexpr int kSidac = 11;       // keeps the sign of every number
-constexpr int kSignedRow = 8;    // keeps the sign on every device
-constexpr int kFetModeRow = 3;   // "E" / "D" on the JFET, MOSFET and POWER MOSFET
-constexpr int kFirstFet = 5;     // JFET
-constexpr int kLastFet = 7;      // POWER MOSFET
+constexpr int kSidac = 11;      // keeps the sign of every number
+constexpr int kSignedRow = 8;   // keeps the sign on every device
+constexpr int kFetModeRow = 3;  // "E" / "D" on the JFET, MOSFET and POWER MOSFET
+constexpr int kFirstFet = 5;    // JFET
+constexpr int kLastFet = 7;     // POWER MOSFET
 
 constexpr const char* kSubcircuitStatus =
     " F1=Help F2=Subct F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
@@ -165,8 +165,8 @@ const ChoiceRow* choice_row(int row) {
 // Every alternative that the text begins with sets its code, the later ones
 // over the earlier; a text that names none leaves the flag as it is.
 void read_choice(const ChoiceRow& choice, int row, const std::string& text) {
-  const bool fet_mode_row = row == kFetModeRow && shell::device_index >= kFirstFet &&
-                            shell::device_index <= kLastFet;
+  const bool fet_mode_row =
+      row == kFetModeRow && shell::device_index >= kFirstFet && shell::device_index <= kLastFet;
   for (int i = 0; i < choice.count; ++i) {
     const ChoiceAlternative& alternative = choice.alternatives[i];
     if (!platform::starts_with_nocase(text, alternative.text)) continue;
@@ -229,7 +229,8 @@ KeyAction function_key(int code, int n) {
       ++sheet.current_field;
       return KeyAction::recompute;
     case platform::kF4:
-      for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k) sheet.entered[k] = 0;
+      for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k)
+        sheet.entered[k] = 0;
       sheet.current_field = 0;
       return KeyAction::recompute;
     case platform::kF5:
@@ -237,10 +238,18 @@ KeyAction function_key(int code, int n) {
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
       return KeyAction::redraw;
-    case platform::kUp: --sheet.current_field; break;
-    case platform::kDown: ++sheet.current_field; break;
-    case platform::kHome: sheet.current_field = 0; break;
-    case platform::kEnd: sheet.current_field = sheet.last_field; break;
+    case platform::kUp:
+      --sheet.current_field;
+      break;
+    case platform::kDown:
+      ++sheet.current_field;
+      break;
+    case platform::kHome:
+      sheet.current_field = 0;
+      break;
+    case platform::kEnd:
+      sheet.current_field = sheet.last_field;
+      break;
     case platform::kPageUp:
       screen.form_scroll -= n;
       sheet.current_field -= n;
@@ -249,7 +258,8 @@ KeyAction function_key(int code, int n) {
       screen.form_scroll += n;
       sheet.current_field += n;
       break;
-    default: break;
+    default:
+      break;
   }
   return KeyAction::go_on;
 }
@@ -299,7 +309,8 @@ int handle_keys(int n) {
         if (action == KeyAction::recompute) return ask_recompute();
         break;
       }
-      default: break;
+      default:
+        break;
     }
 
     if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;

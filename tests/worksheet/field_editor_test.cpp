@@ -58,9 +58,10 @@ TEST_F(FieldEditorTest, KeySequences) {
     bool typing_began;  // the row marked entered and the worksheet changed
   } const kCases[] = {
       {"new text replaces the old", "D1N4005", 9, typed("1N914", {kEnter}), 13, "1N914", true},
-      {"a full field drops the rest", "", 9, typed("ABCDEFGHIJKL", {kEnter}), 13, "ABCDEFGHI", true},
-      {"backspace past the start", "7.5", 9, typed("xy", {kBackspace, kBackspace, kBackspace, kEnter}), 13, "",
+      {"a full field drops the rest", "", 9, typed("ABCDEFGHIJKL", {kEnter}), 13, "ABCDEFGHI",
        true},
+      {"backspace past the start", "7.5", 9,
+       typed("xy", {kBackspace, kBackspace, kBackspace, kEnter}), 13, "", true},
       {"backspace corrects", "", 9, typed("12", {kBackspace, '5', kEnter}), 13, "15", true},
       {"esc brings the start back", "1.5", 9, typed("77", {kEsc}), 15, "1.5", true},
       {"cursor key keeps the typing", "1.5", 9, typed("42", {0, kDown}), 0, "42", true},
@@ -68,7 +69,8 @@ TEST_F(FieldEditorTest, KeySequences) {
       {"tab before typing", "1.5", 9, {kTab}, 9, "1.5", false},
       {"enter before typing", "1.5", 9, {kEnter}, 13, "1.5", false},
       {"esc before typing", "1.5", 9, {kEsc}, 27, "1.5", false},
-      {"control keys while typing are ignored", "", 9, typed("5", {kTab, 5, 19, '6', kEnter}), 13, "56", true},
+      {"control keys while typing are ignored", "", 9, typed("5", {kTab, 5, 19, '6', kEnter}), 13,
+       "56", true},
       {"a high first key starts the text", "", 9, typed("~a~{|}z", {kEnter}), 13, "~az", true},
       {"a wide field", "ZV24.LIB", 12, typed("MODELS12.LIB+", {kEnter}), 13, "MODELS12.LIB", false},
       {"a wide field restores on esc", "EDIT", 50, typed("vi", {kEsc}), 15, "EDIT", false},
@@ -82,7 +84,8 @@ TEST_F(FieldEditorTest, KeySequences) {
     EXPECT_EQ(edit(c.start, c.width), c.result);
     EXPECT_EQ(shell::screen_texts.message_text, c.text);
     EXPECT_EQ(sheet.entered[kRow], c.typing_began ? 1 : 0);
-    EXPECT_EQ(sheet.worksheet_mode, c.typing_began ? worksheet::kModeChanged : worksheet::kModeSaved);
+    EXPECT_EQ(sheet.worksheet_mode,
+              c.typing_began ? worksheet::kModeChanged : worksheet::kModeSaved);
     EXPECT_EQ(con.attr(), shell::palette.attr_highlight);
     EXPECT_TRUE(con.cursor_visible());
     if (c.result == 0) {
@@ -95,7 +98,8 @@ TEST_F(FieldEditorTest, ShowsTheStartTextThenTheTypedTextAndThePrompt) {
   con.set_cursor_visible(false);
   EXPECT_THROW(edit("D1N4005", 9), platform::KeysExhausted);
   EXPECT_EQ(field(9), "D1N4005  ");
-  for (int col = kCol; col < kCol + 9; ++col) EXPECT_EQ(con.cell(col, kLine).attr, shell::palette.attr_highlight);
+  for (int col = kCol; col < kCol + 9; ++col)
+    EXPECT_EQ(con.cell(col, kLine).attr, shell::palette.attr_highlight);
   EXPECT_EQ(con.where_x(), kCol);
   EXPECT_TRUE(con.cursor_visible());
   EXPECT_EQ(con.line_text(25).find("TYPE NEW DATA"), std::string::npos);

@@ -85,13 +85,15 @@ worksheet::PassResult pass() {
 
 void build_output() {
   sheet.spec_text.clear();
-  sheet.listing.lines[0] = platform::format_text("*SRC=%s;%s;%s", sheet.row_texts[0].c_str(),
-                                                 sheet.last_manufacturer.c_str(), sheet.last_note.c_str());
+  sheet.listing.lines[0] =
+      platform::format_text("*SRC=%s;%s;%s", sheet.row_texts[0].c_str(),
+                            sheet.last_manufacturer.c_str(), sheet.last_note.c_str());
   const std::string is = worksheet::format_spice_value(sheet.values[kCurrentRow] * 1e-12);
   const std::string bv = worksheet::format_spice_value(sheet.values[kVoltageRow]);
   const std::string n = worksheet::format_spice_value(static_cast<double>(slope_log));
-  sheet.listing.lines[1] = platform::format_text(".MODEL %s D(IS=%s BV=%s N=%s)", sheet.row_texts[0].c_str(),
-                                                 is.c_str(), bv.c_str(), n.c_str());
+  sheet.listing.lines[1] =
+      platform::format_text(".MODEL %s D(IS=%s BV=%s N=%s)", sheet.row_texts[0].c_str(), is.c_str(),
+                            bv.c_str(), n.c_str());
   sheet.listing.last_line = 1;
 }
 

@@ -13,15 +13,15 @@ constexpr const char* kTestHelpFile = "ZVTEST.TXT";
 constexpr const char* kTestPartName = "TD100";
 
 // Rows with a rule of their own.
-constexpr int kMaterialRow = 2;   // "SI" 1, "GE" 2, "GA" 3 -> "Si", "Ge", "GaAs"
-constexpr int kNoteRow = 3;       // the note row (the FET variant: "E" 1, "D" 2)
-constexpr int kCurrentRow = 4;    // default 1.5
-constexpr int kVoltageRow = 5;    // default 100; above 1000 adjusted to 1000
-constexpr int kPeakRow = 6;       // default 10 x row 4
-constexpr int kHoldRow = 7;       // default row 6 / 2; refused unless below row 6
-constexpr int kOffsetRow = 8;     // default -0.5
-constexpr int kSlopeRow = 9;      // default 2.718281828; its logarithm is taken
-constexpr int kDutyRow = 10;      // label "Duty Cycle at 50% Point", default 50
+constexpr int kMaterialRow = 2;     // "SI" 1, "GE" 2, "GA" 3 -> "Si", "Ge", "GaAs"
+constexpr int kNoteRow = 3;         // the note row (the FET variant: "E" 1, "D" 2)
+constexpr int kCurrentRow = 4;      // default 1.5
+constexpr int kVoltageRow = 5;      // default 100; above 1000 adjusted to 1000
+constexpr int kPeakRow = 6;         // default 10 x row 4
+constexpr int kHoldRow = 7;         // default row 6 / 2; refused unless below row 6
+constexpr int kOffsetRow = 8;       // default -0.5
+constexpr int kSlopeRow = 9;        // default 2.718281828; its logarithm is taken
+constexpr int kDutyRow = 10;        // label "Duty Cycle at 50% Point", default 50
 constexpr int kTestLastField = 19;  // rows 11 to 19 default to their index
 
 extern const worksheet::DeviceKind kTestDevice;

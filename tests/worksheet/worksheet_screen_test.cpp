@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "shell/app_config.h"
 #include "shell/device_menu.h"
 #include "shell/program.h"
 #include "shell/screen_kit.h"
@@ -116,20 +117,33 @@ TEST_F(WorksheetScreenTest, FormAsAPersonSeesIt) {
   run({}, {
               {[&] {
                  EXPECT_EQ(con.line_text(1),
-                           " ZENTRAVI 2.4.3 ════════════════════[ BJT ]══════════════════ Library: ZV24.LIB ");
+                           " ZENTRAVI 2.4.3 ════════════════════[ BJT ]══════════════════ Library: "
+                           "ZV24.LIB ");
                  EXPECT_EQ(con.cell(1, 1).attr, p.attr_highlight);
                  EXPECT_EQ(con.cell(80, 1).attr, p.attr_highlight);
-                 EXPECT_EQ(con.line_text(2), "                                Part Name │ TD100        │ Affects:             ");
-                 EXPECT_EQ(con.line_text(3), "                             Manufacturer │              ├──────────────────────");
-                 EXPECT_EQ(con.line_text(6), "                      Forward Current, IF │     1.500 A  │ IS                   ");
-                 EXPECT_EQ(con.line_text(12), "                  Duty Cycle at 50% Point │    50.000 %  │ TT                   ");
-                 EXPECT_EQ(con.line_text(17), "                          Spare Figure 15 │    15.000 pF │                      ");
+                 EXPECT_EQ(con.line_text(2),
+                           "                                Part Name │ TD100        │ Affects:    "
+                           "         ");
+                 EXPECT_EQ(con.line_text(3),
+                           "                             Manufacturer │              "
+                           "├──────────────────────");
+                 EXPECT_EQ(con.line_text(6),
+                           "                      Forward Current, IF │     1.500 A  │ IS          "
+                           "         ");
+                 EXPECT_EQ(con.line_text(12),
+                           "                  Duty Cycle at 50% Point │    50.000 %  │ TT          "
+                           "         ");
+                 EXPECT_EQ(con.line_text(17),
+                           "                          Spare Figure 15 │    15.000 pF │             "
+                           "         ");
                  EXPECT_EQ(con.line_text(18),
-                           "═══════════════════════════════[ BJT MODEL HELP ]═══════════════════════════════");
+                           "═══════════════════════════════[ BJT MODEL HELP "
+                           "]═══════════════════════════════");
                  EXPECT_EQ(con.cell(1, 18).attr, p.attr_dim);
                  EXPECT_EQ(con.line_text(19).substr(0, 12), " HELP LINE 0");
                  EXPECT_EQ(con.line_text(25),
-                           " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu  ");
+                           " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window "
+                           "Esc=Menu  ");
                  EXPECT_EQ(cell_attr(0), p.attr_highlight);
                  EXPECT_EQ(cell_attr(4), p.attr_computed);
                  EXPECT_EQ(con.cell(1, 6).attr, p.attr_window);
@@ -167,7 +181,8 @@ TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
       {"end leaves the last line empty", ext(kEnd), 19, 5, "Blocking Voltage", ""},
       {"down on the last row stays", ext(kEnd) + down(1), 19, 5, "Blocking Voltage", ""},
       {"up near the end keeps the scroll", ext(kEnd) + up(5), 14, 5, "Blocking Voltage", ""},
-      {"up above the first line scrolls", ext(kEnd) + up(15), 4, 4, "Forward Current", "Spare Figure 19"},
+      {"up above the first line scrolls", ext(kEnd) + up(15), 4, 4, "Forward Current",
+       "Spare Figure 19"},
       {"home", ext(kEnd) + ext(kHome), 0, 0, "Part Name", "Spare Figure 15"},
       {"page down", ext(kPageDown), 16, 5, "Blocking Voltage", ""},
       {"page down and up", ext(kPageDown) + ext(kPageUp), 0, 0, "Part Name", "Spare Figure 15"},
@@ -190,7 +205,8 @@ TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
                     EXPECT_EQ(con.where_y(), line_of(c.current_field));
                     for (int line = 2; line <= 17; ++line) {
                       const bool cursor = line == line_of(c.current_field);
-                      EXPECT_EQ(con.cell(45, line).attr == shell::palette.attr_highlight, cursor) << line;
+                      EXPECT_EQ(con.cell(45, line).attr == shell::palette.attr_highlight, cursor)
+                          << line;
                     }
                   },
                   {kEsc}}});
@@ -263,7 +279,8 @@ TEST_F(WorksheetScreenTest, ChoiceRows) {
     run(down(2) + entry(c.typed), {{[&] {
                                       EXPECT_EQ(sheet.entered[2], c.code);
                                       EXPECT_EQ(sheet.row_texts[2], c.shown);
-                                      EXPECT_EQ(cell(2).substr(0, 4), std::string(c.shown).append(4, ' ').substr(0, 4));
+                                      EXPECT_EQ(cell(2).substr(0, 4),
+                                                std::string(c.shown).append(4, ' ').substr(0, 4));
                                     },
                                     kLeave}});
   }
@@ -294,11 +311,11 @@ TEST_F(WorksheetScreenTest, PlainTextRows) {
     SCOPED_TRACE(c.typed);
     start_fresh(kBt);
     run(down(c.row) + entry(c.typed), {{[&] {
-                                         EXPECT_EQ(sheet.row_texts[c.row], c.stored);
-                                         EXPECT_EQ(sheet.entered[c.row], 1);
-                                         EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
-                                       },
-                                       kLeave}});
+                                          EXPECT_EQ(sheet.row_texts[c.row], c.stored);
+                                          EXPECT_EQ(sheet.entered[c.row], 1);
+                                          EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
+                                        },
+                                        kLeave}});
   }
   EXPECT_EQ(sheet.last_note, "fast");
 }
@@ -403,7 +420,10 @@ TEST_F(WorksheetScreenTest, EscLeavesAndOffersSavingOnlyAChangedWorksheet) {
 
   start_fresh(kBt);
   run(down(11) + entry("5") + Keys{kEsc},
-      {{[&] { EXPECT_TRUE(line_has(21, "Save BJT TD100 in library file ZV24.LIB?")) << con.screen_text(); },
+      {{[&] {
+          EXPECT_TRUE(line_has(21, "Save BJT TD100 in library file ZV24.LIB?"))
+              << con.screen_text();
+        },
         {kEsc}}});
   EXPECT_FALSE(folder.exists("ZV24.LIB"));
 }
@@ -431,7 +451,9 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
 
 TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
   run(down(7) + entry("50"),
-      {{[&] { EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text(); },
+      {{[&] {
+          EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text();
+        },
         {kEnter}},
        {[&] {
           // The screen shown from within the refused pass.
@@ -455,7 +477,8 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
 TEST_F(WorksheetScreenTest, AComputationalErrorIsShownAndTheNextKeyReloads) {
   run(down(9) + entry("0"),
       {{[&] {
-          EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED COMPUTATIONAL ERROR #2  ║")) << con.screen_text();
+          EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED COMPUTATIONAL ERROR #2  ║"))
+              << con.screen_text();
         },
         {kEnter}},
        {[&] {
@@ -533,8 +556,9 @@ TEST_F(WorksheetScreenTest, TheListingWindow) {
   run(ext(kF2) + Keys{kTab},
       {{[&] {
           EXPECT_EQ(viewer::view_state.lower_window_mode, 2);
-          EXPECT_EQ(con.line_text(18),
-                    "════════════════════════════[ GENERATED SPICE MODEL ]═══════════════════════════");
+          EXPECT_EQ(
+              con.line_text(18),
+              "════════════════════════════[ GENERATED SPICE MODEL ]═══════════════════════════");
           EXPECT_EQ(con.cell(40, 18).attr, shell::palette.attr_dim);
         },
         {kEsc}}});
@@ -546,6 +570,25 @@ TEST_F(WorksheetScreenTest, TheListingWindow) {
               EXPECT_TRUE(line_has(20, ".MODEL TD100 D(IS=1.5P BV=100 N=1)"));
             },
             {kEsc}}});
+}
+
+TEST_F(WorksheetScreenTest, TheWorksheetIsDrawnAgainAfterACoveringScreen) {
+  struct Case {
+    const char* name;
+    Keys keys;
+  } const kCases[] = {
+      {"library options left with Esc", ext(kF5) + Keys{kEsc}},
+      {"the save question answered with Esc", Keys{kCtrlS, kEsc}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    shell::app_config.library_path = ".";
+    std::string before;
+    run(down(1) + entry("ir") + ext(kEnd),
+        {{[&] { before = con.screen_text(); }, c.keys},
+         {[&] { EXPECT_EQ(con.screen_text(), before); }, kLeave}});
+  }
 }
 
 }  // namespace
