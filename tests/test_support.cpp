@@ -52,6 +52,28 @@ std::string TempFolder::read(const std::string& name) const {
   return ss.str();
 }
 
+ShippedHelp shipped_help(const std::string& name) {
+  ShippedHelp help;
+  std::ifstream in(std::string(ZV_HELP_DIR) + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  help.bytes = ss.str();
+  size_t start = 0;
+  for (size_t end; (end = help.bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    help.lines.push_back(help.bytes.substr(start, end - start));
+  help.ends_with_crlf = !help.bytes.empty() && start == help.bytes.size();
+  return help;
+}
+
+void expect_plain_help_lines(const ShippedHelp& help) {
+  EXPECT_TRUE(help.ends_with_crlf) << "text after the last CR LF";
+  for (size_t i = 0; i < help.lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(help.lines[i].size(), 79u) << help.lines[i];
+    for (unsigned char c : help.lines[i]) EXPECT_TRUE(c >= 32 && c < 127) << int(c);
+  }
+}
+
 bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
 }  // namespace testing_support

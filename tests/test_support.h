@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/memory_console.h"
 
@@ -38,5 +39,17 @@ class TempFolder {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// A help file as the program ships it (help/ of the source tree).
+struct ShippedHelp {
+  std::string bytes;               // the whole file
+  std::vector<std::string> lines;  // the lines ended by CR LF, without it
+  bool ends_with_crlf = false;     // no text after the last CR LF
+};
+ShippedHelp shipped_help(const std::string& name);
+
+// Every line plain printable ASCII of at most 79 characters, so that the
+// viewer shows it whole; no bare CR or LF in the file.
+void expect_plain_help_lines(const ShippedHelp& help);
 
 }  // namespace testing_support

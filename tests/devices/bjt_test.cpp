@@ -287,22 +287,10 @@ TEST_F(BjtTest, LabelLines) {
 // The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
 // speaks of row k, and the model section opens at help_start_line.
 TEST(BjtHelpFile, LinesBelongToTheirRows) {
-  std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kBjt.help_file, std::ios::binary);
-  ASSERT_TRUE(in.good());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string bytes = ss.str();
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(bytes.substr(start, end - start));
-  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kBjt.help_file);
+  const std::vector<std::string>& lines = help.lines;
   ASSERT_GT(static_cast<int>(lines.size()), devices::kBjt.help_start_line + 10);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_LE(lines[i].size(), 79u);
-    for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 32 && c < 127) << int(c);
-  }
+  testing_support::expect_plain_help_lines(help);
   const char* words[20] = {"Name",     "Manufacturer", "GeNPN",   "note",    "VCEO",
                            "VEBO",     "ICmax",        "hFE",     "IH",      "IL",
                            "VCE(SAT)", "VCE(SAT)",     "VBE(ON)", "VBE(ON)", "fT",
@@ -319,14 +307,10 @@ class BjtScreenTest : public testing_support::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kBjt.help_file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    help_bytes = ss.str();
+    const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kBjt.help_file);
+    help_bytes = help.bytes;
+    help_lines = help.lines;
     folder.write(devices::kBjt.help_file, help_bytes);
-    for (size_t start = 0, end; (end = help_bytes.find("\r\n", start)) != std::string::npos;
-         start = end + 2)
-      help_lines.push_back(help_bytes.substr(start, end - start));
     // What the menu does before it opens a device.
     shell::device_index = 2;
     viewer::view_state.view_top_line = 0;

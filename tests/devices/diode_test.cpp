@@ -459,22 +459,10 @@ TEST(DiodeRows, LabelLines) {
 // The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
 // speaks of row k, and the model section opens at help_start_line.
 TEST(DiodeHelpFile, LinesBelongToTheirRows) {
-  std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kDiode.help_file, std::ios::binary);
-  ASSERT_TRUE(in.good());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string bytes = ss.str();
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(bytes.substr(start, end - start));
-  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kDiode.help_file);
+  const std::vector<std::string>& lines = help.lines;
   ASSERT_GT(static_cast<int>(lines.size()), devices::kDiode.help_start_line + 10);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_LE(lines[i].size(), 79u);
-    for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 32 && c < 127 && c != '\f') << int(c);
-  }
+  testing_support::expect_plain_help_lines(help);
   // Numeric rows open with their figure's name; the text rows name their use.
   const char* text_rows[4] = {"Name", "Manufacturer", "GaAs", "note"};
   for (int k = 0; k <= devices::kDiode.last_field; ++k) {
@@ -497,10 +485,8 @@ class DiodeScreenTest : public testing_support::ProgramTest {
     notices.clear();
     shell::notice_sink = record_notice;
     shell::device_index = 0;
-    std::ifstream in(std::string(ZV_HELP_DIR) + "/" + devices::kDiode.help_file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    folder.write(devices::kDiode.help_file, ss.str());
+    folder.write(devices::kDiode.help_file,
+                 testing_support::shipped_help(devices::kDiode.help_file).bytes);
   }
 
   // Line n of the screen without its trailing blanks.

@@ -474,30 +474,10 @@ TEST_F(TextViewerTest, ResetClearsTheBufferAndTheState) {
 
 // The menu help that ships with the program.
 TEST(MenuHelpFile, IsPlainTextWithCrLfLinesThatFitTheWindow) {
-  std::ifstream in(std::string(ZV_HELP_DIR) + "/ZV24MENU.TXT", std::ios::binary);
-  ASSERT_TRUE(in) << "help/ZV24MENU.TXT is missing";
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  ASSERT_FALSE(text.empty());
-  ASSERT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line has a line end";
-
-  int line_number = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == '\r') {
-      ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "bare CR in line " << line_number;
-      EXPECT_LE(i - line_start, 79u) << "line " << line_number << " is too long";
-      ++i;
-      line_start = i + 1;
-      ++line_number;
-      continue;
-    }
-    ASSERT_NE(ch, '\n') << "LF without CR in line " << line_number;
-    EXPECT_TRUE(ch >= 32 && ch < 127) << "not printable ASCII in line " << line_number;
-  }
-  EXPECT_LT(line_number, 700);
+  const testing_support::ShippedHelp help = testing_support::shipped_help("ZV24MENU.TXT");
+  ASSERT_FALSE(help.bytes.empty()) << "help/ZV24MENU.TXT is missing";
+  testing_support::expect_plain_help_lines(help);
+  EXPECT_LT(help.lines.size(), 700u);
 }
 
 }  // namespace
