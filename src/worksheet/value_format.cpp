@@ -13,14 +13,14 @@ namespace {
 
 struct ScaleRow {
   double lower_bound;
-  long double factor;
+  double factor;
   const char* suffix;
 };
 
 // Searched from the top; the first row whose bound the magnitude reaches.
 constexpr ScaleRow kScale[] = {
-    {1e6, 1e-6L, "MEG"}, {1e3, 1e-3L, "K"},   {0.1, 1.0L, ""},     {1e-3, 1e3L, "M"},
-    {1e-6, 1e6L, "U"},   {1e-9, 1e9L, "N"},   {1e-12, 1e12L, "P"}, {1e-15, 1e15L, "F"},
+    {1e6, 1e-6, "MEG"}, {1e3, 1e-3, "K"},   {0.1, 1.0, ""},     {1e-3, 1e3, "M"},
+    {1e-6, 1e6, "U"},   {1e-9, 1e9, "N"},   {1e-12, 1e12, "P"}, {1e-15, 1e15, "F"},
 };
 
 }  // namespace
@@ -28,6 +28,7 @@ constexpr ScaleRow kScale[] = {
 std::string format_spice_value(double x) {
   if (std::isnan(x)) x = 0;
   if (std::isinf(x)) x = x > 0 ? DBL_MAX : -DBL_MAX;
+  if (x == 0) x = 0;  // a negative zero has no sign either
   const char* sign = "";
   if (x < 0) {
     sign = "-";
@@ -36,8 +37,10 @@ std::string format_spice_value(double x) {
   if (x >= 1e10 || x < 1e-15) return platform::format_text("%s%.3G", sign, x);
   for (const ScaleRow& row : kScale) {
     if (x >= row.lower_bound) {
-      long double scaled = static_cast<long double>(x) * row.factor;
-      return platform::format_text("%s%.3LG%s", sign, scaled, row.suffix);
+      // The product is formed in extended precision and, like every value
+      // handed on, rounded to double before its digits are printed.
+      const double scaled = static_cast<double>(static_cast<long double>(x) * row.factor);
+      return platform::format_text("%s%.3G%s", sign, scaled, row.suffix);
     }
   }
   return platform::format_text("%s%.3G", sign, x);  // not reached

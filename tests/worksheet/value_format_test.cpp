@@ -18,6 +18,9 @@ TEST(FormatSpiceValue, ScaleTable) {
       {1e10, "1E+10"},    {1e-16, "1E-16"},        {0.5, "0.5"},          {0.001, "1M"},
       {1e-15, "1F"},      {9.99e9, "9.99E+03MEG"}, {999600, "1E+03K"},    {0.000999999, "1E+03U"},
       {999.4, "999"},     {0.0999, "99.9M"},       {-1e6, "-1MEG"},       {1e-6, "1U"},
+      // A fourth digit of 5: the scaled value is rounded to double first.
+      {3145, "3.15K"},    {4.705e-6, "4.71U"},     {2.345e-6, "2.35U"},   {7.125e-6, "7.12U"},
+      {1235000, "1.23MEG"}, {-0.0, "0"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
