@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "             power-mosfet, igbt, scr, triac, sidac (any case; blank, '-' or\n"
     "             '_' between words)\n"
     "  ROW        the row number, or the row's short name: the symbol its label\n"
-    "             ends with (IF, VM, trr ...), or name, manufacturer, note, type\n"
+    "             ends with (IF, VM, trr ...; ICsat and ICon for the BJT's two IC\n"
+    "             rows), or name, manufacturer, note, type\n"
     "  TEXT       what you would type into the cell (a number in the row's unit,\n"
     "             or a text)\n"
     "\n"
@@ -48,8 +49,8 @@ constexpr const char* kUsage =
     "  --help     this text\n"
     "\n"
     "The listing goes to standard output, the worksheet's notices to standard\n"
-    "error. Exit status: 0 done, 1 a row is refused on every pass, 2 a wrong\n"
-    "device, row or argument.\n";
+    "error. Exit status: 0 done; 1 a row is refused on every pass (or the\n"
+    "worksheet never comes to rest); 2 a wrong device, row or argument.\n";
 
 struct Options {
   bool rows = false;
@@ -86,6 +87,8 @@ struct Run {
   int refused_row = -1;             // row of the last refusal
   size_t entries_at_refusal = 0;    // next_entry when it happened
   bool refused_again = false;       // the same row refused with no entry between
+  bool leaving = false;             // every entry typed: Esc from now on
+  int idle_keys = 0;                // do-nothing keys given since the last entry
   int provider_calls = 0;
 };
 Run* active_run = nullptr;
@@ -177,13 +180,21 @@ bool next_keys(platform::MemoryConsole& con) {
   Run& run = *active_run;
   if (run.refused_again) throw Stop{false};
   if (++run.provider_calls > 100000) throw Stop{true};
-  if (run.next_entry >= run.entries.size()) {
-    con.push_key(platform::kEsc);  // leave the worksheet; Esc again at the save question
+  if (run.leaving) {
+    con.push_key(platform::kEsc);  // Esc again answers the save question
     return true;
   }
-  if (worksheet::screen.relabel_pending) {
-    // The next key would only redraw the form; give one that does nothing.
+  if (worksheet::screen.relabel_pending && run.idle_keys < 2) {
+    // A computational error asks for a recomputation at the next key, which
+    // would also drop what that key typed: give one that does nothing, so
+    // the listing is recomputed and the next entry is taken.
+    ++run.idle_keys;
     con.push_ext(platform::kF10);
+    return true;
+  }
+  if (run.next_entry >= run.entries.size()) {
+    run.leaving = true;
+    con.push_key(platform::kEsc);  // leave the worksheet
     return true;
   }
   const Entry& entry = run.entries[run.next_entry];
@@ -196,6 +207,7 @@ bool next_keys(platform::MemoryConsole& con) {
     con.push_text(entry.text);
     con.push_key(platform::kEnter);
     ++run.next_entry;
+    run.idle_keys = 0;
   }
   return true;
 }

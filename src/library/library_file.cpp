@@ -122,19 +122,44 @@ std::string search_text() {
   return text;
 }
 
+// Whether the search text found at pos stands where a model's name is
+// written: right after "*SRC=" (or after its first field, the model number),
+// or as the name after a ".MODEL" or ".SUBCKT" keyword. Found anywhere else
+// (a model's type letter "D ", a node list, a note) it belongs to some other
+// line of some other model and must not make that model a copy.
+bool at_name_position(const std::string& line, size_t pos) {
+  const std::string before = line.substr(0, pos);
+  if (line.rfind("*SRC=", 0) == 0)
+    return before == "*SRC=" ||
+           (before.back() == ';' && std::count(before.begin(), before.end(), ';') == 1);
+  const size_t word = before.find_first_not_of(' ');
+  if (word == std::string::npos) return false;
+  const size_t blank = before.find(' ', word);
+  if (blank == std::string::npos || before.find_first_not_of(' ', blank) != std::string::npos)
+    return false;
+  const std::string keyword = platform::to_upper(before.substr(word, blank - word));
+  return keyword == ".MODEL" || keyword == ".SUBCKT";
+}
+
+bool names_the_model(const std::string& line, const std::string& name) {
+  for (size_t pos = line.find(name); pos != std::string::npos; pos = line.find(name, pos + 1))
+    if (at_name_position(line, pos)) return true;
+  return false;
+}
+
 // Counts copies up to the target and finds the last one counted. A line
-// with the name counts only when one of the three lines above it is a
-// separator: that separator tells where the copy begins. A line that names
-// the model inside some other text (a comment deep in another subcircuit,
-// the header) is passed over, so no other model's lines are ever shown or
-// removed as a copy.
+// counts when it names the model (at_name_position) and one of the three
+// lines above it is a separator, which tells where the copy begins. A line
+// that names the model inside some other text (a comment deep in another
+// subcircuit, the header) is passed over, so no other model's lines are ever
+// shown or removed as a copy.
 Found find_copy(const LibraryText& text, const std::string& name, int target) {
   Found found;
   bool inside = false;
   const int count = static_cast<int>(text.held.size());
   for (int k = 0; k < count; ++k) {
     const std::string& line = text.held[k].text;
-    if (!inside && found.copies < target && contains(line, name)) {
+    if (!inside && found.copies < target && names_the_model(line, name)) {
       for (int j = k - 1; j >= 0 && j >= k - 3; --j) {
         if (contains(text.held[j].text, kSeparatorMark)) {
           ++found.copies;
@@ -173,11 +198,14 @@ std::string without_copy(const LibraryText& text, const Found& found) {
 // Whether the file's last line is a separator. A last line without a line
 // end counts when it holds anything, since the appended model would
 // otherwise take it in as part of its copy.
+// A last line longer than a held line counts by its last piece, as the
+// search sees it.
 bool ends_with_separator(const LibraryText& text) {
   for (int r = static_cast<int>(text.raw.size()) - 1; r >= 0; --r) {
     const std::string content = line_content(text.raw[r]);
     if (!text.raw[r].complete && content.empty()) continue;
-    return contains(content, kSeparatorMark);
+    const size_t last_piece = content.empty() ? 0 : (content.size() - 1) / kHeldWidth * kHeldWidth;
+    return contains(content.substr(last_piece), kSeparatorMark);
   }
   return false;
 }

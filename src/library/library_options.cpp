@@ -326,7 +326,8 @@ void change_editor() {
   worksheet::edit_field(kEditorFieldWidth);
   c.set_attr(palette.attr_window);
   const std::string& text = screen_texts.message_text;
-  if (text.empty()) return;
+  // Blanks alone name no command: the library file itself would be run.
+  if (text.find_first_not_of(' ') == std::string::npos) return;
   // Commands are told apart by case here, so the command keeps the case it
   // was typed in (EDIT is recognised in any case).
   app_config.editor_command = text.substr(0, shell::kEditorCommandCapacity);

@@ -86,6 +86,20 @@ TEST(Batch, NoticesNameTheRow) {
   EXPECT_NE(r.out.find("RS=42M"), std::string::npos) << r.out;
 }
 
+TEST(Batch, AComputationalErrorOnTheLastEntryIsRecomputed) {
+  // A VBE(ON) below the ohmic drop makes IS negative; the error puts the row
+  // back to its default, and the listing shows the model recomputed with it,
+  // as the next key on screen would.
+  Result r = gen({"bjt", "--json", "VCE(SAT)=5", "ICsat=0.006", "VBE(ON)=0.5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["notices"].size(), 1u);
+  EXPECT_EQ(j["notices"][0]["text"], "LAST ENTRY CAUSED COMPUTATIONAL ERROR #1");
+  EXPECT_EQ(j["rows"][12]["state"], "computed");
+  EXPECT_NE(j["rows"][12]["value"].get<double>(), 0.5);
+  EXPECT_EQ(j["listing"][1].get<std::string>().find("IS=-"), std::string::npos) << j["listing"][1];
+}
+
 TEST(Batch, RowsTable) {
   Result r = gen({"diode", "--rows", "VL=0.65"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -379,6 +379,51 @@ TEST_F(LibrarySave, ANameInsideAnotherModelIsNoCopy) {
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
 }
 
+TEST_F(LibrarySave, ANameFoundOutsideANamePlaceIsNoCopy) {
+  // As the generators write them: the type letter "D " stands in every diode
+  // card, and any blank after a field. Neither a name of one letter nor an
+  // empty name may take another model for a copy of itself.
+  const std::string other = "*SRC=D1N914;D1N914;Diode;Si; 100V 0.2A 4ns \r\n"
+                            ".MODEL D1N914 D (IS=2.5N RS=0.6 N=1.8 BV=100 IBV=5U\r\n"
+                            "+ CJO=4P VJ=0.75 M=0.333 TT=5.76N)\r\n";
+  const std::string before = kHeader + kSep + other + kSep;
+  for (const char* name : {"D", "", " ", "Si"}) {
+    SCOPED_TRACE(std::string("name '") + name + "'");
+    write_library(before);
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    set_model(name, "new");
+    answer({kEnter});
+    save();
+    EXPECT_EQ(library(), before + appended());
+  }
+  // The same model's own lines are found in each place a name stands.
+  for (const std::string& line : {std::string("*SRC=X;D1 ;Diode\r\n"),
+                                  std::string(".model   D1 D (IS=1N)\r\n"),
+                                  std::string("  .SUBCKT D1 1 2\r\n")}) {
+    SCOPED_TRACE(line);
+    const std::string with_copy = kHeader + kSep + line + kSep;
+    write_library(with_copy);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    set_model("D1", "new");
+    answer({kEnter, kEsc});
+    save();
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(library(), with_copy);
+  }
+}
+
+TEST_F(LibrarySave, ALongLastLineCountsByItsLastPiece) {
+  // The separator stands in the first 80 columns only: the search would not
+  // see the file end in one, so the new model gets a separator of its own.
+  const std::string last = std::string(10, '*') + std::string(100, '-');
+  const std::string before = kHeader + kSep + stored("D1N914", "other") + last + "\r\n";
+  write_library(before);
+  answer({kEnter});
+  save();
+  EXPECT_EQ(library(), before + kSep + appended());
+}
+
 TEST_F(LibrarySave, ARegenerationThatEndsWithoutSavingLeavesTheModelChanged) {
   write_library(kHeader + kSep + stored("D1N4148", "old") + kSep);
   sheet.worksheet_mode = worksheet::kModeRegenerate;

@@ -445,6 +445,7 @@ TEST_F(LibraryOptionsTest, EditorDialogue) {
       {"typed command keeps its case", "nano -w", kEnter, "nano -w"},
       {"Esc after typing keeps the command", "vi", kEsc, "EDIT"},
       {"longer than the setting is cut", std::string(50, 'e'), kEnter, std::string(49, 'e')},
+      {"blanks alone keep the command", "   ", kEnter, "EDIT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
