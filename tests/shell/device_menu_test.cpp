@@ -309,6 +309,25 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
   }
 }
 
+TEST_F(DeviceMenu, AKindNotInThisVersionSaysSo) {
+  std::string notice;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    if (notice.empty()) {
+      notice = c.line_text(21);
+      c.push_key(kEnter);  // the notice
+      c.push_key(kEsc);    // the menu: exit question
+    }
+    c.push_key(kEnter);
+    return true;
+  };
+  shell::device_index = 9;
+  con.push_key(kEnter);
+  EXPECT_EQ(shell::device_menu(), 1);
+  EXPECT_NE(notice.find("║  SCR models are not available in this version.  ║"), std::string::npos)
+      << notice;
+  EXPECT_EQ(shell::device_index, 9);
+}
+
 TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
   std::string question;
   con.on_empty = [&](platform::MemoryConsole& c) {
