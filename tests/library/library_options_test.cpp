@@ -1,4 +1,4 @@
-// The LIBRARY OPTIONS screen, its path, editor and spec/date dialogues, and
+// The LIBRARY OPTIONS screen, its path, editor and specs/date dialogues, and
 // the launch of the external editor.
 #include "library/library_options.h"
 
