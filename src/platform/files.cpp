@@ -55,7 +55,7 @@ PcName split_pc_path(const std::string& pc_path) {
   if (pc_path.size() >= 2 && std::isalpha(static_cast<unsigned char>(pc_path[0])) &&
       pc_path[1] == ':') {
     name.drive = std::toupper(static_cast<unsigned char>(pc_path[0])) - 'A';
-    name.slashed = pc_path.substr(2);
+    name.slashed.erase(0, 2);
     if (name.slashed.empty()) name.slashed = ".";
   }
   std::replace(name.slashed.begin(), name.slashed.end(), '\\', '/');
