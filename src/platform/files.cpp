@@ -56,7 +56,7 @@ PcName split_pc_path(const std::string& pc_path) {
       pc_path[1] == ':') {
     name.drive = std::toupper(static_cast<unsigned char>(pc_path[0])) - 'A';
     name.slashed.erase(0, 2);
-    if (name.slashed.empty()) name.slashed = ".";
+    if (name.slashed.empty()) name.slashed.push_back('.');
   }
   std::replace(name.slashed.begin(), name.slashed.end(), '\\', '/');
   return name;
