@@ -1,23 +1,30 @@
 # The two commands of a fresh machine:
-#   make run   builds the program and starts it in run/ZENTRAVI, whose sibling
-#              run/PR holds the library (the default path "..\PR")
-#   make test  builds with the sanitizers and runs every test
+#   make run   installs what building needs, builds the program and starts it
+#              in run/ZENTRAVI, whose sibling run/PR holds the library (the
+#              default path "..\PR")
+#   make test  installs what building and testing need, builds with the
+#              sanitizers and runs every test
+# scripts/install-deps lists the Debian packages of each and installs the
+# missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test install clean
+.PHONY: all deps build run test install uninstall clean
 
 all: build
 
 build:
+	scripts/install-deps build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
+# The program's normal exit status is 1 (after the confirmed exit question).
 run: build
 	mkdir -p run/ZENTRAVI run/PR
 	cp help/*.TXT run/ZENTRAVI/
-	cd run/ZENTRAVI && ../../build/zentravi
+	cd run/ZENTRAVI && { ../../build/zentravi; status=$$?; [ $$status -le 1 ]; }
 
 test:
+	scripts/install-deps test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
