@@ -39,6 +39,11 @@ struct Injection {
 };
 Injection write_injection;
 Injection read_injection;
+void (*write_step_hook)(WriteStep) = nullptr;
+
+void before_step(WriteStep step) {
+  if (write_step_hook != nullptr) write_step_hook(step);
+}
 
 // Whether an injected failure is due at this step; uses one up and sets errno.
 bool injected(Injection& inj, WriteStep step) {
@@ -348,8 +353,11 @@ Attempt replace_once(const std::string& target, const std::string& bytes, bool k
   if (keep_owner && !owner_kept) {
     attempt.owner_differs = true;
   } else {
+    before_step(WriteStep::write);
     err = write_all(fd, bytes);
+    if (err == 0) before_step(WriteStep::sync);
     if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
+    if (err == 0) before_step(WriteStep::rename);
     if (err == 0 && (injected(write_injection, WriteStep::rename) ||
                      ::rename(temp.c_str(), target.c_str()) != 0)) {
       err = errno;
@@ -369,6 +377,7 @@ int append_in_place(const std::string& target, const std::string& added) {
   if (fd < 0) return errno;
   struct stat st;
   const off_t old_size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  before_step(WriteStep::write);
   int err = write_all(fd, added);
   if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
   if (err != 0 && old_size >= 0 && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
@@ -424,6 +433,8 @@ void set_device_error_hook(DeviceErrorHook hook) { device_hook = hook; }
 void inject_write_error_for_tests(int err, int times, WriteStep step) {
   write_injection = Injection{err, times, step};
 }
+
+void set_write_step_hook_for_tests(void (*hook)(WriteStep step)) { write_step_hook = hook; }
 
 void inject_read_error_for_tests(int err, int times) {
   read_injection = Injection{err, times, WriteStep::write};

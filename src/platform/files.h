@@ -123,5 +123,8 @@ std::optional<std::string> find_data_file(const std::string& name);
 enum class WriteStep { write, sync, rename };
 void inject_write_error_for_tests(int err, int times, WriteStep step = WriteStep::write);
 void inject_read_error_for_tests(int err, int times);
+// Called at each step of every write before the step is taken (tests stop
+// the process there, as a kill would); nullptr switches it off.
+void set_write_step_hook_for_tests(void (*hook)(WriteStep step));
 
 }  // namespace platform
