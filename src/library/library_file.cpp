@@ -222,10 +222,16 @@ Found find_copy(const LibraryText& text, const std::string& name, int target) {
 }
 
 // The file without the copy: its raw lines and its closing separator line.
+// Where a line ended by CR alone comes to stand before an empty line ended
+// by LF, the two ends would read as one CR LF and the empty line would be
+// lost: that CR gets its LF.
 std::string without_copy(const LibraryText& text, const Found& found) {
   std::string bytes;
   for (int r = 0; r < static_cast<int>(text.raw.size()); ++r) {
-    if (r < found.first_raw || r >= found.end_raw) bytes += text.raw[r].bytes;
+    if (r >= found.first_raw && r < found.end_raw) continue;
+    const std::string& line = text.raw[r].bytes;
+    if (!bytes.empty() && bytes.back() == '\r' && !line.empty() && line[0] == '\n') bytes += '\n';
+    bytes += line;
   }
   return bytes;
 }

@@ -1030,6 +1030,15 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
   answer({kEnter, 'y', kEnter});
   save();
   EXPECT_EQ(library(), "* a\r**********\n" + appended());
+  // Found by fuzzing: a line ended by CR alone, the copy, then an empty
+  // line ended by LF. Joined, the two ends would read as one and the empty
+  // line would be gone: the CR gets its LF.
+  write_library("* a\r**********\r*SRC=D1N4148;D1N4148;Diode;Si;old\r.MODEL D1N4148 D\r*****\n\n* b\n");
+  prompts.clear();
+  sheet.worksheet_mode = worksheet::kModeChanged;
+  answer({kEnter, 'y', kEnter});
+  save();
+  EXPECT_EQ(library(), "* a\r**********\r\n\n* b\n" + kSep + appended());
 }
 
 TEST_F(LibrarySave, ANameThatLooksLikeTheSourceLineStartIsNoCopy) {
