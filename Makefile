@@ -8,7 +8,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install uninstall clean
+.PHONY: all deps build run test test-clang fuzz install uninstall clean
 
 all: build
 
@@ -29,8 +29,31 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# The same tests built by clang++ with its AddressSanitizer and
+# UndefinedBehaviorSanitizer, which see faults g++'s do not (an index before
+# the start of a string, for one). Some of clang's checks go on after a
+# report unless told to halt. CI runs it after make test.
+test-clang:
+	scripts/install-deps test
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZV_SANITIZE=ON -DZV_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Fuzz targets (fuzz/), built by clang++ with libFuzzer and the sanitizers;
+# each runs FUZZ_SECONDS (default 60) from its seed corpus. Not part of
+# make test.
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/install-deps test
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZV_FUZZ=ON -DZV_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-test run
+	rm -rf build build-test build-clang build-fuzz run

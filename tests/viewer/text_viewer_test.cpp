@@ -93,8 +93,6 @@ class TextViewerTest : public testing_support::ProgramTest {
   testing_support::TempFolder folder;
 };
 
-constexpr Key kNoKey{false, 0};
-
 TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
   struct Case {
     const char* name;
