@@ -2,6 +2,9 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/scr.h"
+#include "devices/sidac.h"
+#include "devices/triac.h"
 
 namespace devices {
 
@@ -15,9 +18,9 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"MOSFET", nullptr},
     {"POWER MOSFET", nullptr},
     {"IGBT", nullptr},
-    {"SCR", nullptr},
-    {"TRIAC", nullptr},
-    {"SIDAC", nullptr},
+    {"SCR", &kScr},
+    {"TRIAC", &kTriac},
+    {"SIDAC", &kSidac},
 };
 
 const char* kind_name(int index) {

@@ -309,9 +309,16 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
   }
 }
 
+// Whichever kind has no generator yet says so in a notice over the menu.
 TEST_F(DeviceMenu, AKindNotInThisVersionSaysSo) {
+  int unbuilt = -1;
+  for (int i = 0; i < devices::kDeviceCount && unbuilt < 0; ++i)
+    if (devices::kDeviceTable[i].kind == nullptr) unbuilt = i;
+  if (unbuilt < 0) GTEST_SKIP() << "every kind has its generator";
   std::string notice;
+  int waits = 0;
   con.on_empty = [&](platform::MemoryConsole& c) {
+    if (++waits > 10) return false;
     if (notice.empty()) {
       notice = c.line_text(21);
       c.push_key(kEnter);  // the notice
@@ -320,12 +327,13 @@ TEST_F(DeviceMenu, AKindNotInThisVersionSaysSo) {
     c.push_key(kEnter);
     return true;
   };
-  shell::device_index = 9;
+  shell::device_index = unbuilt;
   con.push_key(kEnter);
   EXPECT_EQ(shell::device_menu(), 1);
-  EXPECT_NE(notice.find("║  SCR models are not available in this version.  ║"), std::string::npos)
-      << notice;
-  EXPECT_EQ(shell::device_index, 9);
+  const std::string text =
+      std::string(devices::kind_name(unbuilt)) + " models are not available in this version.";
+  EXPECT_NE(notice.find("║  " + text + "  ║"), std::string::npos) << notice;
+  EXPECT_EQ(shell::device_index, unbuilt);
 }
 
 TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
