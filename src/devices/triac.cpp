@@ -211,7 +211,9 @@ worksheet::PassResult pass() {
       fit.rgp = 1.4L * checked_div(vg, igt1_a) * share;
       fit.rg = checked_div(vgt1, igt1_a) * share - fit.rgp;
     } else {
-      fit.rgp = checked_div(0.87L * vg, vgt1);  // over the voltage VGT1
+      // Without the fourth-quadrant diode the whole gate current flows
+      // through RG and RGP: RGP takes 0.87 VG at IGT1, RG the rest of VGT1.
+      fit.rgp = checked_div(0.87L * vg, igt1_a);
       fit.rg = rgin - fit.rgp;
     }
   }
