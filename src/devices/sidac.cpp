@@ -109,9 +109,11 @@ worksheet::PassResult pass() {
   fit.cj = 5e-13L * co * checked_pow(1 + vco / 0.3L, 0.3L);
   double dvdt = row_value(kDvdt, 10);
   if (dvdt < 0.001) dvdt = adjusted(kDvdt, 10);
-  // Without a typed CO, a typed dv/dt sets the capacitance that fires the
-  // latch at the holding current; the number is taken as held, in KV/us.
-  if (!is_entered(kCo) && is_entered(kDvdt)) fit.cj = checked_div(6.7e-7L * ih_a, dvdt);
+  // Without a typed CO, a typed dv/dt sets the capacitance instead: at the
+  // critical rise its charging current is 0.67 times IH. The row is in
+  // KV/us, the formula wants V/us.
+  if (!is_entered(kCo) && is_entered(kDvdt))
+    fit.cj = checked_div(6.7e-7L * ih_a, 1000.0L * dvdt);
   fit.cje = 5 * fit.cj;
 
   fit.vbo = vbo;
