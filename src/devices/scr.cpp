@@ -64,12 +64,12 @@ enum Row {
 // What one pass works out, kept only until the output is built.
 struct ScrFit {
   double vdrm = 0, vrrm = 0, vrgm = 0, it = 0, idrm = 0, irrm = 0;  // as held
-  long double is = 0;             // transistor saturation current, A
-  long double rf = 0, rr = 0;     // forward and reverse leakage, ohm
-  long double r = 0;              // on-state slope, ohm
+  long double is = 0;          // transistor saturation current, A
+  long double rf = 0, rr = 0;  // forward and reverse leakage, ohm
+  long double r = 0;           // on-state slope, ohm
   long double rk = 0, rg = 0, rgk = 0;
-  long double tfn = 0, tfp = 0;   // transit times, s
-  long double cj = 0, cjen = 0;   // F
+  long double tfn = 0, tfp = 0;  // transit times, s
+  long double cj = 0, cjen = 0;  // F
 };
 
 ScrFit fit;
@@ -154,7 +154,8 @@ worksheet::PassResult pass() {
 
   // The capacitance that lets dv/dt fire the latch through the holding current.
   double dvdt = row_value(kDvdt, checked_div(40000.0L * igt_a, it));
-  if (below(dvdt, checked_div(igt_a, it))) dvdt = adjusted(kDvdt, checked_div(40000.0L * igt_a, it));
+  if (below(dvdt, checked_div(igt_a, it)))
+    dvdt = adjusted(kDvdt, checked_div(40000.0L * igt_a, it));
   fit.cj = checked_div(6.7e-7L * ih_a, dvdt);
   fit.cjen = 5 * fit.cj;
 
@@ -177,9 +178,9 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;SCRs;General;%s%s%s %s", name, name,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] =
+      format_text("*SRC=%s;%s;SCRs;General;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
   lines[1] = "*SYM=SCR";
   lines[2] = format_text(".SUBCKT %-8s 1 2 3", name);
   lines[3] = "*    TERMINALS:  A G K";
@@ -202,9 +203,9 @@ void build_output() {
                           reverse_ibv.c_str(), spice(fit.vrrm).c_str());
   lines[16] = format_text(".MODEL ZGK  D (IS=%s IBV=%s BV=%s)", diode_is.c_str(),
                           reverse_ibv.c_str(), spice(fit.vrgm).c_str());
-  lines[17] = format_text(".MODEL POUT PNP (IS=%s BF=1 BR=.1 CJE=%s TF=%s)", spice(fit.is).c_str(),
-                          spice(checked_div(fit.cj * fit.vdrm, fit.vrrm)).c_str(),
-                          spice(fit.tfp).c_str());
+  lines[17] =
+      format_text(".MODEL POUT PNP (IS=%s BF=1 BR=.1 CJE=%s TF=%s)", spice(fit.is).c_str(),
+                  spice(checked_div(fit.cj * fit.vdrm, fit.vrrm)).c_str(), spice(fit.tfp).c_str());
   lines[18] = format_text(".MODEL NOUT NPN (IS=%s BF=100 BR=.1 RC=%s CJE=%s CJC=%s TF=%s)",
                           spice(fit.is).c_str(), spice(0.8L * fit.r).c_str(),
                           spice(fit.cjen).c_str(), spice(fit.cj).c_str(), spice(fit.tfn).c_str());

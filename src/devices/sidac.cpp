@@ -48,14 +48,14 @@ enum Row {
 
 constexpr long double kThermalVoltage = 0.0259L;          // V
 constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt, a number of its own
-constexpr long double kTfn = 1.7e-6L;                      // s
-constexpr long double kTfp = 15 * 1.7e-6L;                 // s
+constexpr long double kTfn = 1.7e-6L;                     // s
+constexpr long double kTfp = 15 * 1.7e-6L;                // s
 
 // What one pass works out, kept only until the output is built.
 struct SidacFit {
   double vbo = 0, itm = 0;  // as held
   long double ibo_a = 0;
-  long double is = 0;       // saturation current of every junction, A
+  long double is = 0;                   // saturation current of every junction, A
   long double rf = 0, rh = 0, rt2 = 0;  // ohm
   long double cj = 0, cje = 0;          // F
 };
@@ -112,8 +112,7 @@ worksheet::PassResult pass() {
   // Without a typed CO, a typed dv/dt sets the capacitance instead: at the
   // critical rise its charging current is 0.67 times IH. The row is in
   // KV/us, the formula wants V/us.
-  if (!is_entered(kCo) && is_entered(kDvdt))
-    fit.cj = checked_div(6.7e-7L * ih_a, 1000.0L * dvdt);
+  if (!is_entered(kCo) && is_entered(kDvdt)) fit.cj = checked_div(6.7e-7L * ih_a, 1000.0L * dvdt);
   fit.cje = 5 * fit.cj;
 
   fit.vbo = vbo;
@@ -129,9 +128,9 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vbo, fit.itm) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;SIDAC;;%s%s%s %s", name, name,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] =
+      format_text("*SRC=%s;%s;SIDAC;;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
   lines[1] = "*SYM=SIDAC";
   lines[2] = format_text(".SUBCKT %-8s  1  2", name);
   lines[3] = "*     TERMINALS: MT2 MT1";

@@ -73,9 +73,9 @@ struct TriacFit {
   double it = 0, vdrm = 0;  // as held, for the summary and BV
   bool fourth_quadrant = true;
   long double idrm_a = 0;
-  long double vg = 0;     // gate junction voltage, V
-  long double n = 0;      // emission coefficient of the gate diode DIP
-  long double is = 0;     // saturation current of every junction, A
+  long double vg = 0;  // gate junction voltage, V
+  long double n = 0;   // emission coefficient of the gate diode DIP
+  long double is = 0;  // saturation current of every junction, A
   long double rf = 0, rt2 = 0, rh = 0, rgp = 0, rg = 0, rs = 0, rn = 0, rp = 0;  // ohm
   long double gnn = 0, gnp = 0, gp = 0;  // transconductances, A/V
   long double tfn = 0, tfp = 0;          // s
@@ -173,7 +173,8 @@ worksheet::PassResult pass() {
     if (below(igt4, 1.19L * igt1)) igt4 = adjusted(kIgt4, 1.2L * igt1);
     if (above(igt4, 10.01L * igt1)) igt4 = adjusted(kIgt4, 10.0L * igt1);
     igt4_a = 0.001L * igt4;
-    vgt4 = row_value(kVgt4, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 0.4465L * igt4_a * rgin);
+    vgt4 =
+        row_value(kVgt4, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 0.4465L * igt4_a * rgin);
     if (below(vgt4, 0.99L * vgt1))
       vgt4 = adjusted(kVgt4, below(vgt4, 1.19L * vg) ? 1.2L * vg : static_cast<long double>(vgt1));
     if (vgt4 > 10.01) vgt4 = adjusted(kVgt4, 10);
@@ -276,9 +277,9 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;TRIACs;;%s%s%s %s", name, name,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] =
+      format_text("*SRC=%s;%s;TRIACs;;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
   lines[1] = "*SYM=TRIAC";
   lines[2] = format_text(".SUBCKT %-8s  1  2  3", name);
   lines[3] = "*     TERMINALS: MT2 G MT1";

@@ -100,10 +100,10 @@ TEST_F(ScrTest, DefaultListing) {
   struct Figure {
     int row;
     const char* shown;
-  } const figures[] = {{3, "300"}, {4, "300"},     {5, "5"},   {6, "8"},       {7, "2"},
-                       {8, "10"},  {9, "1"},       {10, "1"},  {11, "10"},     {12, "0.75"},
-                       {13, "1.40025"}, {14, "16"}, {15, "10"}, {16, "1.00013"}, {17, "15.002"},
-                       {18, "50"}};
+  } const figures[] = {{3, "300"}, {4, "300"},      {5, "5"},        {6, "8"},
+                       {7, "2"},   {8, "10"},       {9, "1"},        {10, "1"},
+                       {11, "10"}, {12, "0.75"},    {13, "1.40025"}, {14, "16"},
+                       {15, "10"}, {16, "1.00013"}, {17, "15.002"},  {18, "50"}};
   for (const Figure& f : figures) EXPECT_EQ(row(f.row), f.shown) << "row " << f.row;
   EXPECT_EQ(sheet.row_texts[0], "S2N4171");
   for (int k = 0; k <= 18; ++k) EXPECT_EQ(sheet.entered[k], 0) << k;
@@ -121,7 +121,11 @@ struct Case {
 
 const Case kCases[] = {
     {"VDRM below 1 V", {{3, 0.5}}, {{3, "300"}}, {"BV=300)"}, true},
-    {"VDRM exactly 1 V stays", {{3, 1}}, {{3, "1"}}, {"RF  6 4    2K", "ZF   D (IS=3.2F IBV=100U BV=1)"}, false},
+    {"VDRM exactly 1 V stays",
+     {{3, 1}},
+     {{3, "1"}},
+     {"RF  6 4    2K", "ZF   D (IS=3.2F IBV=100U BV=1)"},
+     false},
     {"VRRM below 1 V", {{4, 0.9}}, {{4, "300"}}, {"RR  1 4    400K"}, true},
     {"VRGM below 1 V becomes 5", {{5, 0.99}}, {{5, "5"}}, {"ZGK  D (IS=3.2F IBV=100U BV=5)"}, true},
     {"IT exactly 0.0001 A stays",
@@ -132,7 +136,13 @@ const Case kCases[] = {
     {"IT just below 0.0001 A becomes 8", {{6, 0.000099}}, {{6, "8"}, {7, "2"}}, {" 300V 8A"}, true},
     {"IT 2 A scales every default",
      {{6, 2}},
-     {{7, "0.5"}, {9, "0.25"}, {10, "0.25"}, {11, "2.5"}, {14, "4"}, {15, "2.5"}, {16, "0.500066"},
+     {{7, "0.5"},
+      {9, "0.25"},
+      {10, "0.25"},
+      {11, "2.5"},
+      {14, "4"},
+      {15, "2.5"},
+      {16, "0.500066"},
       {18, "50"}},
      {"PNP (IS=800F ", "RF  6 4    2.4MEG"},
      false},
@@ -140,7 +150,11 @@ const Case kCases[] = {
     {"IGM exactly IT / 100 stays", {{7, 0.08}}, {{7, "0.08"}}, {"RG  2 6    116"}, false},
     {"VGM below 0.1 V", {{8, 0.05}}, {{8, "10"}}, {"RG  2 6    4.62"}, true},
     // (0.5 - 0.75) / 2 - RK is negative: RG takes its floor, RK.
-    {"VGM 0.5 V below VGT: RG equals RK", {{8, 0.5}}, {{8, "0.5"}}, {"RG  2 6    8.13M", "RK  3 5    8.13M"}, false},
+    {"VGM 0.5 V below VGT: RG equals RK",
+     {{8, 0.5}},
+     {{8, "0.5"}},
+     {"RG  2 6    8.13M", "RK  3 5    8.13M"},
+     false},
     {"IDRM below IT / 10000", {{9, 0.00079}}, {{9, "1"}, {10, "1"}}, {"RF  6 4    600K"}, true},
     {"IDRM exactly IT / 10000 stays",
      {{9, 0.0008}},
@@ -157,14 +171,26 @@ const Case kCases[] = {
     {"IGT below 1E-13 mA", {{11, 1e-14}}, {{11, "10"}, {15, "10"}}, {"RGK 6 5    112"}, true},
     {"VGT below 0.1 V", {{12, 0.05}}, {{12, "0.75"}, {13, "1.40025"}}, {"RGK 6 5    112"}, true},
     {"VTM below 1.1 x VGT", {{13, 0.82}}, {{13, "1.40025"}}, {"RK  3 5    8.13M"}, true},
-    {"VTM exactly 1.1 x VGT stays", {{13, 0.825}}, {{13, "0.825"}}, {"RK  3 5    937U", "RC=3.75M "}, false},
+    {"VTM exactly 1.1 x VGT stays",
+     {{13, 0.825}},
+     {{13, "0.825"}},
+     {"RK  3 5    937U", "RC=3.75M "},
+     false},
     {"ITM below IT / 1000", {{14, 0.0079}}, {{14, "16"}}, {"RC=32.5M "}, true},
     {"IH below IGT / 10000", {{15, 0.0009}}, {{15, "10"}}, {"RGK 6 5    112"}, true},
     {"IH 5 mA", {{15, 5}}, {{15, "5"}}, {"RGK 6 5    225", "CJE=335P CJC=67P "}, false},
-    {"t(on) below 0.0003 x sqrt(IT)", {{16, 0.0008}}, {{16, "1.00013"}, {17, "15.002"}}, {"TF=1.7U)"}, true},
+    {"t(on) below 0.0003 x sqrt(IT)",
+     {{16, 0.0008}},
+     {{16, "1.00013"}, {17, "15.002"}},
+     {"TF=1.7U)"},
+     true},
     {"t(off) below 0.015 x t(on)", {{17, 0.01}}, {{17, "15.002"}}, {"TF=25.5U)"}, true},
     {"dv/dt below IGT / (1000 IT)", {{18, 0.001}}, {{18, "50"}}, {"CJC=134P "}, true},
-    {"dv/dt exactly IGT / (1000 IT) stays", {{18, 0.00125}}, {{18, "0.00125"}}, {"CJC=5.36U "}, false},
+    {"dv/dt exactly IGT / (1000 IT) stays",
+     {{18, 0.00125}},
+     {{18, "0.00125"}},
+     {"CJC=5.36U "},
+     false},
     // VRRM half of VDRM doubles the PNP's CJE.
     {"VRRM 150 V", {{4, 150}}, {{4, "150"}}, {"PNP (IS=3.2P BF=1 BR=.1 CJE=268P "}, false},
 };
@@ -178,7 +204,8 @@ TEST_F(ScrTest, ThresholdsAndReplacements) {
     const std::string text = listing();
     for (const char* fragment : c.fragments)
       EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
-    EXPECT_EQ(notices, c.adjusted ? std::vector<std::string>{kAdjusted} : std::vector<std::string>{});
+    EXPECT_EQ(notices,
+              c.adjusted ? std::vector<std::string>{kAdjusted} : std::vector<std::string>{});
   }
 }
 
@@ -217,12 +244,12 @@ TEST_F(ScrTest, SourceLineAndName) {
   } const kNames[] = {
       {"specs on", "S2N4171", 1, 0, "*SRC=S2N4171;S2N4171;SCRs;General;IR 300V 8A fast",
        ".SUBCKT S2N4171  1 2 3"},
-      {"specs off: manufacturer then date", "S2N4171", 0, 1, "*SRC=S2N4171;S2N4171;SCRs;General;IR 03/97 fast",
-       ".SUBCKT S2N4171  1 2 3"},
+      {"specs off: manufacturer then date", "S2N4171", 0, 1,
+       "*SRC=S2N4171;S2N4171;SCRs;General;IR 03/97 fast", ".SUBCKT S2N4171  1 2 3"},
       {"eight characters fill the column", "2N6504AB", 1, 0,
        "*SRC=2N6504AB;2N6504AB;SCRs;General;IR 300V 8A fast", ".SUBCKT 2N6504AB 1 2 3"},
-      {"a longer name is written in full", "C106M1ABC", 0, 0, "*SRC=C106M1ABC;C106M1ABC;SCRs;General;IR fast",
-       ".SUBCKT C106M1ABC 1 2 3"},
+      {"a longer name is written in full", "C106M1ABC", 0, 0,
+       "*SRC=C106M1ABC;C106M1ABC;SCRs;General;IR fast", ".SUBCKT C106M1ABC 1 2 3"},
   };
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.name);
@@ -249,8 +276,8 @@ TEST(ScrRows, LabelLines) {
   EXPECT_EQ(kind.cell_width, 15);
   auto line = [&](int k) { return label_line(kind.rows[k], kind.cell_width); };
   // Label ends in column 41, vertical lines in 43 and 59, unit from 55.
-  EXPECT_EQ(line(3).substr(0, 43), std::string("Peak Repetitive Forward Blocking V., VDRM ") +
-                                       platform::kVLine1);
+  EXPECT_EQ(line(3).substr(0, 43),
+            std::string("Peak Repetitive Forward Blocking V., VDRM ") + platform::kVLine1);
   EXPECT_EQ(line(3).substr(43), std::string(11, ' ') + "V   " + platform::kVLine1 + " BV(ZF), RF");
   EXPECT_EQ(line(11).substr(0, 41), std::string(15, ' ') + "Gate Trigger Current,  IGT");
   EXPECT_EQ(line(12).substr(0, 41), std::string(15, ' ') + "Gate Trigger Voltage,  VGT");
@@ -270,7 +297,8 @@ TEST(ScrRows, ShortNamesAreUnique) {
   auto key = [](std::string s) {
     std::string out;
     for (char c : s)
-      if (c != '(' && c != ')') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != '(' && c != ')')
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
   };
   const auto& kind = devices::kScr;
@@ -363,9 +391,12 @@ TEST_F(ScrScreenTest, FormTitlesAndATypedValue) {
   run({{[&] {
           EXPECT_EQ(shown(1).substr(0, 16), " ZENTRAVI 2.4.3 ");
           EXPECT_NE(shown(1).find("[ SCR ]"), std::string::npos);
-          EXPECT_EQ(shown(2), "                   .SUBCKT Name (S2N4171) │ S2N4171       │ Affects:");
-          EXPECT_EQ(shown(8), "             RMS Forward Current, IT(rms) │     8.000 A   │ All Parameters");
-          EXPECT_EQ(shown(13), std::string(15, ' ') + "Gate Trigger Current,  IGT │    10.000 mA  │ RGK");
+          EXPECT_EQ(shown(2),
+                    "                   .SUBCKT Name (S2N4171) │ S2N4171       │ Affects:");
+          EXPECT_EQ(shown(8),
+                    "             RMS Forward Current, IT(rms) │     8.000 A   │ All Parameters");
+          EXPECT_EQ(shown(13),
+                    std::string(15, ' ') + "Gate Trigger Current,  IGT │    10.000 mA  │ RGK");
           EXPECT_EQ(shown(18), repeat("═", 29) + "[ SCR SUBCIRCUIT HELP ]" + repeat("═", 28));
           EXPECT_EQ(shown(19), " " + help.lines[0]);
         },

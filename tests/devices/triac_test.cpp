@@ -41,8 +41,24 @@ struct Entry {
 };
 
 enum Row {
-  kIt = 3, kVdrm, kIdrm, kVtm, kItm, kIgt1, kVgt1, kIgt2, kVgt2, kIgt3, kVgt3, kIgt4, kVgt4,
-  kIhPlus, kIhMinus, kTon, kToff, kDvdt,
+  kIt = 3,
+  kVdrm,
+  kIdrm,
+  kVtm,
+  kItm,
+  kIgt1,
+  kVgt1,
+  kIgt2,
+  kVgt2,
+  kIgt3,
+  kVgt3,
+  kIgt4,
+  kVgt4,
+  kIhPlus,
+  kIhMinus,
+  kTon,
+  kToff,
+  kDvdt,
 };
 
 class TriacTest : public testing_support::ProgramTest {
@@ -113,15 +129,16 @@ TEST_F(TriacTest, DefaultListing) {
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(sheet.spec_text, " 400V 10A");
   ASSERT_EQ(sheet.listing.last_line, 28);
-  for (int i = 0; i <= 28; ++i) EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
+  for (int i = 0; i <= 28; ++i)
+    EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
   struct Figure {
     int row;
     const char* shown;
   } const figures[] = {
-      {kIt, "10"},         {kVdrm, "400"},       {kIdrm, "0.01"},      {kVtm, "1.65"},
-      {kItm, "14.2"},      {kIgt1, "11"},        {kVgt1, "0.89"},      {kIgt2, "20.0002"},
-      {kVgt2, "0.830014"}, {kIgt3, "16.9999"},   {kVgt3, "0.909998"},  {kIgt4, "31.0002"},
-      {kVgt4, "1.11991"},  {kIhPlus, "7"},       {kIhMinus, "10.0002"}, {kTon, "1"},
+      {kIt, "10"},         {kVdrm, "400"},     {kIdrm, "0.01"},       {kVtm, "1.65"},
+      {kItm, "14.2"},      {kIgt1, "11"},      {kVgt1, "0.89"},       {kIgt2, "20.0002"},
+      {kVgt2, "0.830014"}, {kIgt3, "16.9999"}, {kVgt3, "0.909998"},   {kIgt4, "31.0002"},
+      {kVgt4, "1.11991"},  {kIhPlus, "7"},     {kIhMinus, "10.0002"}, {kTon, "1"},
       {kToff, "15"},       {kDvdt, "100"},
   };
   for (const Figure& f : figures) EXPECT_EQ(row(f.row), f.shown) << "row " << f.row;
@@ -147,8 +164,9 @@ const Case kCases[] = {
     {"IGT4 0",
      {{kIgt4, 0}},
      {{kIgt4, "0"}, {kVgt4, "0"}},
-     {"RGP 8 3  44.7\nRG  2 8  36.3\nRS  8 4  55.3\n", "GNP  4 5 9 3 8.85M\n.MODEL DIN  D (IS=373F)",
-      "RN  9 3  36.6", "GNN  6 7 9 3 29.5M", "CJE=235P CJC=46.9P TF=1.7U)\n.ENDS"},
+     {"RGP 8 3  44.7\nRG  2 8  36.3\nRS  8 4  55.3\n",
+      "GNP  4 5 9 3 8.85M\n.MODEL DIN  D (IS=373F)", "RN  9 3  36.6", "GNN  6 7 9 3 29.5M",
+      "CJE=235P CJC=46.9P TF=1.7U)\n.ENDS"},
      {"\nDP 2", "\nRP 10", "\nGP  7", "DIP"},
      0,
      24},
@@ -156,8 +174,14 @@ const Case kCases[] = {
     {"IGT4 negative", {{kIgt4, -5}}, {{kIgt4, "13.2"}}, {"DP 2 10  DIP", "GP  7 6 10 3 "}, {}, 2},
     {"IGT2 equal to IGT1",
      {{kIgt2, 11}},
-     {{kVgt1, "1.5"}, {kVgt2, "1.5"}, {kIgt3, "11"}, {kVgt3, "1.5"}, {kIgt4, "16.5"}, {kVgt4, "1.5"}},
-     {"RN  9 3  1.36K", "RP 10 3  1.36K", "DIP  D (IS=53.5F N=1.5)", "RH  7 6  75", "RT2 1 7  52.8M"},
+     {{kVgt1, "1.5"},
+      {kVgt2, "1.5"},
+      {kIgt3, "11"},
+      {kVgt3, "1.5"},
+      {kIgt4, "16.5"},
+      {kVgt4, "1.5"}},
+     {"RN  9 3  1.36K", "RP 10 3  1.36K", "DIP  D (IS=53.5F N=1.5)", "RH  7 6  75",
+      "RT2 1 7  52.8M"},
      {},
      0},
     // Without the fourth-quadrant diode the gate current all flows through RG
@@ -176,7 +200,12 @@ const Case kCases[] = {
      {"RN  9 3  1.36K"},
      {},
      1},
-    {"IGT2 exactly 0.99 x IGT1 stays", {{kIgt2, 10.89}}, {{kIgt2, "10.89"}, {kVgt1, "0.89"}}, {}, {}, 0},
+    {"IGT2 exactly 0.99 x IGT1 stays",
+     {{kIgt2, 10.89}},
+     {{kIgt2, "10.89"}, {kVgt1, "0.89"}},
+     {},
+     {},
+     0},
     {"IGT2 above 4.01 x IGT1", {{kIgt2, 44.2}}, {{kIgt2, "44"}}, {}, {}, 1},
     {"IGT1 above 101 x IT", {{kIgt1, 1010.5}}, {{kIgt1, "1000"}, {kIgt2, "1818.2"}}, {}, {}, 1},
     {"IGT1 exactly 101 x IT stays", {{kIgt1, 1010}}, {{kIgt1, "1010"}}, {}, {}, 0},
@@ -184,7 +213,12 @@ const Case kCases[] = {
     {"IT below 0.001 A", {{kIt, 0.0009}}, {{kIt, "10"}}, {" 400V 10A"}, {}, 1},
     {"VDRM below 4 V", {{kVdrm, 3.9}}, {{kVdrm, "400"}}, {"BV=400)"}, {}, 1},
     {"IDRM below IT / 1E9", {{kIdrm, 9e-9}}, {{kIdrm, "0.01"}}, {"RF  4 6  40MEG"}, {}, 1},
-    {"IDRM exactly IT / 1E9 stays", {{kIdrm, 1e-8}}, {{kIdrm, "1E-08"}}, {"RF  4 6  4E+13", "IBV=10P "}, {}, 0},
+    {"IDRM exactly IT / 1E9 stays",
+     {{kIdrm, 1e-8}},
+     {{kIdrm, "1E-08"}},
+     {"RF  4 6  4E+13", "IBV=10P "},
+     {},
+     0},
     {"VGT2 below 0.299 V", {{kVgt2, 0.2}}, {{kVgt2, "0.3"}}, {}, {}, 1},
     // VGT2 10 V lifts the least VGT1 to 0.99 x VGT2 x IGT1 / IGT2: a second
     // adjustment, of VGT1.
@@ -204,7 +238,12 @@ const Case kCases[] = {
     {"IGT4 below 1.19 x IGT1", {{kIgt4, 13}}, {{kIgt4, "13.2"}}, {}, {}, 2},
     {"IGT4 above 10.01 x IGT1", {{kIgt4, 111}}, {{kIgt4, "110"}}, {}, {}, 1},
     {"VGT4 below 0.99 x VGT1 becomes VGT1", {{kVgt4, 0.85}}, {{kVgt4, "0.89"}}, {}, {}, 1},
-    {"VGT4 also below 1.19 x VG becomes 1.2 x VG", {{kVgt4, 0.8}}, {{kVgt4, "0.839642"}}, {}, {}, 1},
+    {"VGT4 also below 1.19 x VG becomes 1.2 x VG",
+     {{kVgt4, 0.8}},
+     {{kVgt4, "0.839642"}},
+     {},
+     {},
+     1},
     {"VGT4 above 1.01 x IGT4 x RGin", {{kVgt4, 3}}, {{kVgt4, "2.5082"}}, {}, {}, 1},
     {"VGT4 above 10.01 V, then above IGT4 x RGin", {{kVgt4, 11}}, {{kVgt4, "2.5082"}}, {}, {}, 2},
     // VTM below VG is replaced by 0.9 V, not by its default 1.65 V.
@@ -260,7 +299,8 @@ TEST_F(TriacTest, AnAdjustmentOfVgt1ReachesIgt2AndVgt2AtTheNextPass) {
   EXPECT_EQ(row(kVgt1), "0.89");
   EXPECT_EQ(row(kIgt2), "20.0002");
   EXPECT_EQ(row(kVgt2), "0.830014");
-  for (int i = 0; i <= 28; ++i) EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
+  for (int i = 0; i <= 28; ++i)
+    EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
 }
 
 // VTM and ITM come after the gate rows but stand above them: a replaced VTM
@@ -276,7 +316,8 @@ TEST_F(TriacTest, AReplacedVtmLastsOnePassAndClearsTheGateRows) {
   run({});
   EXPECT_EQ(row(kVtm), "1.65");
   EXPECT_EQ(row(kIgt1), "11");
-  for (int i = 0; i <= 28; ++i) EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
+  for (int i = 0; i <= 28; ++i)
+    EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
 }
 
 TEST_F(TriacTest, SourceLineAndName) {
@@ -289,7 +330,8 @@ TEST_F(TriacTest, SourceLineAndName) {
   } const kNames[] = {
       {"specs on", "X2N5568", 1, "*SRC=X2N5568;X2N5568;TRIACs;;Mot 400V 10A TO-220",
        ".SUBCKT X2N5568   1  2  3"},
-      {"specs off", "X2N5568", 0, "*SRC=X2N5568;X2N5568;TRIACs;;Mot TO-220", ".SUBCKT X2N5568   1  2  3"},
+      {"specs off", "X2N5568", 0, "*SRC=X2N5568;X2N5568;TRIACs;;Mot TO-220",
+       ".SUBCKT X2N5568   1  2  3"},
       {"nine characters", "MAC212A10", 1, "*SRC=MAC212A10;MAC212A10;TRIACs;;Mot 400V 10A TO-220",
        ".SUBCKT MAC212A10  1  2  3"},
   };
@@ -315,8 +357,8 @@ TEST(TriacRows, LabelLines) {
   EXPECT_EQ(line(0).substr(58), std::string(1, platform::kVLine1) + " AFFECTS:");
   EXPECT_EQ(line(8).substr(0, 41), "  * Gate Trigger Current (MT2+, G+), IGT1");
   EXPECT_EQ(line(11).substr(0, 41), std::string(11, ' ') + "at Gate Trigger Voltage,  VGT2");
-  EXPECT_EQ(line(14).substr(43), std::string(11, ' ') + "mA  " + platform::kVLine1 +
-                                     " GP (0=no operation)");
+  EXPECT_EQ(line(14).substr(43),
+            std::string(11, ' ') + "mA  " + platform::kVLine1 + " GP (0=no operation)");
   EXPECT_EQ(line(17).substr(0, 41), std::string(17, ' ') + "MT2- Holding Current, IH");
   EXPECT_EQ(line(20).substr(43), std::string(11, ' ') + "V/us" + platform::kVLine1 + " CJC, CJE");
   const std::string row1 = line(1);
@@ -329,7 +371,8 @@ TEST(TriacRows, ShortNamesAreUnique) {
   auto key = [](std::string s) {
     std::string out;
     for (char c : s)
-      if (c != '(' && c != ')') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != '(' && c != ')')
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
   };
   const auto& kind = devices::kTriac;
@@ -406,7 +449,8 @@ TEST_F(TriacScreenTest, Igt4TypedAsZero) {
   keys.insert(keys.end(), {'0', platform::kEnter});
   std::vector<int> minus = {0, platform::kUp, '-', '3', '1', platform::kEnter};
   run({{[&] {
-          EXPECT_EQ(shown(2), " (* See HELP)      .SUBCKT Name (X2N5568) │ X2N5568       │ AFFECTS:");
+          EXPECT_EQ(shown(2),
+                    " (* See HELP)      .SUBCKT Name (X2N5568) │ X2N5568       │ AFFECTS:");
         },
         keys},
        {[&] {
@@ -415,7 +459,8 @@ TEST_F(TriacScreenTest, Igt4TypedAsZero) {
           EXPECT_EQ(worksheet::screen.form_scroll, 1);
           // Row 15 on line 2 + 15 - 1 with the form scrolled by one; the
           // cursor's cell shows the text the field editor starts from.
-          EXPECT_EQ(shown(16), std::string(11, ' ') + "at Gate Trigger Voltage,  VGT4 │ 0         V   │ RP, GP");
+          EXPECT_EQ(shown(16), std::string(11, ' ') +
+                                   "at Gate Trigger Voltage,  VGT4 │ 0         V   │ RP, GP");
           EXPECT_EQ(shown(19), " " + help.lines[kVgt4 + 5]);
         },
         minus},
