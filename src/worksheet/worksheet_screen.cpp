@@ -239,10 +239,12 @@ KeyAction function_key(int code, int n) {
       screen.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF5:
+      // The settings may have changed what the listing holds: recompute.
       library::library_options();
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
-      return KeyAction::redraw;
+      screen.cursor_moved_only = true;
+      return KeyAction::recompute;
     case platform::kUp:
       --sheet.current_field;
       break;
@@ -296,7 +298,8 @@ int handle_keys(int n) {
         library::launch_editor(shell::app_config.library_file);
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
-        return kRedraw;
+        screen.cursor_moved_only = true;
+        return ask_recompute();
       case platform::kTab:
         viewer::text_viewer();
         screen.relabel_pending = true;

@@ -350,6 +350,23 @@ TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
   }
 }
 
+// A burst of keys typed ahead (a fast typist, a pasted column) lands in
+// every row in order; only a question throws away keys typed before it.
+TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
+  con.keys_typed_ahead = true;
+  std::string question;
+  run(down(4) + entry("2.5") + entry("700") + entry("30") + down(1) + Keys{kEsc, 'y'},
+      {{[&] {
+          question = con.line_text(21);
+          EXPECT_EQ(sheet.values[4], 2.5);
+          EXPECT_EQ(sheet.values[5], 700);
+          EXPECT_EQ(sheet.values[6], 30);
+        },
+        {kEsc}}});
+  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos) << question;
+  EXPECT_FALSE(folder.exists("ZV24.LIB"));
+}
+
 TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
   run(down(11) + entry("5") + up(1), {{[&] {
                                          EXPECT_EQ(cell(11), "5        ");
