@@ -99,11 +99,11 @@ void run_generator(const DeviceKind& kind) {
   screen.leave_requested = false;
   for (;;) {
     if (kind.pass() == PassResult::restart) {
-      // A refusal showed the screen; Esc there leaves the device.
+      // A refusal that showed the screen: Esc there leaves the device.
       if (screen.leave_requested) break;
-      begin_recomputation();
       continue;
     }
+    screen.refusal_retried = false;
     if (silent_passes > 0) {
       --silent_passes;
       continue;

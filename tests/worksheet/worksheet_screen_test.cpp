@@ -540,19 +540,21 @@ TEST_F(WorksheetScreenTest, ARefusalOnEveryPassCanBeLeft) {
   }
 }
 
-TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
+// A refusal: the notice, then the pass again, and the screen on the refused
+// row, which shows the default it returned to (not the refused text).
+TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
   run(down(7) + entry("50"),
       {{[&] {
           EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text();
         },
         {kEnter}},
        {[&] {
-          // The screen shown from within the refused pass.
           EXPECT_EQ(sheet.current_field, 7);
           EXPECT_EQ(con.where_y(), line_of(7));
           EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(cell(7), "7.5      ");  // the cursor's edit text of the default
           EXPECT_EQ(sheet.entered[7], 0);
-          EXPECT_TRUE(screen.relabel_pending);
+          EXPECT_FALSE(screen.relabel_pending);
         },
         down(1)},
        {[&] {
@@ -560,7 +562,6 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
           EXPECT_EQ(cell(7), "    7.500");
           EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
           EXPECT_EQ(sheet.current_field, 8);
-          EXPECT_FALSE(screen.relabel_pending);
         },
         kLeave}});
 }
