@@ -144,7 +144,7 @@ worksheet::PassResult pass() {
   row_value(kVdsCiss, 0.4 * vbr);
   const long double crss = row_value(kCrss, 0.26 * ciss);
   row_value(kVdsCrss, 0);
-  const long double cd_sub = row_value(kCdSub, 0.9 * ciss);
+  long double cd_sub = row_value(kCdSub, 0.9 * ciss);
   const long double vd_sub = row_value(kVdSub, 0.4 * vbr);
 
   // The overlap capacitances take their share of Ciss; a Ciss too small to
@@ -157,6 +157,11 @@ worksheet::PassResult pass() {
   if (to_stored(overlap * 1e8) > ciss) ciss = adjusted(kCiss, overlap * 1.1e8);
   model.cgbo = to_stored(1e-8 * ciss - model.cgdo - model.cgso);
 
+  // The drain-substrate junction holds what Cd(sub) has beyond Crss. A
+  // figure below Crss (no output capacitance is smaller than the feedback
+  // capacitance it includes) would give the junction a negative capacitance,
+  // on which a transient analysis fails: it is replaced by its default.
+  if (cd_sub < crss) cd_sub = adjusted(kCdSub, 0.9 * ciss);
   model.cbd = to_stored(1e-12 * (cd_sub - crss) * checked_pow(1 + std::fabs(vd_sub) / kPB, kMJ));
   model.cbs = to_stored(1.2 * static_cast<long double>(model.cbd));
   model.gamma = to_stored(std::fabs(1.24 * static_cast<long double>(model.vto)));
