@@ -5,7 +5,9 @@
 #include "devices/jfet.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +35,19 @@ std::vector<std::string> notices;
 void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
+
+// Runs zentravi-gen with the arguments (already quoted for the shell) and
+// returns its standard output; the exit status goes to *status.
+std::string run_gen(const std::string& args, int* status) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  *status = WEXITSTATUS(pclose(p));
+  return out;
+}
 
 constexpr int kN = 1, kP = 2;  // row 2
 constexpr int kE = 1, kD = 2;  // row 3
@@ -333,6 +348,34 @@ TEST_F(JfetTest, RenamedOnSavingTheListingIsRegenerated) {
   run({{{3, 0, kD}}});
   EXPECT_EQ(row(8), "0.004");
   EXPECT_EQ(sheet.entered[8], 1);
+}
+
+// The command-line program: the default card, and an IDSS that survives a
+// switch to enhancement and back, typed row by row as on the screen.
+TEST(JfetBatch, DefaultCardAndModeSwitch) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* expected;
+  } const kCases[] = {
+      {"defaults", "jfet",
+       "*SRC=J2N5640;J2N5640;JFETs N;Depl; 30V 0.02A 35.4ohm \n"
+       ".MODEL J2N5640 NJF (VTO=-2.5 BETA=5M LAMBDA=1M RD=4.95\n"
+       "+ RS=4.45 IS=5.27F PB=1 FC=.5 CGS=19.3P CGD=5.12P)\n"},
+      {"D to E: IDSS does not apply", "jfet --rows IDSS=0.004 mode=E",
+       "  8  IDSS         (NA)        A      n/a\n"},
+      {"D to E and back: the typed IDSS is restored", "jfet --rows IDSS=0.004 mode=E mode=e mode=D",
+       "  8  IDSS         0.004       A      entered\n"},
+      {"P-channel enhancement", "jfet channel=p mode=enh",
+       ".MODEL J2N5640 PJF (VTO=1 BETA=10M LAMBDA=1M RD=4.95\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    const std::string out = run_gen(c.args, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+  }
 }
 
 // Label lines: label ending in column 41, a vertical line in 43, the unit

@@ -5,8 +5,10 @@
 #include "devices/mosfet.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +35,19 @@ std::vector<std::string> notices;
 void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
+
+// Runs zentravi-gen with the arguments (already quoted for the shell) and
+// returns its standard output; the exit status goes to *status.
+std::string run_gen(const std::string& args, int* status) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  *status = WEXITSTATUS(pclose(p));
+  return out;
+}
 
 constexpr int kP = 2;          // row 2
 constexpr int kE = 1, kD = 2;  // row 3
@@ -288,6 +303,23 @@ TEST_F(MosfetTest, RenamedOnSavingTheListingIsRegenerated) {
       "+ CBD=7.95P CBS=9.54P CGSO=11.7N CGDO=9.75N CGBO=16N)\r\n"
       "*   -- Assumes default L=100U W=100U --\r\n";
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + regenerated + kSep);
+}
+
+// The command-line program: the default card and the P-channel threshold.
+TEST(MosfetBatch, DefaultCardAndPChannel) {
+  int status = -1;
+  std::string expected;
+  for (const char* line : kDefaultLines) expected += std::string(line) + "\n";
+  EXPECT_EQ(run_gen("mosfet", &status), expected);
+  EXPECT_EQ(status, 0);
+  const std::string p_channel = run_gen("mosfet channel=P Ciss=20 Crss=10", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(p_channel.find(".MODEL M2N4351 PMOS (LEVEL=1 VTO=-2.1 KP=1.12M GAMMA=2.6\n"),
+            std::string::npos)
+      << p_channel;
+  EXPECT_NE(p_channel.find("+ CBD=26.5P CBS=31.8P CGSO=120N CGDO=100N CGBO=22N)\n"),
+            std::string::npos)
+      << p_channel;
 }
 
 // Label lines: label ending in column 41, a vertical line in 43, the unit
