@@ -30,6 +30,7 @@ const char* disk_error_text(int code) {
 int retry_abort_prompt(const std::string& text) {
   auto& c = platform::console();
   c.write(text);
+  c.discard_waiting_keys();  // only a key pressed now answers
   for (;;) {
     const int key = c.read_key_echo();
     if (key == 0) {
