@@ -106,10 +106,11 @@ void text_rows() {
 
 // IDSS has no meaning for an enhancement device: its flag holds the
 // not-applicable marker, and the flag it had waits in saved_row8_flag for
-// the device to turn depletion again. The flag is kept whenever the marker
-// is put in place, so that an IDSS typed into the marked row, or a row
-// returned to its default meanwhile (F4, an adjustment above it), is what
-// comes back.
+// the device to turn depletion again. The worksheet screen keeps the flag
+// when E is typed; the pass keeps it too whenever it puts the marker in
+// place, so that what comes back is also right after an IDSS typed into
+// the marked row, a mode text other than E, or F4 or an adjustment above
+// row 8 (which return the row to its default).
 void mark_idss_row() {
   int& flag = sheet.entered[kIdss];
   int& saved = worksheet::screen.saved_row8_flag;
