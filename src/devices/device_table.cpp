@@ -2,6 +2,8 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/jfet.h"
+#include "devices/mosfet.h"
 
 namespace devices {
 
@@ -11,8 +13,8 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"BJT", &kBjt},
     {"POWER BJT", nullptr},
     {"DARLINGTON BJT", nullptr},
-    {"JFET", nullptr},
-    {"MOSFET", nullptr},
+    {"JFET", &kJfet},
+    {"MOSFET", &kMosfet},
     {"POWER MOSFET", nullptr},
     {"IGBT", nullptr},
     {"SCR", nullptr},
