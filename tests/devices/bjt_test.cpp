@@ -253,7 +253,12 @@ TEST_F(BjtTest, OnVoltageEqualToOhmicDropIsASingularity) {
       vbeon = static_cast<double>(drop);
     }
   }
+#if defined(__x86_64__) || defined(__i386__)
+  // Extended precision is the 80-bit format here: the search always finds one.
+  ASSERT_NE(icon, 0) << "no ICon whose ohmic drop is a double";
+#else
   if (icon == 0) GTEST_SKIP() << "no ICon whose ohmic drop is a double on this platform";
+#endif
   run({{10, vcesat}, {11, icsat}, {13, icon}, {12, vbeon}});
   EXPECT_EQ(notices, std::vector<std::string>{kSingularity});
   EXPECT_EQ(row(12), platform::format_text("%.3G", vbeon));
