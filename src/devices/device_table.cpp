@@ -2,12 +2,13 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/zener.h"
 
 namespace devices {
 
 const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DIODE", &kDiode},
-    {"ZENER DIODE", nullptr},
+    {"ZENER DIODE", &kZener},
     {"BJT", &kBjt},
     {"POWER BJT", nullptr},
     {"DARLINGTON BJT", nullptr},
