@@ -2,6 +2,7 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/power_bjt.h"
 #include "devices/zener.h"
 
 namespace devices {
@@ -10,7 +11,7 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DIODE", &kDiode},
     {"ZENER DIODE", &kZener},
     {"BJT", &kBjt},
-    {"POWER BJT", nullptr},
+    {"POWER BJT", &kPowerBjt},
     {"DARLINGTON BJT", nullptr},
     {"JFET", nullptr},
     {"MOSFET", nullptr},
