@@ -1,6 +1,7 @@
 #include "devices/device_table.h"
 
 #include "devices/bjt.h"
+#include "devices/darlington.h"
 #include "devices/diode.h"
 #include "devices/power_bjt.h"
 #include "devices/zener.h"
@@ -12,7 +13,7 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"ZENER DIODE", &kZener},
     {"BJT", &kBjt},
     {"POWER BJT", &kPowerBjt},
-    {"DARLINGTON BJT", nullptr},
+    {"DARLINGTON BJT", &kDarlington},
     {"JFET", nullptr},
     {"MOSFET", nullptr},
     {"POWER MOSFET", nullptr},
