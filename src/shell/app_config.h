@@ -6,7 +6,11 @@
 
 namespace shell {
 
-constexpr const char* kProgramTitle = "ZENTRAVI 2.4.3";
+// The version is the build's (the project version in CMakeLists.txt).
+#ifndef ZV_VERSION
+#error "ZV_VERSION must be defined by the build"
+#endif
+constexpr const char* kProgramTitle = "ZENTRAVI " ZV_VERSION;
 constexpr const char* kConfigFileName = "ZV24.CF";
 
 struct AppConfig {

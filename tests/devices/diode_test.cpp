@@ -605,4 +605,38 @@ TEST_F(DiodeScreenTest, VhBelowTheJunctionVoltageIsRefused) {
   EXPECT_EQ(listing_model, ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");
 }
 
+// VM 0.1527 with IL 0.002448 makes VL adjusted on every pass. The notice
+// shows once per recomputation (not once per silent pass), the typed entry
+// puts the cursor on VL, but a mere cursor move leaves the cursor where the
+// user moved it, so VM can be reached and mended.
+TEST_F(DiodeScreenTest, ARepeatedAdjustmentNeverTrapsTheCursor) {
+  for (int i = 0; i < 6; ++i) con.push_ext(platform::kDown);
+  con.push_text("0.1527");
+  con.push_key(platform::kEnter);
+  con.push_text("0.002448");
+  con.push_key(platform::kEnter);
+  std::vector<int> cursor;
+  std::vector<size_t> notice_count;
+  run([&](int step) {
+    cursor.push_back(sheet.current_field);
+    notice_count.push_back(notices.size());
+    if (step == 0 || step == 1) {
+      con.push_ext(platform::kUp);
+    } else if (step == 2) {
+      con.push_text("0.8");
+      con.push_key(platform::kEnter);
+    }
+  });
+  ASSERT_EQ(cursor.size(), 4u);
+  EXPECT_EQ(cursor[0], 8);  // the typed IL adjusted VL: the cursor is on VL
+  EXPECT_EQ(notice_count[0], 1u);
+  EXPECT_EQ(cursor[1], 7);  // Up recomputes, VL is adjusted again, the cursor stays
+  EXPECT_EQ(notice_count[1], 2u);
+  EXPECT_EQ(cursor[2], 6);  // off the entered IL without a recomputation
+  EXPECT_EQ(notice_count[2], 2u);
+  EXPECT_EQ(cursor[3], 7);  // a sane VM ends the notices
+  EXPECT_EQ(notice_count[3], 2u);
+  EXPECT_EQ(notices, std::vector<std::string>(2, worksheet::kAdjustMessage));
+}
+
 }  // namespace
