@@ -57,6 +57,9 @@ constexpr long double kMJC = 0.2L;
 constexpr long double kVJE = 0.6L;
 constexpr long double kMJE = 0.3L;
 constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt
+// The offset of the saturation slope, V; the double 0.037, so that a VCE of
+// 0.037 V leaves exactly no saturation resistance.
+constexpr long double kSaturationOffset = 0.037;
 
 enum Row {
   kName = 0,
@@ -163,7 +166,7 @@ worksheet::PassResult pass() {
 
   // A VCE between 0.01 V and 0.037 V gives negative resistances, written as
   // computed.
-  const long double rsat = checked_div(vce - 0.037L, icsat);
+  const long double rsat = checked_div(vce - kSaturationOffset, icsat);
   fit.re = 0.5L * rsat;
   fit.rc = 0.2L * rsat;
   fit.rb = 2 * rsat;
