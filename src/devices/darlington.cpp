@@ -55,7 +55,9 @@ const worksheet::ChoiceRow kChoices[] = {
 constexpr long double kNF = 1;
 constexpr long double kNR = 1;
 constexpr long double kNE = 2;       // twice NF
-constexpr long double kVbe0 = 0.7L;  // base-emitter offset, both polarities, V
+// The base-emitter offset of both polarities, V; the double 0.7, so that a
+// VCE at the 0.7 V limit leaves exactly no saturation resistance.
+constexpr long double kVbe0 = 0.7;
 constexpr long double kVJC = 1.1L;
 constexpr long double kMJC = 0.24L;
 constexpr long double kVJE = 0.74L;
@@ -154,9 +156,9 @@ worksheet::PassResult pass() {
   // Saturation (row 13 before row 12).
   double icsat = row_value(kIcSat, icmax);
   if (icsat < 0.001L * icmax) icsat = adjusted(kIcSat, icmax);
-  double vce = row_value(kVce, checked_div(0.8L * icsat, icmax) + 0.7L);
+  double vce = row_value(kVce, checked_div(0.8L * icsat, icmax) + kVbe0);
   if (vce < 0.7) vce = adjusted(kVce, 0.7);
-  const long double rsat = checked_div(vce - 0.7L, icsat);
+  const long double rsat = checked_div(vce - kVbe0, icsat);
   fit.re = 0.5L * rsat;
   fit.rc = 0.2L * rsat;
   fit.rb = 2 * rsat;
