@@ -118,6 +118,7 @@ TEST_F(PowerBjtTest, TypedEntries) {
        {{10, "0.02"}},
        {"RE=-1.42M RB=-5.67M RC=-567U "},
        {}},
+      {"VCE 0.037: no saturation resistance", {{10, 0.037}}, {}, {"RE=0 RB=0 RC=0 "}, {}},
       {"VCE 0.01 itself is kept", {{10, 0.01}}, {{10, "0.01"}}, {"RE=-2.25M RB=-9M RC=-900U "}, {}},
       {"VCE below 0.01 V is adjusted to 0.1",
        {{10, 0.005}},
