@@ -54,7 +54,7 @@ const worksheet::ChoiceRow kChoices[] = {
 // Fixed model constants.
 constexpr long double kNF = 1;
 constexpr long double kNR = 1;
-constexpr long double kNE = 2;       // twice NF
+constexpr long double kNE = 2;  // twice NF
 // The base-emitter offset of both polarities, V; the double 0.7, so that a
 // VCE at the 0.7 V limit leaves exactly no saturation resistance.
 constexpr long double kVbe0 = 0.7;
@@ -94,8 +94,8 @@ constexpr int kYes = 1;  // code of a yes/no row answered Y
 // What one pass works out, kept only until the output is built.
 struct DarlingtonFit {
   bool pnp = false;
-  bool substrate_diode = true;  // D1 across collector and emitter
-  bool input_diode = false;     // D2 across Q1's base-emitter junction
+  bool substrate_diode = true;         // D1 across collector and emitter
+  bool input_diode = false;            // D2 across Q1's base-emitter junction
   long double r1 = kOpen, r2 = kOpen;  // effective resistances, ohms
   long double is = 0, bf = 0, vaf = 0, ikf = 0, ise = 0;
   long double var = 0, ikr = 0, re = 0, rb = 0, rc = 0;
@@ -139,8 +139,8 @@ worksheet::PassResult pass() {
 
   // The gain of the pair, in thousands; each transistor starts from its
   // square root.
-  double hfe = row_value(kHfe, checked_div(37.225L, checked_pow(static_cast<long double>(vceo) * icmax,
-                                                                 0.33L)));
+  double hfe = row_value(
+      kHfe, checked_div(37.225L, checked_pow(static_cast<long double>(vceo) * icmax, 0.33L)));
   if (hfe < 0.01) hfe = adjusted(kHfe, 1);
   const long double beta = checked_sqrt(1000.0L * hfe);
 
@@ -241,22 +241,21 @@ void build_output() {
 
   lines[next++] = format_text(".MODEL QPWR %s (IS=%s NF=%s BF=%s VAF=%s IKF=%s ISE=%s NE=%s",
                               polarity, spice(fit.is).c_str(), spice(kNF).c_str(),
-                              spice(fit.bf).c_str(), spice(fit.vaf).c_str(),
-                              spice(fit.ikf).c_str(), spice(fit.ise).c_str(), spice(kNE).c_str());
-  lines[next++] = format_text("+ BR=4 NR=%s VAR=%s IKR=%s RE=%s RB=%s RC=%s CJE=%s XTB=1.5",
-                              spice(kNR).c_str(), spice(fit.var).c_str(), spice(fit.ikr).c_str(),
-                              spice(fit.re).c_str(), spice(fit.rb).c_str(), spice(fit.rc).c_str(),
-                              spice(fit.cje).c_str());
-  lines[next++] = format_text("+ VJE=%s MJE=%s CJC=%s VJC=%s MJC=%s TF=%s TR=%s)",
-                              spice(kVJE).c_str(), spice(kMJE).c_str(), spice(fit.cjc).c_str(),
-                              spice(kVJC).c_str(), spice(kMJC).c_str(), spice(fit.tf).c_str(),
-                              spice(fit.tr).c_str());
+                              spice(fit.bf).c_str(), spice(fit.vaf).c_str(), spice(fit.ikf).c_str(),
+                              spice(fit.ise).c_str(), spice(kNE).c_str());
+  lines[next++] =
+      format_text("+ BR=4 NR=%s VAR=%s IKR=%s RE=%s RB=%s RC=%s CJE=%s XTB=1.5", spice(kNR).c_str(),
+                  spice(fit.var).c_str(), spice(fit.ikr).c_str(), spice(fit.re).c_str(),
+                  spice(fit.rb).c_str(), spice(fit.rc).c_str(), spice(fit.cje).c_str());
+  lines[next++] =
+      format_text("+ VJE=%s MJE=%s CJC=%s VJC=%s MJC=%s TF=%s TR=%s)", spice(kVJE).c_str(),
+                  spice(kMJE).c_str(), spice(fit.cjc).c_str(), spice(kVJC).c_str(),
+                  spice(kMJC).c_str(), spice(fit.tf).c_str(), spice(fit.tr).c_str());
   if (fit.substrate_diode || fit.input_diode)
-    lines[next++] =
-        format_text(".MODEL DSUB D (IS=%s N=1 RS=%s BV=%s IBV=.001 CJO=%s TT=%s)",
-                    spice(fit.is).c_str(), spice(fit.re).c_str(),
-                    spice(sheet.values[kVceo]).c_str(), spice(fit.cjc).c_str(),
-                    spice(fit.tr).c_str());
+    lines[next++] = format_text(".MODEL DSUB D (IS=%s N=1 RS=%s BV=%s IBV=.001 CJO=%s TT=%s)",
+                                spice(fit.is).c_str(), spice(fit.re).c_str(),
+                                spice(sheet.values[kVceo]).c_str(), spice(fit.cjc).c_str(),
+                                spice(fit.tr).c_str());
   lines[next] = ".ENDS ";
   sheet.listing.last_line = next;
 }

@@ -178,8 +178,8 @@ worksheet::PassResult pass() {
   const long double ohmic_drop = (0.1L * fit.rb + fit.re) * icon;
   double vbeon = row_value(kVbeOn, ohmic_drop + fit.vbe0);
   if (vbeon < 0.5L * fit.vbe0) vbeon = adjusted(kVbeOn, fit.vbe0);
-  fit.is = checked_div(icon,
-                       checked_exp((vbeon - ohmic_drop) * kReciprocalThermalVoltage / kNF) - 1);
+  fit.is =
+      checked_div(icon, checked_exp((vbeon - ohmic_drop) * kReciprocalThermalVoltage / kNF) - 1);
 
   // The leakage that equals the ideal base current at the low half-gain
   // point. A negative IS (an on-voltage below the ohmic drop) makes the
@@ -231,10 +231,10 @@ void build_output() {
                          spice(fit.is).c_str(), spice(kNF).c_str(), spice(fit.bf).c_str(),
                          spice(fit.vaf).c_str(), spice(fit.ikf).c_str(), spice(fit.ise).c_str(),
                          spice(kNE).c_str());
-  lines[8] = format_text("+ BR=%s NR=%s VAR=%s IKR=%s RE=%s RB=%s RC=%s XTB=1.5",
-                         spice(kBR).c_str(), spice(kNR).c_str(), spice(fit.var).c_str(),
-                         spice(fit.ikr).c_str(), spice(fit.re).c_str(), spice(fit.rb).c_str(),
-                         spice(fit.rc).c_str());
+  lines[8] =
+      format_text("+ BR=%s NR=%s VAR=%s IKR=%s RE=%s RB=%s RC=%s XTB=1.5", spice(kBR).c_str(),
+                  spice(kNR).c_str(), spice(fit.var).c_str(), spice(fit.ikr).c_str(),
+                  spice(fit.re).c_str(), spice(fit.rb).c_str(), spice(fit.rc).c_str());
   lines[9] = format_text("+ CJE=%s VJE=%s MJE=%s CJC=%s VJC=%s MJC=%s TF=%s TR=%s)",
                          spice(fit.cje).c_str(), spice(kVJE).c_str(), spice(kMJE).c_str(),
                          spice(fit.cjc).c_str(), spice(kVJC).c_str(), spice(kMJC).c_str(),

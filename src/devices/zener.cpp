@@ -49,10 +49,10 @@ enum Row {
 };
 
 // Fixed model constants.
-constexpr long double kThermalVoltage = 0.0259L;             // V
-constexpr long double kReciprocalThermalVoltage = 38.6L;     // per volt, a number of its own
-constexpr long double kForwardN = 1.1L;                      // emission coefficient of DF
-constexpr long double kGrading = 0.33L;                      // M of DF
+constexpr long double kThermalVoltage = 0.0259L;          // V
+constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt, a number of its own
+constexpr long double kForwardN = 1.1L;                   // emission coefficient of DF
+constexpr long double kGrading = 0.33L;                   // M of DF
 constexpr double kHighVoltage = 10.1;  // above it: junction potential 1 V, the other CJ default
 
 // What one pass works out, kept only until the output is built (SI units).
@@ -92,10 +92,12 @@ worksheet::PassResult pass() {
   // The impedance rises with VZ as VZ ^ 1.7 above the low-voltage knee;
   // below 6.5 V the tunnelling region gives the falling curve.
   const long double vz_power = checked_pow(vz, 1.7L);
-  const long double zzt_default = vz < 6.5 ? checked_div(45, (static_cast<long double>(vz) * vz + 9) * pd)
-                                           : checked_div(0.035L * vz_power, pd);
+  const long double zzt_default =
+      vz < 6.5 ? checked_div(45, (static_cast<long double>(vz) * vz + 9) * pd)
+               : checked_div(0.035L * vz_power, pd);
   double zzt = row_value(kZZT, zzt_default);
-  if (zzt < checked_div(1e-5L * vz_power, pd)) zzt = adjusted(kZZT, checked_div(0.035L * vz_power, pd));
+  if (zzt < checked_div(1e-5L * vz_power, pd))
+    zzt = adjusted(kZZT, checked_div(0.035L * vz_power, pd));
   if (zzt > checked_div(0.8L * vz, izta)) zzt = adjusted(kZZT, checked_div(0.1L * vz, izta));
 
   double i_f = row_value(kIF, 0.2L * pd);
@@ -115,7 +117,8 @@ worksheet::PassResult pass() {
     // VF lies below the junction's own voltage at IF: no series resistance,
     // and IS is raised so that the junction alone gives VF.
     model.rs_df = 0;
-    model.is_df = checked_div(i_f, checked_exp(checked_div(kReciprocalThermalVoltage, kForwardN) * vf));
+    model.is_df =
+        checked_div(i_f, checked_exp(checked_div(kReciprocalThermalVoltage, kForwardN) * vf));
   }
 
   // The reverse diode: RS takes 23 % of ZZT, the junction's small-signal
@@ -133,8 +136,8 @@ worksheet::PassResult pass() {
                  kThermalVoltage * model.n_dr * checked_log(checked_div(izta, model.is_dr) + 1);
   if (model.source < 0) model.source = 0;
 
-  const long double cj_default = vz > kHighVoltage ? checked_div(950.0L * pd, vz) + 15
-                                                   : 2180.0L * pd * checked_pow(vz, -1.5L);
+  const long double cj_default =
+      vz > kHighVoltage ? checked_div(950.0L * pd, vz) + 15 : 2180.0L * pd * checked_pow(vz, -1.5L);
   const double cj = row_value(kCJ, cj_default);
   const double vj = row_value(kVJ, 0);
   model.potential = vz > kHighVoltage ? 1.0L : 0.75L;

@@ -69,8 +69,8 @@ TEST_F(DarlingtonTest, DefaultNpnListing) {
   struct Figure {
     int row;
     const char* shown;
-  } figures[] = {{6, "80"},  {7, "5"},     {8, "10"},   {9, "4.1"},  {10, "6"},  {11, "10"},
-                 {12, "1.5"}, {13, "10"},  {14, "0.55"}, {15, "2.5"}, {16, "111"}, {17, "10"},
+  } figures[] = {{6, "80"},    {7, "5"},   {8, "10"},    {9, "4.1"},  {10, "6"},   {11, "10"},
+                 {12, "1.5"},  {13, "10"}, {14, "0.55"}, {15, "2.5"}, {16, "111"}, {17, "10"},
                  {18, "91.2"}, {19, "1"},  {20, "8"},    {21, "40"}};
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.row);
@@ -102,16 +102,31 @@ TEST_F(DarlingtonTest, OptionalLines) {
        {{kInputDiode, 0, kYes}},
        {"R1 2 4  8K", "R2 4 3  40", "D1 3 1  DSUB", "D2 4 2  DSUB .01"},
        true},
-      {"yes typed into the substrate row", {{kSubstrateDiode, 0, kYes}}, {"R1 2 4  8K", "R2 4 3  40", "D1 3 1  DSUB"}, true},
-      {"no typed into the input row", {{kInputDiode, 0, kNo}}, {"R1 2 4  8K", "R2 4 3  40", "D1 3 1  DSUB"}, true},
+      {"yes typed into the substrate row",
+       {{kSubstrateDiode, 0, kYes}},
+       {"R1 2 4  8K", "R2 4 3  40", "D1 3 1  DSUB"},
+       true},
+      {"no typed into the input row",
+       {{kInputDiode, 0, kNo}},
+       {"R1 2 4  8K", "R2 4 3  40", "D1 3 1  DSUB"},
+       true},
       {"ICmax 1: no resistors", {{8, 1}}, {"D1 3 1  DSUB"}, true},
-      {"ICmax 1, substrate diode refused: nothing optional", {{8, 1}, {kSubstrateDiode, 0, kNo}}, {}, false},
+      {"ICmax 1, substrate diode refused: nothing optional",
+       {{8, 1}, {kSubstrateDiode, 0, kNo}},
+       {},
+       false},
       {"hFE 20: beta above 123, no resistors", {{9, 20}}, {"D1 3 1  DSUB"}, true},
       {"R1 0: neither resistor", {{kR1, 0}}, {"D1 3 1  DSUB"}, true},
       {"R2 0: R1 alone", {{kR2, 0}}, {"R1 2 4  8K", "D1 3 1  DSUB"}, true},
-      {"R1 of 1E5 kohms: left out, R2 still defaults", {{kR1, 1e5}}, {"R2 4 3  40", "D1 3 1  DSUB"}, true},
+      {"R1 of 1E5 kohms: left out, R2 still defaults",
+       {{kR1, 1e5}},
+       {"R2 4 3  40", "D1 3 1  DSUB"},
+       true},
       {"R1 above 1E5 kohms: left out, R2 none", {{kR1, 2e5}}, {"D1 3 1  DSUB"}, true},
-      {"R1 just below 1E5 kohms: written", {{kR1, 99999}}, {"R1 2 4  100MEG", "R2 4 3  40", "D1 3 1  DSUB"}, true},
+      {"R1 just below 1E5 kohms: written",
+       {{kR1, 99999}},
+       {"R1 2 4  100MEG", "R2 4 3  40", "D1 3 1  DSUB"},
+       true},
       {"R2 of 1E6 ohms: left out", {{kR2, 1e6}}, {"R1 2 4  8K", "D1 3 1  DSUB"}, true},
   };
   for (const Case& c : kCases) {
@@ -149,7 +164,11 @@ TEST_F(DarlingtonTest, TypedEntries) {
        {{20, "0"}, {21, "0"}},
        {"BF=93.6 ", " 80V 1A "},
        {}},
-      {"hFE 20: beta 141 above 123, no resistors", {{9, 20}}, {{20, "0"}, {21, "0"}}, {"BF=141 "}, {}},
+      {"hFE 20: beta 141 above 123, no resistors",
+       {{9, 20}},
+       {{20, "0"}, {21, "0"}},
+       {"BF=141 "},
+       {}},
       {"R1 0.5 below 0.0023 beta^2 / IC is adjusted; R2 keeps its default",
        {{kR1, 0.5}},
        {{kR1, "1.64"}, {kR2, "40"}},
@@ -159,7 +178,11 @@ TEST_F(DarlingtonTest, TypedEntries) {
       {"R1 0: R2 defaults to 0, BF equals beta", {{kR1, 0}}, {{kR2, "0"}}, {"BF=64 "}, {}},
       // Below 0.001 a resistor counts as none without a notice, and the row
       // shows 0.
-      {"R1 below 0.001 kohms is quietly 0", {{kR1, 0.0005}}, {{kR1, "0"}, {kR2, "0"}}, {"BF=64 "}, {}},
+      {"R1 below 0.001 kohms is quietly 0",
+       {{kR1, 0.0005}},
+       {{kR1, "0"}, {kR2, "0"}},
+       {"BF=64 "},
+       {}},
       {"R2 below 0.001 ohms is quietly 0", {{kR2, 0.0005}}, {{kR2, "0"}}, {"BF=66.8 "}, {}},
       {"VCEO below 1 V is adjusted to 30",
        {{6, 0.5}},
@@ -168,7 +191,11 @@ TEST_F(DarlingtonTest, TypedEntries) {
        {kAdjusted}},
       {"VCEO 1 itself is kept", {{6, 1}}, {{6, "1"}}, {"VAF=18 "}, {}},
       {"VEBO below 1 V is adjusted to 4", {{7, 0.5}}, {{7, "4"}}, {"VAR=16 "}, {kAdjusted}},
-      {"ICmax far too small is adjusted to 1", {{8, 1e-7}}, {{8, "1"}}, {"BF=93.6 ", "IS=1.2P "}, {kAdjusted}},
+      {"ICmax far too small is adjusted to 1",
+       {{8, 1e-7}},
+       {{8, "1"}},
+       {"BF=93.6 ", "IS=1.2P "},
+       {kAdjusted}},
       {"hFE below 0.01 K is adjusted to 1 K", {{9, 0.001}}, {{9, "1"}}, {}, {kAdjusted}},
       {"IC of hFE below 0.099 x ICmax is adjusted to 0.1 x ICmax",
        {{10, 0.5}},
@@ -192,18 +219,18 @@ TEST_F(DarlingtonTest, TypedEntries) {
        {kAdjusted}},
       {"tr and ts set TF and TR", {{14, 1}, {15, 2}}, {}, {"TF=179N ", "TR=3.4U)", "TT=3.4U)"}, {}},
       {"tr sets the ts default", {{14, 1}}, {{15, "4.55"}}, {"TR=7.73U)"}, {}},
-      {"COB at VCB carried back to zero bias", {{16, 100}, {17, 1.1}}, {}, {"CJC=118P ", "CJO=118P "}, {}},
+      {"COB at VCB carried back to zero bias",
+       {{16, 100}, {17, 1.1}},
+       {},
+       {"CJC=118P ", "CJO=118P "},
+       {}},
       // CIB belongs to the driver of area 0.1: CJE is ten times CIB carried
       // back to zero bias.
       {"CIB at VEB", {{18, 100}, {19, 0.74}}, {}, {"CJE=1.37N "}, {}},
       // A saturation voltage this large at a small current lets the resistors
       // draw more than the pair can make up: the square root fails and BF is
       // written as 0, ISE with it.
-      {"the gain cannot be split",
-       {{13, 0.1}, {12, 5}},
-       {},
-       {" BF=0 ", " ISE=0 "},
-       {kDomainError}},
+      {"the gain cannot be split", {{13, 0.1}, {12, 5}}, {}, {" BF=0 ", " ISE=0 "}, {kDomainError}},
   });
 }
 
@@ -281,10 +308,12 @@ TEST(DarlingtonRows, LabelLinesAndShortNames) {
   for (int k = 0; k <= kind.last_field; ++k) {
     std::string name;
     for (char c : std::string(kind.rows[k].short_name))
-      if (c != '(' && c != ')') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (c != '(' && c != ')')
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     SCOPED_TRACE(name);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0);
-    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-._"), std::string::npos);
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-._"),
+              std::string::npos);
     seen.push_back(name);
   }
 }
@@ -325,7 +354,8 @@ TEST(DarlingtonBatch, YesNoRowsByName) {
   std::ostringstream out, err;
   ASSERT_EQ(batch::run_batch({"darlington-bjt", "D1=no", "d2=yes", "R1=0"}, out, err), 0)
       << err.str();
-  EXPECT_NE(out.str().find("\nQ2 1 4 3 QPWR\nD2 4 2  DSUB .01\n.MODEL QPWR NPN "), std::string::npos)
+  EXPECT_NE(out.str().find("\nQ2 1 4 3 QPWR\nD2 4 2  DSUB .01\n.MODEL QPWR NPN "),
+            std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find(".MODEL DSUB D "), std::string::npos) << out.str();
 }
@@ -406,7 +436,8 @@ TEST_F(DarlingtonScreenTest, FormScrollsThroughTwentyTwoRows) {
                         for (int i = 0; i < 16; ++i) {
                           const int t = scroll + i;
                           if (t > 21) {
-                            EXPECT_EQ(con.line_text(2 + i), std::string(80, ' ')) << "line " << 2 + i;
+                            EXPECT_EQ(con.line_text(2 + i), std::string(80, ' '))
+                                << "line " << 2 + i;
                           } else {
                             EXPECT_EQ(con.line_text(2 + i).substr(0, 41), label_text(t))
                                 << "line " << 2 + i;
@@ -429,16 +460,19 @@ TEST_F(DarlingtonScreenTest, FormLinesAsShown) {
     return text.erase(text.find_last_not_of(' ') + 1);
   };
   run({{[&] {
-          EXPECT_EQ(shown(2), "                    .SUBCKT Name (TIP141) │ TIP141         │ Affects:");
-          EXPECT_EQ(shown(3),
-                    "             MANUFACTURER (Mot, TI, etc.) │                ├────────────────────");
+          EXPECT_EQ(shown(2),
+                    "                    .SUBCKT Name (TIP141) │ TIP141         │ Affects:");
+          EXPECT_EQ(
+              shown(3),
+              "             MANUFACTURER (Mot, TI, etc.) │                ├────────────────────");
           EXPECT_EQ(shown(4), "                           Type (NPN/PNP) │ NPN            │ QPWR");
           EXPECT_EQ(shown(6), "              Substrate (C-E) Diode (Y/N) │ Y              │ D1");
           EXPECT_EQ(shown(7), "                  Input (B-E) Diode (Y/N) │ N              │ D2");
           EXPECT_EQ(shown(11), "                   Peak Current Gain, hFE │     4.100 K    │ BF");
           EXPECT_EQ(shown(13), "          High Current 50% HFE Point,  IH │    10.000 A    │ IKF");
-          EXPECT_EQ(shown(18),
-                    "═══════════════════════[ DARLINGTON BJT SUBCIRCUIT HELP ]═══════════════════════");
+          EXPECT_EQ(
+              shown(18),
+              "═══════════════════════[ DARLINGTON BJT SUBCIRCUIT HELP ]═══════════════════════");
           EXPECT_NE(shown(25).find("F2=Subct"), std::string::npos) << shown(25);
         },
         {platform::kEsc}}});
@@ -533,12 +567,12 @@ TEST_F(DarlingtonSaveTest, ARenamedSubcircuitKeepsItsOptionalLines) {
   const std::vector<std::string> old_copy = listing_lines();
   ASSERT_EQ(old_copy[0].size(), 79u) << old_copy[0];
 
-  const std::string header = platform::format_text(
-      "* ------< SPICE Library ZV24.LIB Created by %s  03/97 >------\r\n",
-      shell::app_config.program_title.c_str());
+  const std::string header =
+      platform::format_text("* ------< SPICE Library ZV24.LIB Created by %s  03/97 >------\r\n",
+                            shell::app_config.program_title.c_str());
   const std::string sep = std::string(library::kSeparator) + "\r\n";
-  const std::string other = file_text({"*SRC=TIP142X;TIP142X;BJTs NPN;Darlington;old",
-                                       ".SUBCKT TIP142X  1 2 3", ".ENDS "});
+  const std::string other = file_text(
+      {"*SRC=TIP142X;TIP142X;BJTs NPN;Darlington;old", ".SUBCKT TIP142X  1 2 3", ".ENDS "});
   folder.write("LIB/ZV24.LIB", header + sep + file_text(old_copy) + sep + other + sep);
 
   // Save: yes; keep the old TIP141; a new name; replace TIP142X's old copy;
@@ -561,7 +595,11 @@ TEST_F(DarlingtonSaveTest, ARenamedSubcircuitKeepsItsOptionalLines) {
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
   const std::vector<std::string> renamed = listing_lines();
   ASSERT_EQ(renamed.size(), old_copy.size());
-  EXPECT_EQ(renamed[0].rfind("*SRC=TIP142X;TIP142X;BJTs NPN;Darlington;Motorola9 1000000V 1E+03A 03/97 TO-3 cas", 0), 0u) << renamed[0];
+  EXPECT_EQ(
+      renamed[0].rfind(
+          "*SRC=TIP142X;TIP142X;BJTs NPN;Darlington;Motorola9 1000000V 1E+03A 03/97 TO-3 cas", 0),
+      0u)
+      << renamed[0];
   EXPECT_EQ(renamed[0].size(), 81u);
   EXPECT_EQ(renamed[2], ".SUBCKT TIP142X  1 2 3");
   for (size_t i = 3; i < renamed.size(); ++i) EXPECT_EQ(renamed[i], old_copy[i]) << i;

@@ -54,9 +54,9 @@ TEST_F(PowerBjtTest, DefaultSiliconNpnListing) {
   struct Figure {
     int row;
     const char* shown;
-  } figures[] = {{4, "80"},   {5, "5"},     {6, "6"},   {7, "100"},  {9, "2"},
-                 {10, "0.7"}, {11, "6"},    {12, "0.719"}, {13, "0.24"}, {14, "6"},
-                 {15, "0.6"}, {16, "67"},   {17, "5"},  {18, "145"}, {19, "1"}};
+  } figures[] = {{4, "80"},   {5, "5"},   {6, "6"},      {7, "100"},   {9, "2"},
+                 {10, "0.7"}, {11, "6"},  {12, "0.719"}, {13, "0.24"}, {14, "6"},
+                 {15, "0.6"}, {16, "67"}, {17, "5"},     {18, "145"},  {19, "1"}};
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.row);
     EXPECT_EQ(row(f.row), f.shown);
@@ -110,7 +110,11 @@ TEST_F(PowerBjtTest, TypedEntries) {
        {{9, "20"}},
        {"BF=402 ", "ISE=937P "},
        {kAdjusted}},
-      {"IL far below IH is adjusted to 0.1 x IH", {{9, 0.0001}}, {{9, "0.2"}}, {"BF=103 "}, {kAdjusted}},
+      {"IL far below IH is adjusted to 0.1 x IH",
+       {{9, 0.0001}},
+       {{9, "0.2"}},
+       {"BF=103 "},
+       {kAdjusted}},
       // A typed saturation voltage below 0.037 V is the user's figure: the
       // resistances come out negative and are written so.
       {"VCE 0.02 gives negative RE, RB and RC",
@@ -140,7 +144,11 @@ TEST_F(PowerBjtTest, TypedEntries) {
        {{12, "0.7"}},
        {"(IS=905F "},
        {kAdjusted}},
-      {"fT 0 is adjusted to 1 MHz", {{14, 0}}, {{14, "1"}, {15, "3.6"}}, {"TF=159N ", "TR=6.12U)"}, {kAdjusted}},
+      {"fT 0 is adjusted to 1 MHz",
+       {{14, 0}},
+       {{14, "1"}, {15, "3.6"}},
+       {"TF=159N ", "TR=6.12U)"},
+       {kAdjusted}},
       {"COB at VCB carried back to zero bias",
        {{16, 100}, {17, 10}},
        {},
@@ -197,8 +205,8 @@ TEST(PowerBjtRows, LabelLines) {
               " Affects:"},
       {8, std::string(10, ' ') + "High Current 50% HFE Point,  IH " + bar + std::string(11, ' ') +
               "A   " + bar + " IKF"},
-      {10, std::string(8, ' ') + "Collector Saturation Voltage, VCE " + bar +
-               std::string(11, ' ') + "V   " + bar + " RE, RC, RB"},
+      {10, std::string(8, ' ') + "Collector Saturation Voltage, VCE " + bar + std::string(11, ' ') +
+               "V   " + bar + " RE, RC, RB"},
       {13, " (IB = IC/10, IC near ICmax/25) at IC(on) " + bar + std::string(11, ' ') + "A   " +
                bar + " IS, ISE"},
       {17, std::string(35, ' ') + "at VCB " + bar + std::string(11, ' ') + "V   " + bar + " CJC"},
@@ -236,9 +244,9 @@ TEST(PowerBjtHelpFile, LinesBelongToTheirRows) {
 // the parentheses of VBE(on).
 TEST(PowerBjtBatch, RowsByShortName) {
   std::ostringstream out, err;
-  ASSERT_EQ(batch::run_batch({"power-bjt", "type=sip", "vceo=100", "VBE(on)=0.9", "COB=300"}, out,
-                             err),
-            0)
+  ASSERT_EQ(
+      batch::run_batch({"power-bjt", "type=sip", "vceo=100", "VBE(on)=0.9", "COB=300"}, out, err),
+      0)
       << err.str();
   EXPECT_EQ(err.str(), "");
   const std::string text = out.str();

@@ -31,14 +31,20 @@ TEST_F(SubcircuitMenuTest, EachOpensAndShowsItsSubcircuit) {
     const char* help_title;
     std::vector<std::string> listing;  // the first lines of the listing window
   } const kCases[] = {
-      {1, &devices::kZener, "[ ZENER DIODE SUBCIRCUIT HELP ]",
+      {1,
+       &devices::kZener,
+       "[ ZENER DIODE SUBCIRCUIT HELP ]",
        {" *SRC=D1N4733;D1N4733;Diode;Zener <=10V; 5.1V 1W", " *SYM=HZEN", " .SUBCKT D1N4733  1 2",
         " *    TERMINALS:  A K", " D1 1 2  DF", " DZ 3 1  DR", " VZ 2 3  3.691"}},
-      {3, &devices::kPowerBjt, "[ POWER BJT SUBCIRCUIT HELP ]",
+      {3,
+       &devices::kPowerBjt,
+       "[ POWER BJT SUBCIRCUIT HELP ]",
        {" *SRC=TIP41B;TIP41B;BJTs NPN;Power; 80V 6A 6Mhz", " *SYM=POWBJTN",
         " .SUBCKT TIP41B   1 2 3", " *    TERMINALS:  C B E", " Q1 1 2 3  QPWR .67",
         " Q2 1 4 3  QPWR .33"}},
-      {4, &devices::kDarlington, "[ DARLINGTON BJT SUBCIRCUIT HELP ]",
+      {4,
+       &devices::kDarlington,
+       "[ DARLINGTON BJT SUBCIRCUIT HELP ]",
        {" *SRC=TIP141;TIP141;BJTs NPN;Darlington; 80V 10A", " *SYM=POWDARN",
         " .SUBCKT TIP141   1 2 3", " *    TERMINALS:  C B E", " Q1 1 2 4 QPWR .1",
         " Q2 1 4 3 QPWR"}},

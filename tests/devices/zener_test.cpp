@@ -30,24 +30,25 @@ TEST_F(ZenerTest, DefaultListing) {
   run({});
   EXPECT_TRUE(notices().empty());
   EXPECT_EQ(sheet.spec_text, " 5.1V 1W");
-  EXPECT_EQ(listing_lines(), (std::vector<std::string>{
-                                 "*SRC=D1N4733;D1N4733;Diode;Zener <=10V; 5.1V 1W ",
-                                 "*SYM=HZEN",
-                                 ".SUBCKT D1N4733  1 2",
-                                 "*    TERMINALS:  A K",
-                                 "D1 1 2  DF",
-                                 "DZ 3 1  DR",
-                                 "VZ 2 3  3.691",
-                                 ".MODEL DF D (IS=80.8P RS=0.62 N=1.1 CJO=189P VJ=0.75 M=0.33 TT=50.1N)",
-                                 ".MODEL DR D (IS=16.2F RS=0.296 N=1.87)",
-                                 ".ENDS ",
-                             }));
+  EXPECT_EQ(listing_lines(),
+            (std::vector<std::string>{
+                "*SRC=D1N4733;D1N4733;Diode;Zener <=10V; 5.1V 1W ",
+                "*SYM=HZEN",
+                ".SUBCKT D1N4733  1 2",
+                "*    TERMINALS:  A K",
+                "D1 1 2  DF",
+                "DZ 3 1  DR",
+                "VZ 2 3  3.691",
+                ".MODEL DF D (IS=80.8P RS=0.62 N=1.1 CJO=189P VJ=0.75 M=0.33 TT=50.1N)",
+                ".MODEL DR D (IS=16.2F RS=0.296 N=1.87)",
+                ".ENDS ",
+            }));
   EXPECT_EQ(sheet.row_texts[0], "D1N4733");
   struct Figure {
     int row;
     const char* shown;
-  } figures[] = {{3, "1"}, {4, "5.1"}, {5, "49"},  {6, "1.29"},
-                 {7, "0.2"}, {8, "0.74"}, {9, "189"}, {10, "0"}, {11, "0.0348"}};
+  } figures[] = {{3, "1"},    {4, "5.1"}, {5, "49"}, {6, "1.29"},   {7, "0.2"},
+                 {8, "0.74"}, {9, "189"}, {10, "0"}, {11, "0.0348"}};
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.row);
     EXPECT_EQ(row(f.row), f.shown);
@@ -102,9 +103,17 @@ TEST_F(ZenerTest, TypedEntries) {
        {{6, "0.558"}},
        {"RS=0.128 N=0.814)", "VZ 2 3  4.488"},
        {kAdjusted}},
-      {"IF below PD / 100 is adjusted to PD / 5", {{7, 0.001}}, {{7, "0.2"}}, {"RS=0.62 "}, {kAdjusted}},
+      {"IF below PD / 100 is adjusted to PD / 5",
+       {{7, 0.001}},
+       {{7, "0.2"}},
+       {"RS=0.62 "},
+       {kAdjusted}},
       // An adjusted VF no longer counts as entered: RS keeps its estimate.
-      {"VF below 0.1 V is adjusted to 0.814", {{8, 0.05}}, {{8, "0.814"}}, {"RS=0.62 "}, {kAdjusted}},
+      {"VF below 0.1 V is adjusted to 0.814",
+       {{8, 0.05}},
+       {{8, "0.814"}},
+       {"RS=0.62 "},
+       {kAdjusted}},
       {"VF 0.5 below the junction voltage: RS 0, IS raised",
        {{8, 0.5}},
        {},
@@ -153,9 +162,9 @@ TEST(ZenerRows, LabelLines) {
   EXPECT_EQ(worksheet::label_line(rows[5], width),
             std::string(15, ' ') + "at Zener Test Current, IZT " + bar + std::string(11, ' ') +
                 "mA  " + bar + " N(DR)");
-  EXPECT_EQ(worksheet::label_line(rows[0], width),
-            std::string(19, ' ') + ".SUBCKT Name (D1N4733) " + bar + std::string(15, ' ') + bar +
-                " Affects:");
+  EXPECT_EQ(worksheet::label_line(rows[0], width), std::string(19, ' ') +
+                                                       ".SUBCKT Name (D1N4733) " + bar +
+                                                       std::string(15, ' ') + bar + " Affects:");
   const std::string row1 = worksheet::label_line(rows[1], width);
   EXPECT_EQ(row1.size(), 80u);
   EXPECT_EQ(row1[58], platform::kTeeRight1);
@@ -169,7 +178,8 @@ TEST(ZenerRows, LabelLines) {
 // The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
 // speaks of row k, and the subcircuit section opens at help_start_line.
 TEST(ZenerHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kZener.help_file);
+  const testing_support::ShippedHelp help =
+      testing_support::shipped_help(devices::kZener.help_file);
   const std::vector<std::string>& lines = help.lines;
   ASSERT_GT(static_cast<int>(lines.size()), devices::kZener.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
