@@ -3,6 +3,8 @@
 #include "devices/bjt.h"
 #include "devices/darlington.h"
 #include "devices/diode.h"
+#include "devices/jfet.h"
+#include "devices/mosfet.h"
 #include "devices/power_bjt.h"
 #include "devices/zener.h"
 
@@ -14,8 +16,8 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"BJT", &kBjt},
     {"POWER BJT", &kPowerBjt},
     {"DARLINGTON BJT", &kDarlington},
-    {"JFET", nullptr},
-    {"MOSFET", nullptr},
+    {"JFET", &kJfet},
+    {"MOSFET", &kMosfet},
     {"POWER MOSFET", nullptr},
     {"IGBT", nullptr},
     {"SCR", nullptr},

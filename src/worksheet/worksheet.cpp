@@ -49,7 +49,15 @@ std::string entry_problem(int k, std::string_view text) {
   return "";
 }
 
-void begin_recomputation() { sheet.notices_shown.clear(); }
+std::string choice_notice(int k) {
+  const std::string names = current_kind != nullptr ? choice_names(*current_kind, k) : "";
+  return "NO SUCH CHOICE - TYPE ONE OF  " + names;
+}
+
+void begin_recomputation() {
+  sheet.notices_shown.clear();
+  screen.refusal_retried = false;
+}
 
 int adjust_entry(int k, double v) {
   int key = show_notice(kAdjustMessage, k);
@@ -64,8 +72,18 @@ int reject_entry(int k) {
   show_notice(kRejectMessage, k);
   clear_entered_from(k);
   put_cursor_on(k);
+  if (!screen.refusal_retried) {
+    // The pass runs once more first, so that the screen shows the refused
+    // row with the default it returned to.
+    screen.refusal_retried = true;
+    return 1;
+  }
+  // Refused again with the rows from k on at their defaults: the rows above
+  // cause it, and the user has to change one of them.
   screen.relabel_pending = true;
-  return worksheet_screen();
+  const int result = worksheet_screen();
+  begin_recomputation();
+  return result;
 }
 
 void math_error_hook(int kind) {

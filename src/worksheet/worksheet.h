@@ -69,6 +69,10 @@ constexpr const char* kAsciiOnlyMessage = "ONLY PLAIN ASCII CHARACTERS CAN BE ST
 constexpr const char* kSemicolonMessage = "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE";
 constexpr const char* kNameCharsMessage = "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;";
 
+// The notice for a text that matches none of a choice row's alternatives:
+// "NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP".
+std::string choice_notice(int k);
+
 // A recomputation begins (the screen returned): every notice may be shown
 // again once.
 void begin_recomputation();
@@ -77,9 +81,11 @@ void begin_recomputation();
 // every row from k on returns to its default. Returns the key of the notice.
 int adjust_entry(int k, double v);
 
-// Shows the refusal notice, returns rows k.. to their defaults, puts the
-// cursor on k, asks for relabelling and shows the worksheet screen; returns
-// its result (the generators restart the pass whatever it is).
+// Shows the refusal notice, returns rows k.. to their defaults and puts the
+// cursor on k; the generators then start the pass again. A refusal that
+// comes again in that pass (the rows above k cause it) shows the worksheet
+// screen at once, so that the user can change them; its result is returned
+// (0 when the user left with Esc), 1 otherwise.
 int reject_entry(int k);
 
 // The math error hook: shows "LAST ENTRY CAUSED COMPUTATIONAL ERROR #kind",

@@ -433,12 +433,20 @@ TEST_F(BjtScreenTest, TypeRowTakesTheCodeOfTheTypedName) {
           EXPECT_NE(sheet.listing.lines[1].find(".MODEL MPSA06 PNP (IS=50.8F "), std::string::npos);
         },
         back_and_si},
-       {[] {
-          // Two letters name no type: the flag stays at the field editor's 1.
-          EXPECT_EQ(sheet.entered[2], 1);
-          EXPECT_EQ(sheet.row_texts[2], "GeNPN");
+       {[this] {
+          // Two letters name no type (SiNPN or SiPNP?): a notice lists the
+          // choices and the row keeps the type it had.
+          EXPECT_NE(con.line_text(21).find("NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP"),
+                    std::string::npos)
+              << con.screen_text();
+          EXPECT_EQ(sheet.entered[2], 4);
+          EXPECT_EQ(sheet.row_texts[2], "SiPNP");
         },
-        back_and_gep},
+        [&] {
+          std::vector<int> keys{platform::kEnter};  // the notice
+          keys.insert(keys.end(), back_and_gep.begin(), back_and_gep.end());
+          return keys;
+        }()},
        {[] {
           EXPECT_EQ(sheet.entered[2], 2);
           EXPECT_EQ(sheet.row_texts[2], "GePNP");
