@@ -479,8 +479,9 @@ TEST_F(DarlingtonScreenTest, FormLinesAsShown) {
 }
 
 // Rows 4 and 5 read the first letter of what was typed: N gives 2, Y gives
-// 1, any other text leaves the field editor's 1. Row 4 shows N only for 2,
-// row 5 shows Y only for 1, and the listing follows.
+// 1. Other text is refused with a notice naming the choices, and the row
+// stays as it was. Row 4 shows N only for 2, row 5 shows Y only for 1, and
+// the listing follows.
 TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
   auto has_line = [](const std::string& line) {
     const auto& l = sheet.listing;
@@ -491,13 +492,20 @@ TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  std::vector<int> to_row4;
-  for (int i = 0; i < 4; ++i) to_row4 = then(to_row4, kDown);
-  run({{nullptr, then(to_row4, typed("no"))},
+  auto to_row = [&](int row) {
+    std::vector<int> keys = {0, platform::kHome};
+    for (int i = 0; i < row; ++i) keys = then(keys, kDown);
+    return keys;
+  };
+  auto notice_shown = [this] {
+    EXPECT_NE(con.line_text(21).find("NO SUCH CHOICE - TYPE ONE OF  Y/N"), std::string::npos)
+        << con.screen_text();
+  };
+  run({{nullptr, then(to_row(kSubstrateDiode), typed("no"))},
        {[&] {
           EXPECT_EQ(sheet.entered[kSubstrateDiode], kNo);
           EXPECT_EQ(cell(6), "N        ");
-          EXPECT_EQ(sheet.current_field, 5);
+          EXPECT_EQ(sheet.current_field, kInputDiode);
           EXPECT_FALSE(has_line("D1 3 1  DSUB"));
           EXPECT_EQ(sheet.listing.last_line, 11);
         },
@@ -508,21 +516,30 @@ TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
           EXPECT_TRUE(has_line("D2 4 2  DSUB .01"));
           EXPECT_EQ(sheet.listing.last_line, 13);
         },
-        then(kUp, then(kUp, typed("maybe")))},
+        then(to_row(kSubstrateDiode), typed("maybe"))},
+       {notice_shown, {platform::kEnter}},
        {[&] {
-          // Neither Y nor N: the substrate diode is back.
+          // Neither Y nor N: the substrate diode stays refused.
+          EXPECT_EQ(sheet.entered[kSubstrateDiode], kNo);
+          EXPECT_EQ(cell(6), "N        ");
+          EXPECT_FALSE(has_line("D1 3 1  DSUB"));
+          EXPECT_EQ(sheet.listing.last_line, 13);
+        },
+        then(to_row(kSubstrateDiode), typed("y"))},
+       {[&] {
           EXPECT_EQ(sheet.entered[kSubstrateDiode], kYes);
           EXPECT_EQ(cell(6), "Y        ");
           EXPECT_TRUE(has_line("D1 3 1  DSUB"));
           EXPECT_EQ(sheet.listing.last_line, 14);
         },
-        typed("x")},
+        then(to_row(kInputDiode), typed("x"))},
+       {notice_shown, {platform::kEnter}},
        {[&] {
-          // On the input row other text asks for the diode as well.
           EXPECT_EQ(sheet.entered[kInputDiode], kYes);
           EXPECT_EQ(cell(7), "Y        ");
+          EXPECT_TRUE(has_line("D2 4 2  DSUB .01"));
         },
-        then(kUp, typed("n"))},
+        then(to_row(kInputDiode), typed("n"))},
        {[&] {
           EXPECT_EQ(sheet.entered[kInputDiode], kNo);
           EXPECT_EQ(cell(7), "N        ");
