@@ -237,7 +237,13 @@ void build_output() {
   if (fit.r1 > 0 && fit.r1 < 1e8L) lines[next++] = format_text("R1 2 4  %s", spice(fit.r1).c_str());
   if (fit.r2 > 0 && fit.r2 < 1e6L) lines[next++] = format_text("R2 4 3  %s", spice(fit.r2).c_str());
   if (fit.substrate_diode) lines[next++] = fit.pnp ? "D1 1 3  DSUB" : "D1 3 1  DSUB";
-  if (fit.input_diode) lines[next++] = fit.pnp ? "D2 2 4  DSUB .01" : "D2 4 2  DSUB .01";
+  // ngspice reads "D2 4 2  DSUB .01" as a diode with a thermal node unless
+  // another line uses DSUB without an area (D1 does): without D1 the area is
+  // written as a keyword, which every SPICE3 reader takes.
+  if (fit.input_diode) {
+    const char* area = fit.substrate_diode ? " .01" : " AREA=.01";
+    lines[next++] = std::string(fit.pnp ? "D2 2 4  DSUB" : "D2 4 2  DSUB") + area;
+  }
 
   lines[next++] = format_text(".MODEL QPWR %s (IS=%s NF=%s BF=%s VAF=%s IKF=%s ISE=%s NE=%s",
                               polarity, spice(fit.is).c_str(), spice(kNF).c_str(),

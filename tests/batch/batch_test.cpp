@@ -178,12 +178,13 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
 }
 
 TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
-  for (const char* name : {"power-mosfet", "POWER MOSFET", "Power_Mosfet", "power  mosfet"}) {
+  for (const char* name : {"zener-diode", "ZENER DIODE", "Zener_Diode", "zener  diode"}) {
     SCOPED_TRACE(name);
-    Result r = gen({name});
-    // Either the model, or the kind is known but not built yet: never "unknown".
-    EXPECT_EQ(r.err.find("unknown device"), std::string::npos) << r.err;
+    Result r = gen({name, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["device"], "ZENER DIODE");
   }
+  EXPECT_EQ(nlohmann::json::parse(gen({"BJT", "--json"}).out)["device"], "BJT");
   EXPECT_EQ(gen({"--help"}).status, 0);
   EXPECT_NE(gen({"--help"}).out.find("usage: zentravi-gen DEVICE"), std::string::npos);
 }

@@ -92,11 +92,13 @@ TEST_F(DarlingtonTest, OptionalLines) {
       {"substrate diode refused", {{kSubstrateDiode, 0, kNo}}, {"R1 2 4  8K", "R2 4 3  40"}, false},
       {"substrate diode refused, input diode asked for",
        {{kSubstrateDiode, 0, kNo}, {kInputDiode, 0, kYes}},
-       {"R1 2 4  8K", "R2 4 3  40", "D2 4 2  DSUB .01"},
+       // Without D1 the area is a keyword: ngspice would read ".01" as
+       // the model of a diode with a thermal node.
+       {"R1 2 4  8K", "R2 4 3  40", "D2 4 2  DSUB AREA=.01"},
        true},
       {"PNP, substrate diode refused, input diode asked for",
        {{2, 0, kPnp}, {kSubstrateDiode, 0, kNo}, {kInputDiode, 0, kYes}},
-       {"R1 2 4  13.7K", "R2 4 3  68.6", "D2 2 4  DSUB .01"},
+       {"R1 2 4  13.7K", "R2 4 3  68.6", "D2 2 4  DSUB AREA=.01"},
        true},
       {"both diodes",
        {{kInputDiode, 0, kYes}},
@@ -354,7 +356,7 @@ TEST(DarlingtonBatch, YesNoRowsByName) {
   std::ostringstream out, err;
   ASSERT_EQ(batch::run_batch({"darlington-bjt", "D1=no", "d2=yes", "R1=0"}, out, err), 0)
       << err.str();
-  EXPECT_NE(out.str().find("\nQ2 1 4 3 QPWR\nD2 4 2  DSUB .01\n.MODEL QPWR NPN "),
+  EXPECT_NE(out.str().find("\nQ2 1 4 3 QPWR\nD2 4 2  DSUB AREA=.01\n.MODEL QPWR NPN "),
             std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find(".MODEL DSUB D "), std::string::npos) << out.str();
@@ -513,7 +515,7 @@ TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
        {[&] {
           EXPECT_EQ(sheet.entered[kInputDiode], kYes);
           EXPECT_EQ(cell(7), "Y        ");
-          EXPECT_TRUE(has_line("D2 4 2  DSUB .01"));
+          EXPECT_TRUE(has_line("D2 4 2  DSUB AREA=.01"));
           EXPECT_EQ(sheet.listing.last_line, 13);
         },
         then(to_row(kSubstrateDiode), typed("maybe"))},
@@ -544,6 +546,7 @@ TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
           EXPECT_EQ(sheet.entered[kInputDiode], kNo);
           EXPECT_EQ(cell(7), "N        ");
           EXPECT_FALSE(has_line("D2 4 2  DSUB .01"));
+          EXPECT_FALSE(has_line("D2 4 2  DSUB AREA=.01"));
           EXPECT_EQ(sheet.listing.last_line, 13);
         },
         {platform::kEsc, platform::kEsc}}});
@@ -620,7 +623,7 @@ TEST_F(DarlingtonSaveTest, ARenamedSubcircuitKeepsItsOptionalLines) {
   EXPECT_EQ(renamed[0].size(), 81u);
   EXPECT_EQ(renamed[2], ".SUBCKT TIP142X  1 2 3");
   for (size_t i = 3; i < renamed.size(); ++i) EXPECT_EQ(renamed[i], old_copy[i]) << i;
-  EXPECT_NE(std::find(renamed.begin(), renamed.end(), "D2 4 2  DSUB .01"), renamed.end());
+  EXPECT_NE(std::find(renamed.begin(), renamed.end(), "D2 4 2  DSUB AREA=.01"), renamed.end());
   EXPECT_EQ(std::find(renamed.begin(), renamed.end(), "D1 3 1  DSUB"), renamed.end());
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"),
             header + sep + file_text(old_copy) + sep + file_text(renamed) + sep);

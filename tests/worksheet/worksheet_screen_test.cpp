@@ -379,6 +379,32 @@ TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
   EXPECT_FALSE(folder.exists("ZV24.LIB"));
 }
 
+// The passes a device with five silent passes runs for each key: the
+// first pass, then one plus five silent after a recomputation (an entry, a
+// cursor move off a row not entered), and one after a label reload.
+TEST_F(WorksheetScreenTest, SilentPassesFollowEachRecomputation) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    int passes;  // after the first pass
+  } const kCases[] = {
+      {"an entry and Enter", entry("3"), 6},
+      {"a cursor key", down(1), 6},
+      {"a label reload after the help", ext(kF1) + Keys{kEsc}, 1},
+      {"a move as the key that reloads after the window", Keys{kTab, kTab} + down(1), 1},
+      {"an entry with the key that reloads", Keys{kTab, kTab} + entry("3"), 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    int first = -1, after = -1;
+    run({}, {{[&] { first = test_device_passes; }, c.keys}, {[&] { after = test_device_passes; }, kLeave}},
+        testing_support::kTestSilentDevice);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(after - first, c.passes);
+  }
+}
+
 TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
   run(down(11) + entry("5") + up(1), {{[&] {
                                          EXPECT_EQ(cell(11), "5        ");
