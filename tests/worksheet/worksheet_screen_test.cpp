@@ -474,6 +474,72 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
         kLeave}});
 }
 
+// A value typed on the screen that a refusal opened is the answer to it and
+// is taken, not dropped with the pending relabel.
+TEST_F(WorksheetScreenTest, AnEntryTypedAfterARefusalIsStored) {
+  run(down(7) + entry("50"),
+      {{nullptr, {kEnter}},  // the refusal's notice
+       {[&] { EXPECT_EQ(sheet.current_field, 7); }, entry("5")},
+       {[&] {
+          EXPECT_EQ(sheet.values[7], 5);
+          EXPECT_EQ(sheet.entered[7], 1);
+          EXPECT_EQ(cell(7), "    5.000");
+          EXPECT_EQ(sheet.current_field, 8);
+          EXPECT_FALSE(screen.relabel_pending);
+        },
+        kLeave}});
+}
+
+// Row 6 at 0 makes row 7 refused on every pass, whatever row 7 holds. The
+// first refusal recomputes at a cursor key as any refusal does; when it
+// comes back unchanged, the cursor moves without recomputation, so that row
+// 6 can be reached and changed.
+TEST_F(WorksheetScreenTest, ARefusalThatComesBackUnchangedWaitsForAChange) {
+  int passes = 0;
+  run(down(6) + entry("0"),
+      {{nullptr, {kEnter}},
+       {[&] { EXPECT_EQ(sheet.current_field, 7); }, down(1)},
+       {[&] {
+          EXPECT_TRUE(line_has(21, "LAST ENTRY CAUSED A PROGRAM ERROR")) << con.screen_text();
+        },
+        {kEnter}},
+       {[&] {
+          EXPECT_EQ(sheet.current_field, 7);
+          passes = test_device_passes;
+        },
+        up(1)},
+       {[&] {
+          EXPECT_EQ(sheet.current_field, 6);
+          EXPECT_EQ(con.where_y(), line_of(6));
+          EXPECT_EQ(test_device_passes, passes);
+        },
+        ext(kF10) + down(2) + up(2)},
+       {[&] {
+          EXPECT_EQ(sheet.current_field, 6);
+          EXPECT_EQ(test_device_passes, passes);
+        },
+        entry("4")},
+       {[&] {
+          EXPECT_EQ(test_device_passes, passes + 1);
+          EXPECT_EQ(sheet.values[6], 4);
+          EXPECT_EQ(sheet.values[7], 2);
+          EXPECT_FALSE(screen.relabel_pending);
+        },
+        // Row 6 at 0 again: refused, refused again, then F4 ends it.
+        up(1) + entry("0")},
+       {nullptr, {kEnter}},
+       {nullptr, down(1)},
+       {nullptr, {kEnter}},
+       {[&] { passes = test_device_passes; }, ext(kF4)},
+       {[&] {
+          EXPECT_EQ(test_device_passes, passes + 1);
+          EXPECT_EQ(sheet.values[6], 15);
+          EXPECT_EQ(sheet.entered[6], 0);
+          EXPECT_EQ(sheet.current_field, 0);
+        },
+        kLeave}});
+}
+
 TEST_F(WorksheetScreenTest, AComputationalErrorIsShownAndTheNextKeyReloads) {
   run(down(9) + entry("0"),
       {{[&] {
