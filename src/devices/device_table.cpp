@@ -2,6 +2,7 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/power_mosfet.h"
 
 namespace devices {
 
@@ -13,7 +14,7 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DARLINGTON BJT", nullptr},
     {"JFET", nullptr},
     {"MOSFET", nullptr},
-    {"POWER MOSFET", nullptr},
+    {"POWER MOSFET", &kPowerMosfet},
     {"IGBT", nullptr},
     {"SCR", nullptr},
     {"TRIAC", nullptr},
