@@ -2,6 +2,7 @@
 
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/igbt.h"
 #include "devices/power_mosfet.h"
 
 namespace devices {
@@ -15,7 +16,7 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"JFET", nullptr},
     {"MOSFET", nullptr},
     {"POWER MOSFET", &kPowerMosfet},
-    {"IGBT", nullptr},
+    {"IGBT", &kIgbt},
     {"SCR", nullptr},
     {"TRIAC", nullptr},
     {"SIDAC", nullptr},
