@@ -39,15 +39,7 @@ int reject_entry(int k) {
   clear_entered_from(k);
   sheet.current_field = k;
   screen.relabel_pending = true;
-  using Refusal = ScreenState::Refusal;
-  // A refusal during a save's regeneration can come inside another one's
-  // screen: that one's state is put back afterwards.
-  const Refusal outer = screen.refusal;
-  screen.refusal = screen.unanswered_refusal == k ? Refusal::repeated : Refusal::open;
-  const int result = worksheet_screen();
-  screen.unanswered_refusal = screen.refusal == Refusal::answered ? -1 : k;
-  screen.refusal = outer;
-  return result;
+  return worksheet_screen();
 }
 
 void math_error_hook(int kind) {

@@ -58,10 +58,7 @@ int adjust_entry(int k, double v);
 
 // Shows the refusal notice, returns rows k.. to their defaults, puts the
 // cursor on k, asks for relabelling and shows the worksheet screen; returns
-// its result (the generators restart the pass whatever it is). An entry
-// typed on that screen is stored. When the same row is refused again with
-// nothing changed since, the screen waits for a change (an entry in any
-// row, F3, F4) or Esc instead of recomputing at every cursor key.
+// its result (the generators restart the pass whatever it is).
 int reject_entry(int k);
 
 // The math error hook: shows "LAST ENTRY CAUSED COMPUTATIONAL ERROR #kind",

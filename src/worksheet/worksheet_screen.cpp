@@ -197,7 +197,6 @@ void store_entry(int row) {
 
 // Recomputation: a worksheet with any row from 1 on entered has changed.
 int ask_recompute() {
-  if (screen.refusal != ScreenState::Refusal::none) screen.refusal = ScreenState::Refusal::answered;
   for (int k = 1; k <= sheet.last_field && k < kMaxRows; ++k) {
     if (sheet.entered[k] != 0) {
       sheet.worksheet_mode = kModeChanged;
@@ -316,21 +315,6 @@ int handle_keys(int n) {
 
     if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
     if (screen.relabel_pending) {
-      if (screen.refusal != ScreenState::Refusal::none) {
-        const int row = sheet.last_entry_row;
-        if (sheet.entered[row] != 0 &&
-            !platform::equals_nocase(shell::screen_texts.message_text, prepared)) {
-          // An entry typed in answer to a refusal is stored.
-          store_entry(row);
-          screen.refusal = ScreenState::Refusal::answered;
-          screen.relabel_pending = false;
-          return 2;
-        }
-        // A choice row retyped as shown keeps the code of what it shows.
-        if (sheet.entered[row] != 0)
-          if (const ChoiceRow* choice = choice_row(row)) read_choice(*choice, row, prepared);
-        if (screen.refusal == ScreenState::Refusal::repeated) continue;  // waits for a change
-      }
       // What was typed with this key is not stored.
       screen.relabel_pending = false;
       return 2;
@@ -355,9 +339,6 @@ int handle_keys(int n) {
 
 int worksheet_screen() {
   auto& view = viewer::view_state;
-  // Shown by the generator after a pass that came through: any refusal
-  // before it is over.
-  if (screen.refusal == ScreenState::Refusal::none) screen.unanswered_refusal = -1;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;
   if (view.lower_window_mode == kListingMode) view.view_draw_only = true;

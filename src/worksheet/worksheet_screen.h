@@ -10,15 +10,6 @@ struct ScreenState {
   bool relabel_pending = false;  // the next key ends the screen with 2
   int saved_row8_flag = 0;       // entered[8] before a JFET turned enhancement
   int subcircuit_mode = 0;       // 1: the device's output is a subcircuit
-
-  // The screen opened by a refusal (reject_entry): an entry typed there is
-  // the user's answer and is stored. A refusal that comes back with nothing
-  // changed since (same row, its last screen took no change) is `repeated`:
-  // recomputing as things stand would only refuse the row again, so the
-  // screen then waits for a change (an entry, F3, F4) or Esc.
-  enum class Refusal { none, open, repeated, answered };
-  Refusal refusal = Refusal::none;
-  int unanswered_refusal = -1;  // row of the last refusal whose screen took no change
 };
 
 extern ScreenState screen;
