@@ -3,6 +3,8 @@
 #include "devices/bjt.h"
 #include "devices/diode.h"
 #include "devices/igbt.h"
+#include "devices/jfet.h"
+#include "devices/mosfet.h"
 #include "devices/power_mosfet.h"
 
 namespace devices {
@@ -13,8 +15,8 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"BJT", &kBjt},
     {"POWER BJT", nullptr},
     {"DARLINGTON BJT", nullptr},
-    {"JFET", nullptr},
-    {"MOSFET", nullptr},
+    {"JFET", &kJfet},
+    {"MOSFET", &kMosfet},
     {"POWER MOSFET", &kPowerMosfet},
     {"IGBT", &kIgbt},
     {"SCR", nullptr},

@@ -202,7 +202,7 @@ int device_menu() {
     if (device_index > kLastDevice) device_index = 0;
     if (device_index < 0) device_index = kLastDevice;
     draw_entries();
-    c.discard_waiting_keys();
+    // Keys typed ahead are kept and taken in order.
     int key = c.read_key();
     letter_jump(key);
 

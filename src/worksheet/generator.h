@@ -55,6 +55,9 @@ struct DeviceKind {
 // rows, the batch command its rows).
 extern const DeviceKind* current_kind;
 
+// The choice row k of the current device, or nullptr when row k is none.
+const ChoiceRow* choice_row(int k);
+
 // Runs the protocol for a device until the user leaves it (or, in
 // save-regeneration, until its listing is built).
 void run_generator(const DeviceKind& kind);

@@ -29,7 +29,6 @@ namespace {
 
 using worksheet::screen;
 using worksheet::sheet;
-using Refusal = worksheet::ScreenState::Refusal;
 
 std::vector<std::string> notices;
 void record_notice(const std::string& text) { notices.push_back(text); }
@@ -47,8 +46,8 @@ struct Entry {
   const char* text = nullptr;  // text rows
 };
 
-// Ends a run whose refusal came back unchanged: the screen would now wait
-// for another row to change.
+// Ends a run whose refusal came back in the pass run again after it: the
+// screen is shown then, and would wait for the user to change a row above.
 struct RefusedEveryPass {};
 
 class IgbtTest : public testing_support::ProgramTest {
@@ -63,10 +62,10 @@ class IgbtTest : public testing_support::ProgramTest {
     refused_every_pass = false;
   }
 
-  // The entries typed, then the generator on its screen: a refusal's screen
-  // is answered with a key that changes nothing (the pass runs again), a
-  // screen after a finished pass asks for `recomputations` more passes and
-  // is then left with Esc.
+  // The entries typed, then the generator on its screen: a screen after a
+  // finished pass asks for `recomputations` more passes (a key that only
+  // moves nothing) and is then left with Esc; the screen that a refusal
+  // opens (it came back in the pass run again) ends the run.
   void run(const std::vector<Entry>& entries, int recomputations = 0) {
     for (const Entry& e : entries) {
       sheet.entered[e.row] = e.flag;
@@ -77,8 +76,8 @@ class IgbtTest : public testing_support::ProgramTest {
     sheet.current_field = 0;
     int left = recomputations;
     con.on_empty = [&left](platform::MemoryConsole& c) {
-      if (screen.refusal == Refusal::repeated) throw RefusedEveryPass{};
-      if (screen.refusal == Refusal::open || left-- > 0) {
+      if (screen.relabel_pending) throw RefusedEveryPass{};
+      if (left-- > 0) {
         c.push_ext(platform::kF10);
       } else {
         c.push_key(platform::kEsc);
@@ -276,7 +275,7 @@ const Case kCases[] = {
      {},
      {},
      33,
-     {kAdjusted, kRefused, kAdjusted, kRefused},
+     {kAdjusted, kRefused},
      true},
     {"Coes so large that the default Cres passes 0.9 x Cies: refused on every pass",
      {{16, 50000}},
@@ -284,7 +283,7 @@ const Case kCases[] = {
      {},
      {},
      33,
-     {kRefused, kRefused},
+     {kRefused},
      true},
     {"Cres above 0.9 x Cies is refused once; its default then fits",
      {{15, 100}, {16, 1000}, {17, 95}},
@@ -594,25 +593,25 @@ std::vector<int> typed(const std::string& text) {
   return keys;
 }
 
+// Coes typed as 1 pF: Cres is adjusted and refused, and refused again in the
+// pass that follows with its default, so the screen comes at once with the
+// cursor on Cres. Each way out is a case: Esc, F4, a typed Cres that fits,
+// or the cursor moved to Coes (the refusal comes again, the cursor stays
+// there) and a new Coes typed.
 TEST_F(IgbtScreenTest, ARefusalOnEveryPassCanBeLeft) {
-  auto shown = [this](int line) {
-    std::string text = con.line_text(line);
-    return text.erase(text.find_last_not_of(' ') + 1);
-  };
-  // Row 17 is on form line 2 + 17 - scroll.
-  auto cres_line = [&] { return shown(2 + 17 - screen.form_scroll); };
-  struct Case {
-    const char* name;
-    std::vector<Stage> then;  // from the refusal that came back on
-  };
+  auto cres_cell = [this] { return con.line_bytes(2 + 17 - screen.form_scroll).substr(42, 11); };
   const std::vector<int> kLeave = {platform::kEsc};
   auto leave_saved = [] { sheet.worksheet_mode = worksheet::kModeSaved; };
+  struct Case {
+    const char* name;
+    std::vector<Stage> then;  // from the refusal's screen on
+  };
   const Case kCases[] = {
+      {"Esc leaves the worksheet", {{leave_saved, kLeave}}},
       {"F4 returns every number to its default",
        {{nullptr, ext(platform::kF4)},
         {[&] {
-           EXPECT_EQ(notices.size(), 4u);
-           EXPECT_EQ(screen.refusal, Refusal::none);
+           EXPECT_EQ(notices.size(), 2u);
            EXPECT_EQ(sheet.entered[16], 0);
            EXPECT_EQ(sheet.current_field, 0);
            EXPECT_EQ(sheet.listing.last_line, 33);
@@ -620,10 +619,11 @@ TEST_F(IgbtScreenTest, ARefusalOnEveryPassCanBeLeft) {
            leave_saved();
          },
          kLeave}}},
-      {"a Cres that fits ends it",
+      {"a typed Cres that fits ends it",
        {{nullptr, typed("0.5")},
         {[&] {
-           EXPECT_EQ(notices.size(), 4u);
+           EXPECT_EQ(notices.size(), 2u);
+           EXPECT_FALSE(screen.relabel_pending);
            EXPECT_EQ(sheet.values[17], 0.5);
            EXPECT_EQ(sheet.entered[17], 1);
            EXPECT_EQ(sheet.current_field, 18);
@@ -632,16 +632,19 @@ TEST_F(IgbtScreenTest, ARefusalOnEveryPassCanBeLeft) {
            leave_saved();
          },
          kLeave}}},
-      {"the cursor moves to Coes without a pass, and a new Coes ends it",
+      {"a new Coes typed in the row above ends it",
        {{nullptr, ext(platform::kUp)},
         {[&] {
-           EXPECT_EQ(notices.size(), 4u);
+           // Refused again in the recomputation of the move; the cursor
+           // stays where it was moved.
+           EXPECT_EQ(notices, (std::vector<std::string>{kAdjusted, kRefused, kAdjusted, kRefused}));
+           EXPECT_TRUE(screen.relabel_pending);
            EXPECT_EQ(sheet.current_field, 16);
-           EXPECT_EQ(screen.refusal, Refusal::repeated);
          },
          typed("300")},
         {[&] {
            EXPECT_EQ(notices.size(), 4u);
+           EXPECT_FALSE(screen.relabel_pending);
            EXPECT_EQ(sheet.values[16], 300);
            EXPECT_EQ(sheet.entered[16], 1);
            EXPECT_DOUBLE_EQ(sheet.values[17], 10.3);
@@ -649,41 +652,23 @@ TEST_F(IgbtScreenTest, ARefusalOnEveryPassCanBeLeft) {
            leave_saved();
          },
          kLeave}}},
-      {"Esc leaves the worksheet", {{leave_saved, kLeave}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    std::vector<Stage> stages = {
-        // The first refusal: the screen at once, the cursor on Cres, the
-        // adjusted value shown.
-        {[&] {
-           EXPECT_EQ(notices, (std::vector<std::string>{kAdjusted, kRefused}));
-           EXPECT_EQ(sheet.current_field, 17);
-           EXPECT_EQ(screen.refusal, Refusal::open);
-           EXPECT_NE(cres_line().find("│ 1.031"), std::string::npos) << cres_line();
-         },
-         ext(platform::kDown)},
-        // A cursor key recomputes; the same refusal comes back.
-        {[&] {
-           EXPECT_EQ(notices.size(), 4u);
-           EXPECT_EQ(sheet.current_field, 17);
-           EXPECT_EQ(screen.refusal, Refusal::repeated);
-           EXPECT_EQ(sheet.entered[16], 1);
-           EXPECT_EQ(sheet.values[16], 1);
-         },
-         {}},
+    std::vector<Stage> stages = c.then;
+    const auto then_check = stages.front().check;
+    stages.front().check = [&, then_check] {
+      // The refusal's screen: the notices once, the cursor on Cres, which
+      // shows the value it was adjusted to.
+      EXPECT_EQ(notices, (std::vector<std::string>{kAdjusted, kRefused}));
+      EXPECT_TRUE(screen.relabel_pending);
+      EXPECT_EQ(sheet.current_field, 17);
+      EXPECT_EQ(sheet.entered[16], 1);
+      EXPECT_EQ(sheet.entered[17], 0);
+      EXPECT_EQ(cres_cell(), platform::kVLine1 + std::string(" 1.031    "));
+      if (then_check) then_check();
     };
-    stages.back().keys = c.then.front().keys;
-    const auto first_check = c.then.front().check;
-    if (first_check) {
-      const auto came_back = stages.back().check;
-      stages.back().check = [came_back, first_check] {
-        came_back();
-        first_check();
-      };
-    }
-    stages.insert(stages.end(), c.then.begin() + 1, c.then.end());
     run(keys_of({ext(platform::kDown, 16), typed("1")}), stages);
   }
 }

@@ -320,6 +320,53 @@ TEST_F(WorksheetScreenTest, PlainTextRows) {
   EXPECT_EQ(sheet.last_note, "fast");
 }
 
+// Text that would break a library is refused at entry: a name SPICE cannot
+// read, a ";" that would split the "*SRC=" line's fields, a character that
+// is not plain ASCII. The notice says why; the row keeps its text and flag.
+TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
+  struct Case {
+    int row;
+    Keys typed;
+    const char* notice;
+  } const kCases[] = {
+      {0, entry("d 1"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {0, entry("q(1)"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {0, entry("a=b"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {1, entry("ti;x"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
+      {3, entry("a;b"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
+      {1, Keys{0xFC} + entry("ller"), "ONLY PLAIN ASCII CHARACTERS CAN BE STORED"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.notice);
+    start_fresh(kBt);
+    run(down(c.row) + c.typed,
+        {{[&] { EXPECT_TRUE(line_has(21, c.notice)) << con.screen_text(); }, {kEnter}},
+         {[&] {
+            EXPECT_EQ(sheet.row_texts[c.row], c.row == 0 ? testing_support::kTestPartName : "");
+            EXPECT_EQ(sheet.entered[c.row], 0);
+            EXPECT_EQ(sheet.current_field, c.row + 1);
+          },
+          kLeave}});
+  }
+}
+
+// A burst of keys typed ahead (a fast typist, a pasted column) lands in
+// every row in order; only a question throws away keys typed before it.
+TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
+  con.keys_typed_ahead = true;
+  std::string question;
+  run(down(4) + entry("2.5") + entry("700") + entry("30") + down(1) + Keys{kEsc, 'y'},
+      {{[&] {
+          question = con.line_text(21);
+          EXPECT_EQ(sheet.values[4], 2.5);
+          EXPECT_EQ(sheet.values[5], 700);
+          EXPECT_EQ(sheet.values[6], 30);
+        },
+        {kEsc}}});
+  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos) << question;
+  EXPECT_FALSE(folder.exists("ZV24.LIB"));
+}
+
 TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
   run(down(11) + entry("5") + up(1), {{[&] {
                                          EXPECT_EQ(cell(11), "5        ");
@@ -352,13 +399,15 @@ TEST_F(WorksheetScreenTest, F4ReturnsEveryNumericRowAndKeepsTheTexts) {
         kLeave}});
 }
 
-TEST_F(WorksheetScreenTest, AfterTabTheTypedValueIsNotStored) {
+// The first key after the lower window reloads the labels; a value typed
+// with it is kept, not dropped while the cell shows it as entered.
+TEST_F(WorksheetScreenTest, AfterTabTheTypedValueIsStored) {
   int passes = 0;
   run(down(11) + entry("5") + up(1), {{[&] { passes = test_device_passes; },
                                        // Tab into the window, Tab back, a value.
                                        Keys{kTab, kTab} + entry("7")},
                                       {[&] {
-                                         EXPECT_EQ(sheet.values[11], 5);
+                                         EXPECT_EQ(sheet.values[11], 7);
                                          EXPECT_EQ(sheet.entered[11], 1);
                                          EXPECT_EQ(sheet.current_field, 12);
                                          EXPECT_FALSE(screen.relabel_pending);
@@ -382,7 +431,7 @@ TEST_F(WorksheetScreenTest, ResultOfOneKey) {
       {"enter recomputes", false, {kEnter}, 1, 1},
       {"a typed value recomputes", false, entry("d1n914"), 1, 1},
       {"a pending relabel reloads", true, down(1), 2, 1},
-      {"a typed value is not taken while a relabel is pending", true, entry("d1n914"), 2, 1},
+      {"a typed value is taken while a relabel is pending", true, entry("d1n914"), 2, 1},
       {"the help viewer reloads", false, ext(kF1) + Keys{kTab}, 2, 0},
       {"after the window the next key reloads", false, Keys{kTab, kTab} + down(1), 2, 1},
       {"compute recomputes", false, ext(kF3), 1, 1},
@@ -408,8 +457,11 @@ TEST_F(WorksheetScreenTest, ResultOfOneKey) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(sheet.current_field, c.current_field);
     EXPECT_FALSE(screen.relabel_pending);
-    if (c.result == 2) {
+    if (c.result == 2 && c.keys == down(1)) {
       EXPECT_EQ(sheet.row_texts[0], name_before);
+    }
+    if (c.keys == entry("d1n914")) {
+      EXPECT_EQ(sheet.row_texts[0], "D1N914");
     }
   }
 }
@@ -449,19 +501,60 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
         kLeave}});
 }
 
-TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
+// IMAX typed as 0 makes the hold row refused on every pass (its default is
+// half of IMAX). Each way out works: Esc leaves the device, F4 clears the
+// entries, and a new IMAX typed at once is kept and ends the refusals.
+TEST_F(WorksheetScreenTest, ARefusalOnEveryPassCanBeLeft) {
+  const std::string refusal = "LAST ENTRY CAUSED A PROGRAM ERROR";
+  struct Case {
+    const char* name;
+    Keys way_out;       // typed on the screen the refusal shows
+    Keys after;         // for a stage the refusal shows again
+    bool leaves;        // the device is left at once
+  } const kCases[] = {
+      {"Esc leaves the device", kLeave, {}, true},
+      {"F4 clears the entries", ext(kF4), {}, false},
+      {"a new IMAX ends it", up(1), {kEnter}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    std::vector<Stage> stages = {
+        {[&] { EXPECT_TRUE(line_has(21, refusal)) << con.screen_text(); }, {kEnter}},
+        {[&] { EXPECT_EQ(sheet.current_field, 7); }, c.way_out},
+    };
+    if (!c.after.empty()) {
+      // Up is a cursor move: the refusal comes again, the cursor stays on
+      // IMAX, and what is typed there now is stored.
+      stages.push_back({[&] { EXPECT_TRUE(line_has(21, refusal)); }, c.after});
+      stages.push_back({[&] { EXPECT_EQ(sheet.current_field, 6); }, entry("40")});
+    }
+    if (!c.leaves) {
+      stages.push_back({[&] {
+                          EXPECT_FALSE(line_has(21, refusal)) << con.screen_text();
+                          EXPECT_NE(sheet.values[6], 0);
+                        },
+                        kLeave});
+    }
+    run(down(6) + entry("0"), stages);
+  }
+}
+
+// A refusal: the notice, then the pass again, and the screen on the refused
+// row, which shows the default it returned to (not the refused text).
+TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
   run(down(7) + entry("50"),
       {{[&] {
           EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text();
         },
         {kEnter}},
        {[&] {
-          // The screen shown from within the refused pass.
           EXPECT_EQ(sheet.current_field, 7);
           EXPECT_EQ(con.where_y(), line_of(7));
           EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(cell(7), "7.5      ");  // the cursor's edit text of the default
           EXPECT_EQ(sheet.entered[7], 0);
-          EXPECT_TRUE(screen.relabel_pending);
+          EXPECT_FALSE(screen.relabel_pending);
         },
         down(1)},
        {[&] {
@@ -469,7 +562,6 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
           EXPECT_EQ(cell(7), "    7.500");
           EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
           EXPECT_EQ(sheet.current_field, 8);
-          EXPECT_FALSE(screen.relabel_pending);
         },
         kLeave}});
 }
