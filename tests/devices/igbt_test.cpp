@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -671,6 +673,32 @@ TEST_F(IgbtScreenTest, ARefusalOnEveryPassCanBeLeft) {
     };
     run(keys_of({ext(platform::kDown, 16), typed("1")}), stages);
   }
+}
+
+// The command line: the default subcircuit in 34 lines; Coes 1 pF is
+// refused on every pass, which ends the run with status 1 and the refusal
+// told once.
+TEST(IgbtBatch, DefaultSubcircuitAndTheRefusalOnEveryPass) {
+  auto lines_of = [](const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  std::ostringstream out, err;
+  EXPECT_EQ(batch::run_batch({"igbt"}, out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  const std::vector<std::string> listing = lines_of(out.str());
+  ASSERT_EQ(listing.size(), 34u);
+  EXPECT_EQ(listing[33], ".ENDS");
+
+  std::ostringstream refused_out, refused_err;
+  EXPECT_EQ(batch::run_batch({"igbt", "Coes=1"}, refused_out, refused_err), 1);
+  EXPECT_EQ(refused_out.str(), "");
+  int refusals = 0;
+  for (const std::string& line : lines_of(refused_err.str()))
+    if (line.find(worksheet::kRejectMessage) != std::string::npos) ++refusals;
+  EXPECT_EQ(refusals, 1) << refused_err.str();
 }
 
 }  // namespace

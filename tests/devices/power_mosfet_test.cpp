@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -533,6 +535,20 @@ TEST_F(PowerMosfetLongLine, ANewNameRegeneratesTheSubcircuit) {
   std::string appended;
   for (const std::string& line : listing()) appended += line + "\r\n";
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + appended + "**********\r\n");
+}
+
+// The command line: the default subcircuit, 25 lines, and nothing on the
+// error stream.
+TEST(PowerMosfetBatch, DefaultSubcircuit) {
+  std::ostringstream out, err;
+  EXPECT_EQ(batch::run_batch({"power-mosfet"}, out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  std::istringstream lines(out.str());
+  std::vector<std::string> listing;
+  for (std::string line; std::getline(lines, line);) listing.push_back(line);
+  ASSERT_EQ(listing.size(), 25u);
+  EXPECT_EQ(listing[1], "*SYM=POWMOSN");
+  EXPECT_EQ(listing[24], ".ENDS ");
 }
 
 }  // namespace
