@@ -177,6 +177,9 @@ std::string text_problem(int row, const std::string& text) {
     return platform::format_text("at most %d characters", worksheet::kCellWidth);
   if (text.size() > 1 && text.find_first_of("{|}~", 1) != std::string::npos)
     return "'{', '|', '}' and '~' can only be typed as the first character";
+  if (const worksheet::ChoiceRow* choice = worksheet::choice_row(row);
+      choice != nullptr && worksheet::choice_code(*choice, text) == 0)
+    return "one of " + worksheet::choice_names(*worksheet::current_kind, row);
   return worksheet::entry_problem(row, text);
 }
 

@@ -1,20 +1,23 @@
 #include "devices/device_table.h"
 
 #include "devices/bjt.h"
+#include "devices/darlington.h"
 #include "devices/diode.h"
 #include "devices/igbt.h"
 #include "devices/jfet.h"
 #include "devices/mosfet.h"
+#include "devices/power_bjt.h"
 #include "devices/power_mosfet.h"
+#include "devices/zener.h"
 
 namespace devices {
 
 const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DIODE", &kDiode},
-    {"ZENER DIODE", nullptr},
+    {"ZENER DIODE", &kZener},
     {"BJT", &kBjt},
-    {"POWER BJT", nullptr},
-    {"DARLINGTON BJT", nullptr},
+    {"POWER BJT", &kPowerBjt},
+    {"DARLINGTON BJT", &kDarlington},
     {"JFET", &kJfet},
     {"MOSFET", &kMosfet},
     {"POWER MOSFET", &kPowerMosfet},

@@ -4,6 +4,7 @@
 
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
+#include "platform/text.h"
 #include "shell/device_menu.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
@@ -66,6 +67,28 @@ const ChoiceRow* choice_row(int k) {
   for (const ChoiceRow* choice = current_kind->choices; choice->row != -1; ++choice)
     if (choice->row == k) return choice;
   return nullptr;
+}
+
+int choice_code(const ChoiceRow& choice, std::string_view text) {
+  int code = 0;
+  for (int i = 0; i < choice.count; ++i)
+    if (platform::starts_with_nocase(text, choice.alternatives[i].text)) code = choice.alternatives[i].code;
+  return code;
+}
+
+std::string choice_names(const DeviceKind& kind, int k) {
+  const std::string label = kind.rows[k].label;
+  const size_t close = label.rfind(')');
+  const size_t open = close == std::string::npos ? std::string::npos : label.rfind('(', close);
+  if (open != std::string::npos) return label.substr(open + 1, close - open - 1);
+  std::string names;
+  if (const ChoiceRow* choice = choice_row(k)) {
+    for (int i = 0; i < choice->count; ++i) {
+      if (i > 0) names += '/';
+      names += choice->alternatives[i].text;
+    }
+  }
+  return names;
 }
 
 double row_value(int k, long double default_value) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "worksheet/worksheet.h"
 
@@ -57,6 +58,17 @@ extern const DeviceKind* current_kind;
 
 // The choice row k of the current device, or nullptr when row k is none.
 const ChoiceRow* choice_row(int k);
+
+// The code a typed text selects in a choice row: every alternative the text
+// begins with (over the alternative's length, in any case), the later ones
+// over the earlier; 0 when it names none.
+// choice_code(bjt type row, "sip") -> 4; choice_code(bjt type row, "si") -> 0
+int choice_code(const ChoiceRow& choice, std::string_view text);
+
+// The choices of row k as its label offers them ("GeNPN/GePNP/SiNPN/SiPNP"
+// from "Type (GeNPN/GePNP/SiNPN/SiPNP)", what its label's last parentheses
+// hold), else its alternatives joined by "/".
+std::string choice_names(const DeviceKind& kind, int k);
 
 // Runs the protocol for a device until the user leaves it (or, in
 // save-regeneration, until its listing is built).

@@ -51,6 +51,11 @@ std::string entry_problem(int k, std::string_view text) {
   return "";
 }
 
+std::string choice_notice(int k) {
+  const std::string names = current_kind != nullptr ? choice_names(*current_kind, k) : "";
+  return "NO SUCH CHOICE - TYPE ONE OF  " + names;
+}
+
 void begin_recomputation() {
   sheet.notices_shown.clear();
   sheet.notices_before_pass = 0;

@@ -71,6 +71,10 @@ constexpr const char* kAsciiOnlyMessage = "ONLY PLAIN ASCII CHARACTERS CAN BE ST
 constexpr const char* kSemicolonMessage = "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE";
 constexpr const char* kNameCharsMessage = "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;";
 
+// The notice for a text that matches none of a choice row's alternatives:
+// "NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP".
+std::string choice_notice(int k);
+
 // A recomputation begins (the screen returned): every notice may be shown
 // again once.
 void begin_recomputation();

@@ -557,12 +557,13 @@ TEST_F(JfetScreenTest, ChoiceRowsAndTheNotApplicableRow) {
         },
         keys_to(-1, "x")},
        {[&] {
-          EXPECT_EQ(cell(2), "N        ");
-          EXPECT_EQ(sheet.entered[2], 1);
-          EXPECT_NE(sheet.listing.lines[1].find(" NJF "), std::string::npos);
+          // A text that names no channel keeps P, with a notice.
+          EXPECT_EQ(cell(2), "P        ");
+          EXPECT_EQ(sheet.entered[2], 2);
+          EXPECT_NE(sheet.listing.lines[1].find(" PJF "), std::string::npos);
         },
         {}}});
-  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(notices, std::vector<std::string>{"NO SUCH CHOICE - TYPE ONE OF  N/P"});
 }
 
 // A depletion VGS(off) typed without its sign shows the minus after the

@@ -512,7 +512,8 @@ TEST_F(MosfetScreenTest, ChoiceRowsSetTheSignOfTheThreshold) {
           EXPECT_EQ(cell(7), "    2.100");
         },
         {}}});
-  EXPECT_TRUE(notices.empty());
+  // The "x" named no mode: the row kept Enh, with a notice.
+  EXPECT_EQ(notices, std::vector<std::string>{"NO SUCH CHOICE - TYPE ONE OF  E/D"});
 }
 
 // Fifteen form lines for eighteen rows: at the end the last form line stays

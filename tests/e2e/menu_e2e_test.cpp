@@ -39,7 +39,7 @@ int highlighted(const Capture& cap) {
 }
 
 TEST(MenuEndToEnd, MoveHighlightToggleColoursAndExit) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
 
   TmuxSession tmux;
   ASSERT_FALSE(tmux.folder().empty());
@@ -118,6 +118,7 @@ namespace {
 // NO_COLOR starts in monochrome; too small a terminal shows its notice and
 // Esc there ends the program as a confirmed exit would.
 TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
   TmuxSession tmux;
   ASSERT_FALSE(tmux.folder().empty());
   std::error_code ec;

@@ -265,24 +265,36 @@ TEST_F(WorksheetScreenTest, RetypingTheShownValueMarksTheRowWithoutRecomputing) 
 }
 
 TEST_F(WorksheetScreenTest, ChoiceRows) {
+  // A text that names no material keeps the row as it was (here not
+  // entered, Si) and a notice lists the choices.
   struct Case {
     const char* typed;
     int code;
     const char* shown;
+    bool refused;
   } const kCases[] = {
-      {"germanium", 2, "Ge"}, {"GaAs", 3, "GaAs"}, {"si", 1, "Si"},
-      {"x", 1, "Si"},         {"g", 1, "Si"},      {"  ge", 1, "Si"},
+      {"germanium", 2, "Ge", false}, {"GaAs", 3, "GaAs", false}, {"si", 1, "Si", false},
+      {"x", 0, "Si", true},          {"g", 0, "Si", true},       {"  ge", 0, "Si", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
     start_fresh(kBt);
-    run(down(2) + entry(c.typed), {{[&] {
-                                      EXPECT_EQ(sheet.entered[2], c.code);
-                                      EXPECT_EQ(sheet.row_texts[2], c.shown);
-                                      EXPECT_EQ(cell(2).substr(0, 4),
-                                                std::string(c.shown).append(4, ' ').substr(0, 4));
-                                    },
-                                    kLeave}});
+    std::vector<Stage> stages;
+    if (c.refused) {
+      stages.push_back({[&] {
+                          EXPECT_TRUE(line_has(21, "NO SUCH CHOICE - TYPE ONE OF  Si, Ge, GaAs"))
+                              << con.screen_text();
+                        },
+                        {kEnter}});
+    }
+    stages.push_back({[&] {
+                        EXPECT_EQ(sheet.entered[2], c.code);
+                        EXPECT_EQ(sheet.row_texts[2], c.shown);
+                        EXPECT_EQ(cell(2).substr(0, 4),
+                                  std::string(c.shown).append(4, ' ').substr(0, 4));
+                      },
+                      kLeave});
+    run(down(2) + entry(c.typed), stages);
   }
 }
 
