@@ -3,9 +3,11 @@
 #include "devices/bjt.h"
 #include "devices/darlington.h"
 #include "devices/diode.h"
+#include "devices/igbt.h"
 #include "devices/jfet.h"
 #include "devices/mosfet.h"
 #include "devices/power_bjt.h"
+#include "devices/power_mosfet.h"
 #include "devices/zener.h"
 
 namespace devices {
@@ -18,8 +20,8 @@ const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DARLINGTON BJT", &kDarlington},
     {"JFET", &kJfet},
     {"MOSFET", &kMosfet},
-    {"POWER MOSFET", nullptr},
-    {"IGBT", nullptr},
+    {"POWER MOSFET", &kPowerMosfet},
+    {"IGBT", &kIgbt},
     {"SCR", nullptr},
     {"TRIAC", nullptr},
     {"SIDAC", nullptr},

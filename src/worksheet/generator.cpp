@@ -121,6 +121,7 @@ void run_generator(const DeviceKind& kind) {
   begin_recomputation();
   screen.leave_requested = false;
   for (;;) {
+    begin_pass();
     if (kind.pass() == PassResult::restart) {
       // A refusal that showed the screen: Esc there leaves the device.
       if (screen.leave_requested) break;

@@ -52,8 +52,10 @@ struct Worksheet {
   // the batch command's notices).
   int notice_row = 0;
   // The notices (text, row) shown since the recomputation began; each is
-  // shown once per recomputation.
+  // shown once per recomputation, unless one pass gives it twice (a value
+  // replaced, then replaced again by a later check of the same row).
   std::vector<std::pair<std::string, int>> notices_shown;
+  size_t notices_before_pass = 0;  // of notices_shown, those of earlier passes
 };
 
 extern Worksheet sheet;
@@ -76,6 +78,10 @@ std::string choice_notice(int k);
 // A recomputation begins (the screen returned): every notice may be shown
 // again once.
 void begin_recomputation();
+
+// A pass begins: the notices of the passes before it in this recomputation
+// are not shown again.
+void begin_pass();
 
 // Shows the adjustment notice, then values[k] = v, current_field = k and
 // every row from k on returns to its default. Returns the key of the notice.
