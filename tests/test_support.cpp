@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "shell/app_config.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 
 namespace testing_support {
 

@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"

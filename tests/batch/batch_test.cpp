@@ -287,3 +287,22 @@ TEST(Batch, AFailedWriteIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The batch command never draws on a terminal: it neither links nor loads
+// the curses libraries.
+TEST(Batch, NoCursesLibraryIsLoaded) {
+  const std::string command = "ldd " + std::string(ZV_GEN_BINARY) + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
+  EXPECT_EQ(out.find("curses"), std::string::npos) << out;
+  EXPECT_EQ(out.find("tinfo"), std::string::npos) << out;
+}
+
+}  // namespace

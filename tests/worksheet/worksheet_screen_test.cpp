@@ -10,7 +10,7 @@
 #include "platform/keys.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "test_device.h"
 #include "test_support.h"
