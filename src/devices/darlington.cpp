@@ -119,9 +119,9 @@ void text_rows() {
   // The substrate diode is there unless refused, the input diode only when
   // asked for.
   fit.substrate_diode = sheet.entered[kSubstrateDiode] != kNo;
-  sheet.row_texts[kSubstrateDiode] = fit.substrate_diode ? "Y" : "N";
+  worksheet::set_row_text(kSubstrateDiode, fit.substrate_diode ? "Y" : "N");
   fit.input_diode = sheet.entered[kInputDiode] == kYes;
-  sheet.row_texts[kInputDiode] = fit.input_diode ? "Y" : "N";
+  worksheet::set_row_text(kInputDiode, fit.input_diode ? "Y" : "N");
 }
 
 worksheet::PassResult pass() {

@@ -128,7 +128,7 @@ void text_rows() {
   worksheet::default_part_name("IRGBC40U");
   worksheet::carry_manufacturer();
   model.p_channel = sheet.entered[kChannel] == kChoiceP;
-  sheet.row_texts[kChannel] = model.p_channel ? "P" : "N";
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
   worksheet::carry_note(kNote);
 }
 

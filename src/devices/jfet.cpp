@@ -99,7 +99,7 @@ void text_rows() {
   worksheet::carry_manufacturer();
   model.p_channel = sheet.entered[kChannel] == kCodeP;
   model.enhancement = sheet.entered[kMode] == kCodeEnhancement;
-  sheet.row_texts[kChannel].assign(1, model.p_channel ? 'P' : 'N');
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
   sheet.row_texts[kMode] = model.enhancement ? "Enh" : "Depl";
   worksheet::carry_note(kNote);
 }

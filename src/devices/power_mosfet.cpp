@@ -109,7 +109,7 @@ void text_rows() {
   worksheet::default_part_name("MP15N06E");
   worksheet::carry_manufacturer();
   model.p_channel = sheet.entered[kChannel] == kChoiceP;
-  sheet.row_texts[kChannel] = model.p_channel ? "P" : "N";
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
   sheet.row_texts[kMode] = sheet.entered[kMode] == kChoiceDepl ? "Depl" : "Enh";
   worksheet::carry_note(kNote);
 }

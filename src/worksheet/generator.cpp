@@ -96,6 +96,8 @@ double row_value(int k, long double default_value) {
   return sheet.values[k];
 }
 
+void set_row_text(int k, const char* text) { sheet.row_texts[k] = text; }
+
 void default_part_name(const char* name) {
   if (!is_entered(0)) sheet.row_texts[0] = name;
 }

@@ -83,6 +83,11 @@ std::string label_line(const RowSpec& row, int cell_width);
 double row_value(int k, long double default_value);
 inline bool is_entered(int k) { return sheet.entered[k] != 0; }
 
+// Writes the text of a text or choice row ("P", "Enh"). Kept out of line:
+// g++ 12 warns wrongly (-Wrestrict) about a one-letter literal assigned in
+// place.
+void set_row_text(int k, const char* text);
+
 // Row 0: the device's default part name unless entered.
 void default_part_name(const char* name);
 // Row 1: last_manufacturer unless entered; then last_manufacturer = row 1.

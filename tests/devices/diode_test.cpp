@@ -388,25 +388,32 @@ TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
 
 // Figures that break a function of the fit: each is reported with its kind
 // and every number in the model lines stays finite.
+// g++ 12 warns wrongly (-Wmaybe-uninitialized) about the destruction of the
+// vectors of this static table; no other compiler or version does.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+struct MathCase {
+  const char* name;
+  Edit edit;
+  std::vector<std::string> notices;
+  const char* fragment;
+};
+const MathCase kMathCases[] = {
+    // N a few 1E-8: the exponent of IS runs out of range, and IM divided
+    // by the largest number falls below the smallest.
+    {"VL just below the value that leaves N at 0",
+     {{{6, 0.5}, {5, 1}, {7, 0.50000336}, {8, 0.47900014012}}, 1},
+     {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
+     "(IS=0 "},
+    // 1 + VJ / 0.75 is negative: no real power.
+    {"VJ below -0.75 V",
+     {{{14, -1}}, 1},
+     {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
+     "+ CJO=0 "},
+};
+
 TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
-  struct MathCase {
-    const char* name;
-    Edit edit;
-    std::vector<std::string> notices;
-    const char* fragment;
-  } kMathCases[] = {
-      // N a few 1E-8: the exponent of IS runs out of range, and IM divided
-      // by the largest number falls below the smallest.
-      {"VL just below the value that leaves N at 0",
-       {{{6, 0.5}, {5, 1}, {7, 0.50000336}, {8, 0.47900014012}}, 1},
-       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
-       "(IS=0 "},
-      // 1 + VJ / 0.75 is negative: no real power.
-      {"VJ below -0.75 V",
-       {{{14, -1}}, 1},
-       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
-       "+ CJO=0 "},
-  };
   for (const MathCase& c : kMathCases) {
     SCOPED_TRACE(c.name);
     SetUp();  // a fresh program state for each case

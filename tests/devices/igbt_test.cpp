@@ -586,7 +586,10 @@ std::vector<int> keys_of(std::initializer_list<std::vector<int>> parts) {
 }
 std::vector<int> ext(int code, int times = 1) {
   std::vector<int> keys;
-  for (int i = 0; i < times; ++i) keys.insert(keys.end(), {0, code});
+  for (int i = 0; i < times; ++i) {
+    keys.push_back(0);
+    keys.push_back(code);
+  }
   return keys;
 }
 std::vector<int> typed(const std::string& text) {

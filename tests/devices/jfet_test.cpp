@@ -487,8 +487,14 @@ class JfetScreenTest : public testing_support::ProgramTest {
 
 std::vector<int> keys_to(int rows_down, const std::string& typed) {
   std::vector<int> keys;
-  for (int i = 0; i < rows_down; ++i) keys.insert(keys.end(), {0, platform::kDown});
-  for (int i = 0; i < -rows_down; ++i) keys.insert(keys.end(), {0, platform::kUp});
+  for (int i = 0; i < rows_down; ++i) {
+    keys.push_back(0);
+    keys.push_back(platform::kDown);
+  }
+  for (int i = 0; i < -rows_down; ++i) {
+    keys.push_back(0);
+    keys.push_back(platform::kUp);
+  }
   keys.insert(keys.end(), typed.begin(), typed.end());
   keys.push_back(platform::kEnter);
   return keys;

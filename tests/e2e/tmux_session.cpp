@@ -65,7 +65,7 @@ struct Rendition {
       } else if (v == 38 || v == 48) {
         std::string colour;
         if (i + 2 < p.size() && p[i + 1] == 5) {
-          colour = "c" + std::to_string(p[i + 2]);
+          colour = std::to_string(p[i + 2]).insert(0, 1, 'c');
           i += 2;
         } else if (i + 4 < p.size() && p[i + 1] == 2) {
           colour = "rgb" + std::to_string(p[i + 2]) + "," + std::to_string(p[i + 3]) + "," +

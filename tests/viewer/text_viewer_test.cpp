@@ -38,7 +38,7 @@ std::string number_text(int i) { return platform::format_text("%02d", i); }
 // "L00\r\nL01\r\n..." : count numbered lines with CR LF ends.
 std::string numbered_lines(int count, const char* prefix = "L") {
   std::string text;
-  for (int i = 0; i < count; ++i) text += prefix + number_text(i) + "\r\n";
+  for (int i = 0; i < count; ++i) text.append(prefix).append(number_text(i)).append("\r\n");
   return text;
 }
 
@@ -92,8 +92,6 @@ class TextViewerTest : public testing_support::ProgramTest {
 
   testing_support::TempFolder folder;
 };
-
-constexpr Key kNoKey{false, 0};
 
 TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
   struct Case {
