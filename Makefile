@@ -32,5 +32,12 @@ test:
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# Removes what the last install put in place (CMake lists it in
+# build/install_manifest.txt).
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+	rm -f build/install_manifest.txt
+
 clean:
 	rm -rf build build-test run

@@ -1,20 +1,24 @@
 #include "batch/batch.h"
 
-#include <cstdio>
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
 #include "devices/device_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
@@ -28,29 +32,45 @@ using worksheet::sheet;
 
 constexpr const char* kUsage =
     "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--json] [--no-specs] [--date]\n"
+    "       zentravi-gen --help [DEVICE]\n"
+    "       zentravi-gen --version\n"
     "\n"
     "Builds the SPICE model of one device from data-sheet figures, exactly as\n"
     "the ZENTRAVI worksheet would: each ROW=TEXT is typed into its row and\n"
-    "confirmed with Enter, in the order given; every other row keeps its default.\n"
+    "confirmed with Enter, in the order given. The cursor is put on the row\n"
+    "directly, so every entry causes exactly one recomputation (for the diode\n"
+    "with its five silent fitting passes), whatever row came before it. Every\n"
+    "other row keeps its default.\n"
     "\n"
     "  DEVICE     diode, zener-diode, bjt, power-bjt, darlington-bjt, jfet, mosfet,\n"
     "             power-mosfet, igbt, scr, triac, sidac (any case; blank, '-' or\n"
     "             '_' between words)\n"
     "  ROW        the row number, or the row's short name: the symbol its label\n"
-    "             ends with (IF, VM, trr ...; ICsat and ICon for the BJT's two IC\n"
-    "             rows), or name, manufacturer, note, type\n"
-    "  TEXT       what you would type into the cell (a number in the row's unit,\n"
-    "             or a text)\n"
+    "             ends with (IF, VM, trr ...), or name, manufacturer, note, type;\n"
+    "             any case, parentheses optional (VCEsat for VCE(SAT));\n"
+    "             zentravi-gen --help DEVICE lists them\n"
+    "  TEXT       what you would type into the cell: a number in the row's unit,\n"
+    "             or a text; at most 9 plain ASCII characters\n"
     "\n"
-    "  --rows     after the listing, a table of every row and its value\n"
-    "  --json     one JSON object: device, rows, listing and notices\n"
-    "  --no-specs leave the data summary out of the *SRC= line\n"
-    "  --date     put the month/year into the *SRC= line\n"
-    "  --help     this text\n"
+    "  --rows         after the listing, a table of every row and its value\n"
+    "  --json         one JSON object: device, rows, listing and notices\n"
+    "  --no-specs     leave the data summary out of the *SRC= line\n"
+    "  --date         put the month/year into the *SRC= line\n"
+    "  -h, --help     this text; with a DEVICE, that device's rows\n"
+    "  -V, --version  the program's name and version\n"
+    "  --             ends the options\n"
     "\n"
     "The listing goes to standard output, the worksheet's notices to standard\n"
-    "error. Exit status: 0 done; 1 a row is refused on every pass (or the\n"
-    "worksheet never comes to rest); 2 a wrong device, row or argument.\n";
+    "error, each once per entry and naming the entry that caused it. Exit\n"
+    "status: 0 done; 1 a row is refused on every pass (or the worksheet never\n"
+    "comes to rest), or the output could not be written; 2 a wrong device, row\n"
+    "or argument.\n";
+
+constexpr const char* kPrefix = "zentravi-gen: ";
+
+// The script gives up after this many steps: no real run comes near it
+// (one step per entry, a few more after a refusal or a computational error).
+constexpr int kMaxSteps = 2000;
 
 struct Options {
   bool rows = false;
@@ -58,6 +78,7 @@ struct Options {
   bool no_specs = false;
   bool date = false;
   bool help = false;
+  bool version = false;
   std::string device;
   std::vector<std::pair<std::string, std::string>> entries;  // ROW, TEXT as given
 };
@@ -65,31 +86,33 @@ struct Options {
 struct Entry {
   int row;
   std::string text;
+  std::string given;  // "ROW=TEXT" as on the command line
 };
 
 struct Notice {
   int row;
   std::string text;
+  int entry;  // index of the entry that caused it; -1 the defaults
 };
 
-// Thrown from the key provider to end the run from inside the worksheet.
+// Thrown from the script to end the run from inside the worksheet.
 struct Stop {
   bool runaway;  // the worksheet never came to rest (a fault of the program)
 };
 
 // What the scripted run has seen so far. One instance per run_batch call,
-// reached from the notice sink (a plain function) through this pointer.
+// reached from the script and the notice sink (plain functions) through
+// this pointer.
 struct Run {
   const worksheet::DeviceKind* kind = nullptr;
   std::vector<Entry> entries;
   size_t next_entry = 0;
   std::vector<Notice> notices;
-  int refused_row = -1;             // row of the last refusal
-  size_t entries_at_refusal = 0;    // next_entry when it happened
-  bool refused_again = false;       // the same row refused with no entry between
-  bool leaving = false;             // every entry typed: Esc from now on
-  int idle_keys = 0;                // do-nothing keys given since the last entry
-  int provider_calls = 0;
+  int refused_row = -1;           // row of the last refusal
+  size_t entries_at_refusal = 0;  // next_entry when it happened
+  bool refused_again = false;     // the same row refused with no entry between
+  int reloads = 0;                // recomputations asked since the last entry
+  int steps = 0;
 };
 Run* active_run = nullptr;
 
@@ -118,6 +141,15 @@ std::optional<int> find_device(const std::string& name) {
   return std::nullopt;
 }
 
+// A row name as it is compared: upper case, without parentheses, so that
+// "VCEsat" names the row "VCE(SAT)" and no shell quoting is needed.
+std::string row_key(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != '(' && c != ')') key += c;
+  return platform::to_upper(key);
+}
+
 std::optional<int> find_row(const worksheet::DeviceKind& kind, const std::string& name) {
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
     if (name.size() > 3) return std::nullopt;
@@ -125,98 +157,122 @@ std::optional<int> find_row(const worksheet::DeviceKind& kind, const std::string
     if (k <= kind.last_field) return k;
     return std::nullopt;
   }
+  const std::string wanted = row_key(name);
   for (int k = 0; k <= kind.last_field; ++k)
-    if (platform::equals_nocase(name, kind.rows[k].short_name)) return k;
+    if (wanted == row_key(kind.rows[k].short_name)) return k;
   return std::nullopt;
-}
-
-// Parses the arguments; returns an error text, or "" when they are fine.
-std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  for (const std::string& a : args) {
-    if (a == "--rows") {
-      options.rows = true;
-    } else if (a == "--json") {
-      options.json = true;
-    } else if (a == "--no-specs") {
-      options.no_specs = true;
-    } else if (a == "--date") {
-      options.date = true;
-    } else if (a == "--help" || a == "-h") {
-      options.help = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return "unknown option '" + a + "'";
-    } else if (options.device.empty()) {
-      options.device = a;
-    } else {
-      size_t eq = a.find('=');
-      if (eq == std::string::npos || eq == 0) return "expected ROW=TEXT, got '" + a + "'";
-      options.entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
-    }
-  }
-  if (!options.help && options.device.empty()) return "no device given";
-  return "";
 }
 
 const char* row_name(const worksheet::DeviceKind& kind, int row) {
   return (row >= 0 && row <= kind.last_field) ? kind.rows[row].short_name : "?";
 }
 
+// Why TEXT cannot be typed into the row, or "" when it can: the cell holds
+// nine characters of plain ASCII, the field editor takes "{", "|", "}" and
+// "~" only as the first character, and the row's own rules apply.
+std::string text_problem(int row, const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 32 || c == 127) return "control characters cannot be typed into a cell";
+  if (text.size() > static_cast<size_t>(worksheet::kCellWidth))
+    return platform::format_text("at most %d characters", worksheet::kCellWidth);
+  if (text.size() > 1 && text.find_first_of("{|}~", 1) != std::string::npos)
+    return "'{', '|', '}' and '~' can only be typed as the first character";
+  if (const worksheet::ChoiceRow* choice = worksheet::choice_row(row);
+      choice != nullptr && worksheet::choice_code(*choice, text) == 0)
+    return "one of " + worksheet::choice_names(*worksheet::current_kind, row);
+  return worksheet::entry_problem(row, text);
+}
+
+// Parses the arguments with getopt_long; returns an error text, or "" when
+// they are fine.
+std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
+  enum { kRows = 256, kJson, kNoSpecs, kDate };
+  static const option kLong[] = {
+      {"rows", no_argument, nullptr, kRows},     {"json", no_argument, nullptr, kJson},
+      {"no-specs", no_argument, nullptr, kNoSpecs}, {"date", no_argument, nullptr, kDate},
+      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back("zentravi-gen");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  optind = 0;  // a fresh scan on every call
+  opterr = 0;
+  std::string problem;
+  for (int c; problem.empty() &&
+              (c = getopt_long(static_cast<int>(storage.size()), argv.data(), "hV", kLong, nullptr)) != -1;) {
+    switch (c) {
+      case kRows: options.rows = true; break;
+      case kJson: options.json = true; break;
+      case kNoSpecs: options.no_specs = true; break;
+      case kDate: options.date = true; break;
+      case 'h': options.help = true; break;
+      case 'V': options.version = true; break;
+      default:
+        problem = "unknown option '" + std::string(argv[optind - 1]) + "'";
+        break;
+    }
+  }
+  if (!problem.empty()) return problem;
+  for (int i = optind; i < static_cast<int>(storage.size()); ++i) {
+    const std::string a = argv[i];  // getopt_long put the options first
+    if (options.device.empty()) {
+      options.device = a;
+      continue;
+    }
+    size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) return "expected ROW=TEXT, got '" + a + "'";
+    options.entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+  }
+  if (!options.help && !options.version && options.device.empty()) return "no device given";
+  return "";
+}
+
 void collect_notice(const std::string& text) {
   Run& run = *active_run;
   const int row = sheet.notice_row;
-  run.notices.push_back(Notice{row, text});
+  const int entry = static_cast<int>(run.next_entry) - 1;
   if (text == worksheet::kRejectMessage) {
     if (row == run.refused_row && run.next_entry == run.entries_at_refusal) run.refused_again = true;
     run.refused_row = row;
     run.entries_at_refusal = run.next_entry;
   }
+  // Each distinct notice of one entry is reported once.
+  for (const Notice& n : run.notices)
+    if (n.entry == entry && n.row == row && n.text == text) return;
+  run.notices.push_back(Notice{row, text, entry});
 }
 
-// Called whenever the worksheet waits for a key: the cursor rests in the
-// cell of row current_field (or, after the last entry, a save question may
-// be open). Gives one step of the script at a time, so that a refusal or an
-// adjustment that moves the cursor is followed from where it really is.
-bool next_keys(platform::MemoryConsole& con) {
+// The worksheet waits for the user: the next entry, typed into its row.
+worksheet::ScriptStep next_step() {
+  using Action = worksheet::ScriptStep::Action;
   Run& run = *active_run;
   if (run.refused_again) throw Stop{false};
-  if (++run.provider_calls > 100000) throw Stop{true};
-  if (run.leaving) {
-    con.push_key(platform::kEsc);  // Esc again answers the save question
-    return true;
+  if (++run.steps > kMaxSteps) throw Stop{true};
+  if (worksheet::screen.relabel_pending && run.reloads < 2) {
+    // A computational error or a refusal asks for a recomputation at the
+    // next key: do it before the next entry (or before leaving), so the
+    // listing follows the rows as they now stand.
+    ++run.reloads;
+    return {Action::recompute, 0, ""};
   }
-  if (worksheet::screen.relabel_pending && run.idle_keys < 2) {
-    // A computational error asks for a recomputation at the next key, which
-    // would also drop what that key typed: give one that does nothing, so
-    // the listing is recomputed and the next entry is taken.
-    ++run.idle_keys;
-    con.push_ext(platform::kF10);
-    return true;
-  }
-  if (run.next_entry >= run.entries.size()) {
-    run.leaving = true;
-    con.push_key(platform::kEsc);  // leave the worksheet
-    return true;
-  }
-  const Entry& entry = run.entries[run.next_entry];
-  const int at = sheet.current_field;
-  if (at < entry.row) {
-    con.push_ext(platform::kDown);
-  } else if (at > entry.row) {
-    con.push_ext(platform::kUp);
-  } else {
-    con.push_text(entry.text);
-    con.push_key(platform::kEnter);
-    ++run.next_entry;
-    run.idle_keys = 0;
-  }
-  return true;
+  if (run.next_entry >= run.entries.size()) return {Action::leave, 0, ""};
+  const Entry& entry = run.entries[run.next_entry++];
+  run.reloads = 0;
+  return {Action::entry, entry.row, entry.text};
 }
 
 void set_start_dates(bool with_date) {
-  const platform::Date d = platform::today();
-  shell::app_config.full_date = platform::format_text("%02d-%02d-%02d", d.month, d.day, d.year % 100);
-  shell::app_config.month_year = platform::format_text("%02d/%02d", d.month, d.year % 100);
   shell::app_config.include_date = with_date ? 1 : 0;
+  if (with_date) {
+    const platform::Date d = platform::today();
+    shell::app_config.month_year = platform::format_text("%02d/%02d", d.month, d.year % 100);
+  }
   shell::update_date_text();
 }
 
@@ -233,24 +289,11 @@ std::string trimmed(std::string s) {
   return s.substr(a, b - a + 1);
 }
 
-std::string json_string(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          out += platform::format_text("\\u%04x", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+std::string notice_line(const worksheet::DeviceKind& kind, const Run& run, const Notice& n) {
+  std::string line = platform::format_text("%srow %d (%s): %s", kPrefix, n.row, row_name(kind, n.row),
+                                           n.text.c_str());
+  if (n.entry >= 0) line += " (after " + run.entries[n.entry].given + ")";
+  return line + "\n";
 }
 
 void write_rows_table(const worksheet::DeviceKind& kind, std::ostream& out) {
@@ -263,75 +306,55 @@ void write_rows_table(const worksheet::DeviceKind& kind, std::ostream& out) {
   }
 }
 
-void write_json(const worksheet::DeviceKind& kind, const std::vector<Notice>& notices,
-                std::ostream& out) {
-  out << "{\n  \"device\": " << json_string(devices::kind_name(kind.device_index)) << ",\n";
-  out << "  \"rows\": [\n";
+// --help DEVICE: every row's number, name, unit, default and label.
+void write_device_rows(const worksheet::DeviceKind& kind, std::ostream& out) {
+  out << platform::format_text("%s rows (zentravi-gen %s ROW=TEXT ...):\n\n",
+                               devices::kind_name(kind.device_index),
+                               cli_device_name(devices::kind_name(kind.device_index)).c_str());
+  out << platform::format_text("%3s  %-12s %-6s %-11s %s\n", "row", "name", "unit", "default", "label");
   for (int k = 0; k <= kind.last_field; ++k) {
-    const worksheet::RowSpec& r = kind.rows[k];
-    out << "    {\"row\": " << k << ", \"name\": " << json_string(r.short_name)
-        << ", \"label\": " << json_string(r.label) << ", \"unit\": " << json_string(r.unit)
-        << ", \"value\": ";
-    if (k <= kind.last_text_row) {
-      out << json_string(sheet.row_texts[k]);
-    } else {
-      out << platform::format_text("%.17g", sheet.values[k]);
-    }
-    out << ", \"cell\": " << json_string(trimmed(worksheet::cell_text(k)))
-        << ", \"entered\": " << sheet.entered[k] << ", \"state\": " << json_string(state_of(k))
-        << "}" << (k < kind.last_field ? "," : "") << "\n";
+    const std::string label = trimmed(kind.rows[k].label);
+    out << platform::format_text("%3d  %-12s %-6s %-11s %s\n", k, kind.rows[k].short_name,
+                                 kind.rows[k].unit, trimmed(worksheet::cell_text(k)).c_str(),
+                                 label.c_str());
   }
-  out << "  ],\n  \"listing\": [\n";
-  for (int i = 0; i <= sheet.listing.last_line; ++i)
-    out << "    " << json_string(sheet.listing.lines[i]) << (i < sheet.listing.last_line ? "," : "")
-        << "\n";
-  out << "  ],\n  \"notices\": [\n";
-  for (size_t i = 0; i < notices.size(); ++i)
-    out << "    {\"row\": " << notices[i].row << ", \"name\": " << json_string(row_name(kind, notices[i].row))
-        << ", \"text\": " << json_string(notices[i].text) << "}" << (i + 1 < notices.size() ? "," : "")
-        << "\n";
-  out << "  ]\n}\n";
 }
 
-}  // namespace
-
-int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options options;
-  const std::string problem = parse_arguments(args, options);
-  if (!problem.empty()) {
-    err << "zentravi-gen: " << problem << " (see zentravi-gen --help)\n";
-    return 2;
-  }
-  if (options.help) {
-    out << kUsage;
-    return 0;
-  }
-  const std::optional<int> device = find_device(options.device);
-  if (!device) {
-    std::string names;
-    for (int i = 0; i < devices::kDeviceCount; ++i)
-      names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i].kind_name);
-    err << "zentravi-gen: unknown device '" << options.device << "' (one of: " << names << ")\n";
-    return 2;
-  }
-  const worksheet::DeviceKind* kind = devices::kDeviceTable[*device].kind;
-  if (kind == nullptr) {
-    err << "zentravi-gen: the " << devices::kind_name(*device)
-        << " generator is not available in this version\n";
-    return 2;
-  }
-
-  Run run;
-  run.kind = kind;
-  for (const auto& [row, text] : options.entries) {
-    std::optional<int> k = find_row(*kind, row);
-    if (!k) {
-      err << "zentravi-gen: " << devices::kind_name(*device) << " has no row '" << row << "'\n";
-      return 2;
+void write_json(const worksheet::DeviceKind& kind, const Run& run, std::ostream& out) {
+  using nlohmann::json;
+  json rows = json::array();
+  for (int k = 0; k <= kind.last_field; ++k) {
+    const worksheet::RowSpec& r = kind.rows[k];
+    json row = {{"row", k}, {"name", r.short_name}, {"label", r.label}, {"unit", r.unit}};
+    if (k <= kind.last_text_row) {
+      row["value"] = sheet.row_texts[k];
+    } else {
+      row["value"] = sheet.values[k];
     }
-    run.entries.push_back(Entry{*k, text});
+    row["cell"] = trimmed(worksheet::cell_text(k));
+    row["entered"] = sheet.entered[k];
+    row["state"] = state_of(k);
+    rows.push_back(std::move(row));
   }
+  json listing = json::array();
+  for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
+  json notices = json::array();
+  for (const Notice& n : run.notices) {
+    json notice = {{"row", n.row}, {"name", row_name(kind, n.row)}, {"text", n.text}};
+    notice["entry"] = n.entry >= 0 ? json(run.entries[n.entry].given) : json(nullptr);
+    notices.push_back(std::move(notice));
+  }
+  json all = {{"device", devices::kind_name(kind.device_index)},
+              {"rows", std::move(rows)},
+              {"listing", std::move(listing)},
+              {"notices", std::move(notices)}};
+  // Text rows are the program's bytes; anything not UTF-8 is replaced, so
+  // the output always parses.
+  out << all.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+}
 
+// Runs the device's generator with the script in place of the user.
+std::optional<Stop> run_scripted(int device, Run& run, const Options& options) {
   platform::MemoryConsole con;
   platform::set_console(&con);
   shell::reset_program_state();
@@ -340,47 +363,118 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   shell::notice_sink = collect_notice;
   platform::set_device_error_hook(nullptr);  // no file is touched; nobody could answer
   active_run = &run;
-  con.on_empty = next_keys;
+  worksheet::screen.script = next_step;
 
-  // Open the device as the menu does, with the listing in the lower window
-  // so that no help file is needed.
-  shell::device_index = *device;
-  shell::screen_texts.screen_title = devices::kind_name(*device);
+  // Open the device as the menu does, with the listing in the lower window.
+  shell::device_index = device;
+  shell::screen_texts.screen_title = devices::kind_name(device);
   viewer::view_state.lower_window_mode = 2;
   viewer::view_state.view_top_line = 0;
-  viewer::view_state.view_draw_only = true;
   sheet.current_field = 0;
-  worksheet::screen.drawn_scroll = 50;
 
   std::optional<Stop> stopped;
   try {
-    devices::run_device(*device);
+    devices::run_device(device);
   } catch (const Stop& stop) {
     stopped = stop;
   }
+  worksheet::screen.script = nullptr;
   active_run = nullptr;
   shell::notice_sink = nullptr;
   platform::set_console(nullptr);
+  return stopped;
+}
 
-  for (const Notice& n : run.notices)
-    err << "row " << n.row << " (" << row_name(*kind, n.row) << "): " << n.text << "\n";
-  if (stopped && stopped->runaway) {
-    err << "zentravi-gen: the worksheet did not come to rest\n";
+// A failed write to standard output is an error of its own.
+int finish_output(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return 0;
+  const int error = errno;
+  err << kPrefix << "cannot write the output"
+      << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  const std::string problem = parse_arguments(args, options);
+  if (!problem.empty()) {
+    err << kPrefix << problem << " (see zentravi-gen --help)\n";
+    return 2;
+  }
+  if (options.version) {
+    out << shell::kProgramTitle << "\n";
+    return finish_output(out, err);
+  }
+  if (options.help && options.device.empty()) {
+    out << kUsage;
+    return finish_output(out, err);
+  }
+  const std::optional<int> device = find_device(options.device);
+  if (!device) {
+    std::string names;
+    for (int i = 0; i < devices::kDeviceCount; ++i)
+      names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i].kind_name);
+    err << kPrefix << "unknown device '" << options.device << "' (one of: " << names << ")\n";
+    return 2;
+  }
+  const worksheet::DeviceKind* kind = devices::kDeviceTable[*device].kind;
+  if (kind == nullptr) {
+    err << kPrefix << "the " << devices::kind_name(*device)
+        << " generator is not available in this version\n";
+    return 2;
+  }
+
+  Run run;
+  run.kind = kind;
+  if (!options.help) {
+    for (const auto& [row, text] : options.entries) {
+      std::optional<int> k = find_row(*kind, row);
+      if (!k) {
+        err << kPrefix << devices::kind_name(*device) << " has no row '" << row << "'\n";
+        return 2;
+      }
+      run.entries.push_back(Entry{*k, text, row + "=" + text});
+    }
+  }
+  if (options.help) {
+    // The defaults come from one pass with nothing typed.
+    Run defaults;
+    defaults.kind = kind;
+    run_scripted(*device, defaults, options);
+    write_device_rows(*kind, out);
+    return finish_output(out, err);
+  }
+  worksheet::current_kind = kind;  // the rows' own rules are the device's
+  for (const Entry& e : run.entries) {
+    if (const std::string why = text_problem(e.row, e.text); !why.empty()) {
+      err << kPrefix << "row " << row_name(*kind, e.row) << ": " << why << "\n";
+      return 2;
+    }
+  }
+
+  const std::optional<Stop> result = run_scripted(*device, run, options);
+  for (const Notice& n : run.notices) err << notice_line(*kind, run, n);
+  if (result && result->runaway) {
+    err << kPrefix << "the worksheet did not come to rest\n";
     return 1;
   }
-  if (stopped) {
-    err << "zentravi-gen: row " << run.refused_row << " (" << row_name(*kind, run.refused_row)
+  if (result) {
+    err << kPrefix << "row " << run.refused_row << " (" << row_name(*kind, run.refused_row)
         << ") is refused on every pass; the worksheet would wait for another row to change\n";
     return 1;
   }
 
   if (options.json) {
-    write_json(*kind, run.notices, out);
+    write_json(*kind, run, out);
   } else {
     for (int i = 0; i <= sheet.listing.last_line; ++i) out << sheet.listing.lines[i] << "\n";
     if (options.rows) write_rows_table(*kind, out);
   }
-  return 0;
+  return finish_output(out, err);
 }
 
 }  // namespace batch

@@ -154,7 +154,7 @@ bool on_path(const std::string& program) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
     std::string folder = path.substr(start, end - start);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.assign(1, '.');  // assign(1, c): g++ 12 warns wrongly on = "."
     const std::string candidate = folder + "/" + program;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -201,6 +201,14 @@ void report_editor_failure(const std::string& command) {
   constexpr std::string_view kAfter = " ).";
   const size_t room = shell::kMessageCapacity - kBefore.size() - kAfter.size();
   show_notice(std::string(kBefore) + command.substr(0, room) + std::string(kAfter));
+}
+
+// A setting with a comma would split the line of ZV24.CF, whose fields the
+// commas separate: refused with a notice, the old value stays.
+bool refused_setting(const std::string& text) {
+  if (text.find(',') == std::string::npos) return false;
+  show_notice("No comma here: commas separate the settings in ZV24.CF.");
+  return true;
 }
 
 }  // namespace
@@ -304,13 +312,19 @@ void change_library_path() {
   c.go_to(20, 4);
   screen_texts.message_text = app_config.library_path;
   if (worksheet::edit_field(kPathFieldWidth) == platform::kEsc) {
-    app_config.library_path = ".";
+    app_config.library_path.assign(1, '.');
     return;
   }
   c.set_attr(palette.attr_window);
-  const std::string& text = screen_texts.message_text;
+  const std::string text = screen_texts.message_text;
   if (text.empty()) return;
-  app_config.library_path = platform::to_upper(text).substr(0, shell::kLibraryPathCapacity);
+  if (refused_setting(text)) return;
+  if (static_cast<int>(text.size()) > shell::kLibraryPathCapacity) {
+    show_notice(format_text("The path is longer than %d characters; the old path is kept.",
+                            shell::kLibraryPathCapacity));
+    return;
+  }
+  app_config.library_path = platform::to_upper(text);
 }
 
 void change_editor() {
@@ -325,9 +339,10 @@ void change_editor() {
   screen_texts.message_text = app_config.editor_command;
   worksheet::edit_field(kEditorFieldWidth);
   c.set_attr(palette.attr_window);
-  const std::string& text = screen_texts.message_text;
+  const std::string text = screen_texts.message_text;
   // Blanks alone name no command: the library file itself would be run.
   if (text.find_first_not_of(' ') == std::string::npos) return;
+  if (refused_setting(text)) return;
   // Commands are told apart by case here, so the command keeps the case it
   // was typed in (EDIT is recognised in any case).
   app_config.editor_command = text.substr(0, shell::kEditorCommandCapacity);

@@ -4,6 +4,7 @@
 
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
+#include "platform/text.h"
 #include "shell/device_menu.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
@@ -20,7 +21,6 @@ constexpr int kUnitCellColumn = 12;  // column of the unit within the value cell
 
 void apply_settings(const DeviceKind& kind) {
   current_kind = &kind;
-  viewer::view_state.help_file_name = kind.help_file;
   screen.subcircuit_mode = kind.subcircuit_mode;
   viewer::view_state.help_start_line = kind.help_start_line;
   sheet.last_text_row = kind.last_text_row;
@@ -28,7 +28,10 @@ void apply_settings(const DeviceKind& kind) {
   viewer::view_state.separator_line = kind.separator_line;
 }
 
+// The help file is named together with the labels, so a save regeneration
+// leaves the viewer's file alone.
 void load_row_labels(const DeviceKind& kind) {
+  viewer::view_state.help_file_name = kind.help_file;
   for (int k = 0; k <= kind.last_field; ++k) sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
 }
 
@@ -59,10 +62,41 @@ std::string label_line(const RowSpec& row, int cell_width) {
   return line;
 }
 
+const ChoiceRow* choice_row(int k) {
+  if (current_kind == nullptr || current_kind->choices == nullptr) return nullptr;
+  for (const ChoiceRow* choice = current_kind->choices; choice->row != -1; ++choice)
+    if (choice->row == k) return choice;
+  return nullptr;
+}
+
+int choice_code(const ChoiceRow& choice, std::string_view text) {
+  int code = 0;
+  for (int i = 0; i < choice.count; ++i)
+    if (platform::starts_with_nocase(text, choice.alternatives[i].text)) code = choice.alternatives[i].code;
+  return code;
+}
+
+std::string choice_names(const DeviceKind& kind, int k) {
+  const std::string label = kind.rows[k].label;
+  const size_t close = label.rfind(')');
+  const size_t open = close == std::string::npos ? std::string::npos : label.rfind('(', close);
+  if (open != std::string::npos) return label.substr(open + 1, close - open - 1);
+  std::string names;
+  if (const ChoiceRow* choice = choice_row(k)) {
+    for (int i = 0; i < choice->count; ++i) {
+      if (i > 0) names += '/';
+      names += choice->alternatives[i].text;
+    }
+  }
+  return names;
+}
+
 double row_value(int k, long double default_value) {
   if (!is_entered(k)) sheet.values[k] = platform::to_stored(default_value);
   return sheet.values[k];
 }
+
+void set_row_text(int k, const char* text) { sheet.row_texts[k] = text; }
 
 void default_part_name(const char* name) {
   if (!is_entered(0)) sheet.row_texts[0] = name;
@@ -86,8 +120,16 @@ void run_generator(const DeviceKind& kind) {
     screen.form_top_line = 2;
     load_row_labels(kind);
   }
+  begin_recomputation();
+  screen.leave_requested = false;
   for (;;) {
-    if (kind.pass() == PassResult::restart) continue;
+    begin_pass();
+    if (kind.pass() == PassResult::restart) {
+      // A refusal that showed the screen: Esc there leaves the device.
+      if (screen.leave_requested) break;
+      continue;
+    }
+    screen.refusal_retried = false;
     if (silent_passes > 0) {
       --silent_passes;
       continue;
@@ -96,14 +138,15 @@ void run_generator(const DeviceKind& kind) {
     if (sheet.worksheet_mode == kModeRegenerate) return;
     sheet.listing.listing_title =
         kind.subcircuit_mode ? "GENERATED SPICE SUBCIRCUIT" : "GENERATED SPICE MODEL";
-    int result = worksheet_screen();
-    if (result == 0) return;
-    if (result == 2) {
-      load_row_labels(kind);
-    } else {
-      silent_passes = kind.silent_passes;
-    }
+    const int result = worksheet_screen();
+    begin_recomputation();
+    if (result == 0) break;
+    if (result == 2) load_row_labels(kind);
+    // A reload runs one pass, unless an entry was typed with the key that
+    // asked for it: an entry is always followed by the silent passes.
+    if (result != 2 || !screen.cursor_moved_only) silent_passes = kind.silent_passes;
   }
+  screen.leave_requested = false;
 }
 
 }  // namespace worksheet

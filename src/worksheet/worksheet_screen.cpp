@@ -155,44 +155,53 @@ void draw_form(int n, bool print_labels) {
   }
 }
 
-const ChoiceRow* choice_row(int row) {
-  if (current_kind == nullptr || current_kind->choices == nullptr) return nullptr;
-  for (const ChoiceRow* choice = current_kind->choices; choice->row != -1; ++choice)
-    if (choice->row == row) return choice;
-  return nullptr;
-}
-
-// Every alternative that the text begins with sets its code, the later ones
-// over the earlier; a text that names none leaves the flag as it is.
-void read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+// The code the text selects becomes the row's flag; a text that names none
+// leaves the flag as it is and returns false.
+bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+  const int code = choice_code(choice, text);
+  if (code == 0) return false;
+  sheet.entered[row] = code;
+  // Turning enhancement keeps row 8's flag for the switch back; typed again
+  // on an enhancement device, row 8 already holds the marker and the kept
+  // flag stays.
   const bool fet_mode_row =
       row == kFetModeRow && shell::device_index >= kFirstFet && shell::device_index <= kLastFet;
-  for (int i = 0; i < choice.count; ++i) {
-    const ChoiceAlternative& alternative = choice.alternatives[i];
-    if (!platform::starts_with_nocase(text, alternative.text)) continue;
-    sheet.entered[row] = alternative.code;
-    // Turning enhancement keeps row 8's flag for the switch back; typed
-    // again on an enhancement device, row 8 already holds the marker and
-    // the kept flag stays.
-    if (fet_mode_row && platform::equals_nocase(alternative.text, "E") &&
-        sheet.entered[kSignedRow] < kNotApplicable)
-      screen.saved_row8_flag = sheet.entered[kSignedRow];
-  }
+  if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
+    screen.saved_row8_flag = sheet.entered[kSignedRow];
+  return true;
 }
 
-void store_entry(int row) {
+void show_notice(const std::string& text) {
+  shell::screen_texts.message_text = text;
+  shell::message_box(20, shell::kNotice, 0);
+}
+
+// Stores the text typed into row. A text the row cannot take is refused
+// with a notice that says why: the row keeps its text and its flag
+// (flag_before), and false is returned.
+bool store_entry(int row, int flag_before) {
   const std::string& text = shell::screen_texts.message_text;
+  if (const std::string problem = entry_problem(row, text); !problem.empty()) {
+    sheet.entered[row] = flag_before;
+    show_notice(problem);
+    return false;
+  }
   if (row > sheet.last_text_row) {
     double v = parse_entry_number(text);
     if (shell::device_index != kSidac && row != kSignedRow) v = std::fabs(v);
     sheet.values[row] = v;
-    return;
+    return true;
   }
   if (const ChoiceRow* choice = choice_row(row)) {
-    read_choice(*choice, row, text);
-    return;
+    if (read_choice(*choice, row, text)) return true;
+    // A text that matches no choice (a typing slip, or too short to tell
+    // the choices apart) keeps the row as it was.
+    sheet.entered[row] = flag_before;
+    show_notice(choice_notice(row));
+    return false;
   }
   sheet.row_texts[row] = row == 0 ? platform::to_upper(text) : text;
+  return true;
 }
 
 // Recomputation: a worksheet with any row from 1 on entered has changed.
@@ -227,17 +236,21 @@ KeyAction function_key(int code, int n) {
     case platform::kF3:
       sheet.entered[sheet.last_entry_row] = 0;
       ++sheet.current_field;
+      screen.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF4:
       for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k)
         sheet.entered[k] = 0;
       sheet.current_field = 0;
+      screen.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF5:
+      // The settings may have changed what the listing holds: recompute.
       library::library_options();
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
-      return KeyAction::redraw;
+      screen.cursor_moved_only = true;
+      return KeyAction::recompute;
     case platform::kUp:
       --sheet.current_field;
       break;
@@ -280,6 +293,7 @@ int handle_keys(int n) {
     draw_form(n, print_labels);
 
     const std::string prepared = edit_text(sheet.current_field);
+    const int flag_before = sheet.entered[sheet.current_field];
     shell::screen_texts.message_text = prepared;
     c.go_to(kValueColumn, screen.form_top_line + sheet.current_field - screen.form_scroll);
     const int u = edit_field(kCellWidth);
@@ -290,7 +304,8 @@ int handle_keys(int n) {
         library::launch_editor(shell::app_config.library_file);
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
-        return kRedraw;
+        screen.cursor_moved_only = true;
+        return ask_recompute();
       case platform::kTab:
         viewer::text_viewer();
         screen.relabel_pending = true;
@@ -302,6 +317,7 @@ int handle_keys(int n) {
         return kRedraw;
       case platform::kEsc:
         if (sheet.worksheet_mode == kModeChanged) library::save_to_library();
+        screen.leave_requested = true;
         return 0;
       case 0: {
         const KeyAction action = function_key(c.read_key(), n);
@@ -314,30 +330,72 @@ int handle_keys(int n) {
     }
 
     if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
+    const int row = sheet.last_entry_row;
+    const bool typed = sheet.entered[row] != 0 &&
+                       !platform::equals_nocase(shell::screen_texts.message_text, prepared);
     if (screen.relabel_pending) {
-      // What was typed with this key is not stored.
+      // The labels are reloaded after a screen that covered the form; an
+      // entry typed with this key is kept all the same.
       screen.relabel_pending = false;
+      const bool stored = typed && store_entry(row, flag_before);
+      screen.cursor_moved_only = !stored;
       return 2;
     }
     c.set_cursor_visible(false);
-    if (sheet.entered[sheet.last_entry_row] != 0) {
-      if (platform::equals_nocase(shell::screen_texts.message_text, prepared)) {
+    if (sheet.entered[row] != 0) {
+      if (!typed) {
         // Nothing changed, no recomputation. A choice row still takes the
         // code of the text it shows: the field editor's flag 1 would
         // otherwise turn a shown "Ge" into alternative 1 at the next pass.
-        if (const ChoiceRow* choice = choice_row(sheet.last_entry_row))
-          read_choice(*choice, sheet.last_entry_row, prepared);
+        if (const ChoiceRow* choice = choice_row(row)) read_choice(*choice, row, prepared);
         continue;
       }
-      store_entry(sheet.last_entry_row);
+      if (!store_entry(row, flag_before)) {
+        // The notice covered the form.
+        screen.drawn_scroll = kForceRelabel;
+        view.view_draw_only = true;
+        return kRedraw;
+      }
     }
+    screen.cursor_moved_only = !typed;
     return ask_recompute();
   }
+}
+
+// One step of the script: an entry is typed into its row and confirmed
+// with Enter, the cursor put on the row directly.
+int scripted_step() {
+  const ScriptStep step = screen.script();
+  const bool relabel = screen.relabel_pending;
+  screen.relabel_pending = false;
+  switch (step.action) {
+    case ScriptStep::Action::leave:
+      screen.leave_requested = true;
+      return 0;
+    case ScriptStep::Action::recompute:
+      screen.cursor_moved_only = true;
+      return 2;
+    case ScriptStep::Action::entry:
+      break;
+  }
+  const int row = std::clamp(step.row, 0, std::min(sheet.last_field, kMaxRows - 1));
+  const int flag_before = sheet.entered[row];
+  sheet.current_field = row;
+  sheet.last_entry_row = row;
+  sheet.worksheet_mode = kModeChanged;
+  sheet.entered[row] = 1;
+  shell::screen_texts.message_text = step.text;
+  const bool stored = store_entry(row, flag_before);
+  ++sheet.current_field;
+  screen.cursor_moved_only = !stored;
+  if (relabel) return 2;
+  return ask_recompute();
 }
 
 }  // namespace
 
 int worksheet_screen() {
+  if (screen.script != nullptr) return scripted_step();
   auto& view = viewer::view_state;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;

@@ -78,10 +78,11 @@ TEST(Batch, OrderOfEntriesMattersAsOnScreen) {
 TEST(Batch, NoticesNameTheRow) {
   Result r = gen({"diode", "IF=0", "VH=0.9"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines_of(r.err), (std::vector<std::string>{
-                                 "row 4 (IF): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)",
-                                 "row 10 (VH): LAST ENTRY CAUSED A PROGRAM ERROR",
-                             }));
+  EXPECT_EQ(lines_of(r.err),
+            (std::vector<std::string>{
+                "zentravi-gen: row 4 (IF): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IF=0)",
+                "zentravi-gen: row 10 (VH): LAST ENTRY CAUSED A PROGRAM ERROR (after VH=0.9)",
+            }));
   // The refused VH went back to its computed default.
   EXPECT_NE(r.out.find("RS=42M"), std::string::npos) << r.out;
 }
@@ -150,6 +151,21 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
       {{"diode", "IF"}, "zentravi-gen: expected ROW=TEXT, got 'IF'"},
       {{"diode", "=3"}, "zentravi-gen: expected ROW=TEXT, got '=3'"},
       {{"diode", "--verbose"}, "zentravi-gen: unknown option '--verbose'"},
+      {{"diode", "-x"}, "zentravi-gen: unknown option '-x'"},
+      // Text a cell cannot take is refused, never typed as keys or cut.
+      {{"diode", "name=\x05"}, "zentravi-gen: row name: control characters cannot be typed"},
+      {{"diode", "IF=\x13y"}, "zentravi-gen: row IF: control characters cannot be typed"},
+      {{"diode", "IF=1\t2"}, "zentravi-gen: row IF: control characters cannot be typed"},
+      {{"diode", "note=a\x7f"}, "zentravi-gen: row note: control characters cannot be typed"},
+      {{"diode", "trr=0.00000035"}, "zentravi-gen: row trr: at most 9 characters"},
+      {{"diode", "IF=1.23456e-7"}, "zentravi-gen: row IF: at most 9 characters"},
+      {{"diode", "note=a~b"}, "zentravi-gen: row note: '{', '|', '}' and '~' can only be typed as"},
+      {{"diode", "manufacturer=M\xc3\xbcller"}, "zentravi-gen: row manufacturer: ONLY PLAIN ASCII"},
+      {{"diode", "name=D 1"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
+      {{"diode", "name=Q(1)"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
+      {{"diode", "note=a;b"}, "zentravi-gen: row note: NO ';' HERE"},
+      {{"bjt", "type=si"}, "zentravi-gen: row type: one of GeNPN/GePNP/SiNPN/SiPNP"},
+      {{"diode", "type=x"}, "zentravi-gen: row type: one of Ge/Si/GaAs"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);
@@ -162,12 +178,13 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
 }
 
 TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
-  for (const char* name : {"power-mosfet", "POWER MOSFET", "Power_Mosfet", "power  mosfet"}) {
+  for (const char* name : {"zener-diode", "ZENER DIODE", "Zener_Diode", "zener  diode"}) {
     SCOPED_TRACE(name);
-    Result r = gen({name});
-    // Either the model, or the kind is known but not built yet: never "unknown".
-    EXPECT_EQ(r.err.find("unknown device"), std::string::npos) << r.err;
+    Result r = gen({name, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["device"], "ZENER DIODE");
   }
+  EXPECT_EQ(nlohmann::json::parse(gen({"BJT", "--json"}).out)["device"], "BJT");
   EXPECT_EQ(gen({"--help"}).status, 0);
   EXPECT_NE(gen({"--help"}).out.find("usage: zentravi-gen DEVICE"), std::string::npos);
 }
@@ -184,6 +201,108 @@ TEST(Batch, ExecutableSeparatesListingAndNotices) {
   EXPECT_EQ(lines_of(out).size(), 3u) << out;
   const std::string bad = std::string(ZV_GEN_BINARY) + " nosuch >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry is typed into its row directly: no recomputation for reaching
+// it, so an adjustment repeated on every pass neither traps the run nor
+// floods standard error.
+TEST(Batch, EachEntryIsOneRecomputationWhateverTheCursorTravel) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* is;
+    std::vector<std::string> notices;
+  } const kCases[] = {
+      {{"diode", "VM=0.1527", "CJ=18.87", "IL=0.002448", "IM=0.06043"},
+       "(IS=2M ",
+       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IL=0.002448)"}},
+      {{"diode", "type=ge", "VM=2.886", "IF=1"},
+       "(IS=5.76E-50 ",
+       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after VM=2.886)",
+        "zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IF=1)"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.is);
+    Result r = gen(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.is), std::string::npos) << r.out;
+    EXPECT_EQ(lines_of(r.err), c.notices);
+  }
+  // The same entries in another order of rows give the same model as typed
+  // one after the other: row travel costs nothing.
+  EXPECT_EQ(gen({"diode", "trr=2", "IF=3"}).out, gen({"diode", "IF=3", "trr=2"}).out);
+}
+
+TEST(Batch, RowNamesWithoutParentheses) {
+  const Result plain = gen({"bjt", "VCEsat=0.3", "vbeon=0.7"});
+  const Result quoted = gen({"bjt", "VCE(SAT)=0.3", "VBE(ON)=0.7"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, quoted.out);
+  EXPECT_NE(plain.out, gen({"bjt"}).out);
+}
+
+TEST(Batch, VersionHelpAndTheEndOfOptions) {
+  for (const char* flag : {"--version", "-V"}) {
+    SCOPED_TRACE(flag);
+    Result r = gen({flag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "ZENTRAVI 2.4.3\n");
+  }
+  EXPECT_EQ(gen({"-h"}).out, gen({"--help"}).out);
+  // After "--" nothing is an option.
+  Result r = gen({"diode", "--", "--rows"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("zentravi-gen: expected ROW=TEXT, got '--rows'", 0), 0u) << r.err;
+  // Options may stand anywhere before it.
+  EXPECT_EQ(gen({"--no-specs", "diode", "IF=2"}).out, gen({"diode", "IF=2", "--no-specs"}).out);
+}
+
+TEST(Batch, HelpForADeviceListsItsRows) {
+  Result r = gen({"--help", "bjt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 3u + 20u) << r.out;
+  EXPECT_EQ(lines[0], "BJT rows (zentravi-gen bjt ROW=TEXT ...):");
+  EXPECT_EQ(lines[2], "row  name         unit   default     label");
+  EXPECT_EQ(lines[3], "  0  name                MPSA06      .MODEL Name (MPSA06)");
+  EXPECT_EQ(lines[13], " 10  VCE(SAT)     V      0.140       Collector Saturation Voltage, VCE(SAT)");
+}
+
+TEST(Batch, AFailedWriteIsAnError) {
+  for (const char* redirect : {">/dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    const std::string command = std::string(ZV_GEN_BINARY) + " diode 2>&1 " + redirect;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string err;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) err.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err.rfind("zentravi-gen: cannot write the output", 0), 0u) << err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The batch command never draws on a terminal: it neither links nor loads
+// the curses libraries.
+TEST(Batch, NoCursesLibraryIsLoaded) {
+  const std::string command = "ldd " + std::string(ZV_GEN_BINARY) + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
+  EXPECT_EQ(out.find("curses"), std::string::npos) << out;
+  EXPECT_EQ(out.find("tinfo"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -464,7 +464,9 @@ TEST(ScrBatch, DefaultsAndTypedRows) {
   EXPECT_EQ(lines[9], "RG  2 6    4.62");
   std::ostringstream out2, err2;
   ASSERT_EQ(batch::run_batch({"scr", "IT=0.00009", "VGM=0.5"}, out2, err2), 0) << err2.str();
-  EXPECT_EQ(err2.str(), "row 6 (IT): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)\n");
+  EXPECT_EQ(err2.str(),
+            "zentravi-gen: row 6 (IT): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after "
+            "IT=0.00009)\n");
   lines = lines_of(out2.str());
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines[9], "RG  2 6    8.13M");

@@ -371,7 +371,10 @@ TEST_F(SidacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
 TEST(SidacBatch, SignsAreKept) {
   std::ostringstream out, err;
   ASSERT_EQ(batch::run_batch({"sidac", "VCO=-2", "VTM=1.2"}, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), "row 9 (VCO): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S)\n");
+  EXPECT_EQ(
+      err.str(),
+      "zentravi-gen: row 9 (VCO): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after "
+      "VCO=-2)\n");
   const std::string text = out.str();
   EXPECT_NE(text.find("RT2 1 7  0.413\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CJC=15P "), std::string::npos) << text;

@@ -404,14 +404,20 @@ TEST_F(LibraryOptionsTest, PathDialogue) {
     std::string typed;
     int last_key;
     const char* expected;
+    const char* notice = nullptr;
   } kCases[] = {
       {"Esc first gives the program folder", "..\\PR", "", kEsc, "."},
       {"Enter alone keeps the path", "..\\PR", "", kEnter, "..\\PR"},
       {"typed path upper-cased", "..\\PR", "libs\\new", kEnter, "LIBS\\NEW"},
       {"Esc after typing stores the shown path upper-cased", "d:\\models", "x", kEsc, "D:\\MODELS"},
       {"typed then erased keeps the path", "..\\PR", "a\b", kEnter, "..\\PR"},
-      {"longer than the setting is cut", "..\\PR", std::string(45, 'p'), kEnter,
+      {"as long as the setting", "..\\PR", std::string(29, 'p'), kEnter,
        "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
+      // Refused with a notice that says why; the old path stays.
+      {"longer than the setting", "..\\PR", std::string(34, 'p'), kEnter, "..\\PR",
+       "The path is longer than 29 characters; the old path is kept."},
+      {"a comma would split ZV24.CF", "..\\PR", "a,b", kEnter, "..\\PR",
+       "No comma here: commas separate the settings in ZV24.CF."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -419,9 +425,20 @@ TEST_F(LibraryOptionsTest, PathDialogue) {
     con.clear_keys();
     con.push_text(c.typed);
     con.push_key(c.last_key);
+    std::string shown_notice;
+    con.on_empty = [&](platform::MemoryConsole& console) {
+      shown_notice = console.line_text(21);
+      console.push_key(kEnter);
+      return true;
+    };
     library::change_library_path();
+    con.on_empty = nullptr;
     EXPECT_EQ(app_config.library_path, c.expected);
-    EXPECT_LE(app_config.library_path.size(), size_t{shell::kLibraryPathCapacity});
+    if (c.notice != nullptr) {
+      EXPECT_NE(shown_notice.find(c.notice), std::string::npos) << shown_notice;
+    } else {
+      EXPECT_EQ(shown_notice, "");
+    }
   }
   // Each text from column 20, the rest of its line cleared.
   auto to_line_end = [](std::string text) { return text + std::string(61 - text.size(), ' '); };
@@ -446,6 +463,7 @@ TEST_F(LibraryOptionsTest, EditorDialogue) {
       {"Esc after typing keeps the command", "vi", kEsc, "EDIT"},
       {"longer than the setting is cut", std::string(50, 'e'), kEnter, std::string(49, 'e')},
       {"blanks alone keep the command", "   ", kEnter, "EDIT"},
+      {"a comma is refused", "ed a,b", kEnter, "EDIT"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -453,7 +471,13 @@ TEST_F(LibraryOptionsTest, EditorDialogue) {
     con.clear_keys();
     con.push_text(c.typed);
     con.push_key(c.last_key);
+    con.on_empty = [](platform::MemoryConsole& console) {
+      EXPECT_NE(console.line_text(21).find("No comma here"), std::string::npos);
+      console.push_key(kEnter);  // the notice
+      return true;
+    };
     library::change_editor();
+    con.on_empty = nullptr;
     EXPECT_EQ(app_config.editor_command, c.expected);
   }
   EXPECT_NE(con.line_text(1).find(" CHANGE EDITOR "), std::string::npos);

@@ -10,7 +10,7 @@
 #include "platform/keys.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "test_device.h"
 #include "test_support.h"
@@ -265,24 +265,36 @@ TEST_F(WorksheetScreenTest, RetypingTheShownValueMarksTheRowWithoutRecomputing) 
 }
 
 TEST_F(WorksheetScreenTest, ChoiceRows) {
+  // A text that names no material keeps the row as it was (here not
+  // entered, Si) and a notice lists the choices.
   struct Case {
     const char* typed;
     int code;
     const char* shown;
+    bool refused;
   } const kCases[] = {
-      {"germanium", 2, "Ge"}, {"GaAs", 3, "GaAs"}, {"si", 1, "Si"},
-      {"x", 1, "Si"},         {"g", 1, "Si"},      {"  ge", 1, "Si"},
+      {"germanium", 2, "Ge", false}, {"GaAs", 3, "GaAs", false}, {"si", 1, "Si", false},
+      {"x", 0, "Si", true},          {"g", 0, "Si", true},       {"  ge", 0, "Si", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
     start_fresh(kBt);
-    run(down(2) + entry(c.typed), {{[&] {
-                                      EXPECT_EQ(sheet.entered[2], c.code);
-                                      EXPECT_EQ(sheet.row_texts[2], c.shown);
-                                      EXPECT_EQ(cell(2).substr(0, 4),
-                                                std::string(c.shown).append(4, ' ').substr(0, 4));
-                                    },
-                                    kLeave}});
+    std::vector<Stage> stages;
+    if (c.refused) {
+      stages.push_back({[&] {
+                          EXPECT_TRUE(line_has(21, "NO SUCH CHOICE - TYPE ONE OF  Si, Ge, GaAs"))
+                              << con.screen_text();
+                        },
+                        {kEnter}});
+    }
+    stages.push_back({[&] {
+                        EXPECT_EQ(sheet.entered[2], c.code);
+                        EXPECT_EQ(sheet.row_texts[2], c.shown);
+                        EXPECT_EQ(cell(2).substr(0, 4),
+                                  std::string(c.shown).append(4, ' ').substr(0, 4));
+                      },
+                      kLeave});
+    run(down(2) + entry(c.typed), stages);
   }
 }
 
@@ -320,6 +332,79 @@ TEST_F(WorksheetScreenTest, PlainTextRows) {
   EXPECT_EQ(sheet.last_note, "fast");
 }
 
+// Text that would break a library is refused at entry: a name SPICE cannot
+// read, a ";" that would split the "*SRC=" line's fields, a character that
+// is not plain ASCII. The notice says why; the row keeps its text and flag.
+TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
+  struct Case {
+    int row;
+    Keys typed;
+    const char* notice;
+  } const kCases[] = {
+      {0, entry("d 1"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {0, entry("q(1)"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {0, entry("a=b"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {1, entry("ti;x"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
+      {3, entry("a;b"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
+      {1, Keys{0xFC} + entry("ller"), "ONLY PLAIN ASCII CHARACTERS CAN BE STORED"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.notice);
+    start_fresh(kBt);
+    run(down(c.row) + c.typed,
+        {{[&] { EXPECT_TRUE(line_has(21, c.notice)) << con.screen_text(); }, {kEnter}},
+         {[&] {
+            EXPECT_EQ(sheet.row_texts[c.row], c.row == 0 ? testing_support::kTestPartName : "");
+            EXPECT_EQ(sheet.entered[c.row], 0);
+            EXPECT_EQ(sheet.current_field, c.row + 1);
+          },
+          kLeave}});
+  }
+}
+
+// A burst of keys typed ahead (a fast typist, a pasted column) lands in
+// every row in order; only a question throws away keys typed before it.
+TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
+  con.keys_typed_ahead = true;
+  std::string question;
+  run(down(4) + entry("2.5") + entry("700") + entry("30") + down(1) + Keys{kEsc, 'y'},
+      {{[&] {
+          question = con.line_text(21);
+          EXPECT_EQ(sheet.values[4], 2.5);
+          EXPECT_EQ(sheet.values[5], 700);
+          EXPECT_EQ(sheet.values[6], 30);
+        },
+        {kEsc}}});
+  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos) << question;
+  EXPECT_FALSE(folder.exists("ZV24.LIB"));
+}
+
+// The passes a device with five silent passes runs for each key: the
+// first pass, then one plus five silent after a recomputation (an entry, a
+// cursor move off a row not entered), and one after a label reload.
+TEST_F(WorksheetScreenTest, SilentPassesFollowEachRecomputation) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    int passes;  // after the first pass
+  } const kCases[] = {
+      {"an entry and Enter", entry("3"), 6},
+      {"a cursor key", down(1), 6},
+      {"a label reload after the help", ext(kF1) + Keys{kEsc}, 1},
+      {"a move as the key that reloads after the window", Keys{kTab, kTab} + down(1), 1},
+      {"an entry with the key that reloads", Keys{kTab, kTab} + entry("3"), 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    int first = -1, after = -1;
+    run({}, {{[&] { first = test_device_passes; }, c.keys}, {[&] { after = test_device_passes; }, kLeave}},
+        testing_support::kTestSilentDevice);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(after - first, c.passes);
+  }
+}
+
 TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
   run(down(11) + entry("5") + up(1), {{[&] {
                                          EXPECT_EQ(cell(11), "5        ");
@@ -352,13 +437,15 @@ TEST_F(WorksheetScreenTest, F4ReturnsEveryNumericRowAndKeepsTheTexts) {
         kLeave}});
 }
 
-TEST_F(WorksheetScreenTest, AfterTabTheTypedValueIsNotStored) {
+// The first key after the lower window reloads the labels; a value typed
+// with it is kept, not dropped while the cell shows it as entered.
+TEST_F(WorksheetScreenTest, AfterTabTheTypedValueIsStored) {
   int passes = 0;
   run(down(11) + entry("5") + up(1), {{[&] { passes = test_device_passes; },
                                        // Tab into the window, Tab back, a value.
                                        Keys{kTab, kTab} + entry("7")},
                                       {[&] {
-                                         EXPECT_EQ(sheet.values[11], 5);
+                                         EXPECT_EQ(sheet.values[11], 7);
                                          EXPECT_EQ(sheet.entered[11], 1);
                                          EXPECT_EQ(sheet.current_field, 12);
                                          EXPECT_FALSE(screen.relabel_pending);
@@ -382,7 +469,7 @@ TEST_F(WorksheetScreenTest, ResultOfOneKey) {
       {"enter recomputes", false, {kEnter}, 1, 1},
       {"a typed value recomputes", false, entry("d1n914"), 1, 1},
       {"a pending relabel reloads", true, down(1), 2, 1},
-      {"a typed value is not taken while a relabel is pending", true, entry("d1n914"), 2, 1},
+      {"a typed value is taken while a relabel is pending", true, entry("d1n914"), 2, 1},
       {"the help viewer reloads", false, ext(kF1) + Keys{kTab}, 2, 0},
       {"after the window the next key reloads", false, Keys{kTab, kTab} + down(1), 2, 1},
       {"compute recomputes", false, ext(kF3), 1, 1},
@@ -408,8 +495,11 @@ TEST_F(WorksheetScreenTest, ResultOfOneKey) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(sheet.current_field, c.current_field);
     EXPECT_FALSE(screen.relabel_pending);
-    if (c.result == 2) {
+    if (c.result == 2 && c.keys == down(1)) {
       EXPECT_EQ(sheet.row_texts[0], name_before);
+    }
+    if (c.keys == entry("d1n914")) {
+      EXPECT_EQ(sheet.row_texts[0], "D1N914");
     }
   }
 }
@@ -449,19 +539,60 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
         kLeave}});
 }
 
-TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
+// IMAX typed as 0 makes the hold row refused on every pass (its default is
+// half of IMAX). Each way out works: Esc leaves the device, F4 clears the
+// entries, and a new IMAX typed at once is kept and ends the refusals.
+TEST_F(WorksheetScreenTest, ARefusalOnEveryPassCanBeLeft) {
+  const std::string refusal = "LAST ENTRY CAUSED A PROGRAM ERROR";
+  struct Case {
+    const char* name;
+    Keys way_out;       // typed on the screen the refusal shows
+    Keys after;         // for a stage the refusal shows again
+    bool leaves;        // the device is left at once
+  } const kCases[] = {
+      {"Esc leaves the device", kLeave, {}, true},
+      {"F4 clears the entries", ext(kF4), {}, false},
+      {"a new IMAX ends it", up(1), {kEnter}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    std::vector<Stage> stages = {
+        {[&] { EXPECT_TRUE(line_has(21, refusal)) << con.screen_text(); }, {kEnter}},
+        {[&] { EXPECT_EQ(sheet.current_field, 7); }, c.way_out},
+    };
+    if (!c.after.empty()) {
+      // Up is a cursor move: the refusal comes again, the cursor stays on
+      // IMAX, and what is typed there now is stored.
+      stages.push_back({[&] { EXPECT_TRUE(line_has(21, refusal)); }, c.after});
+      stages.push_back({[&] { EXPECT_EQ(sheet.current_field, 6); }, entry("40")});
+    }
+    if (!c.leaves) {
+      stages.push_back({[&] {
+                          EXPECT_FALSE(line_has(21, refusal)) << con.screen_text();
+                          EXPECT_NE(sheet.values[6], 0);
+                        },
+                        kLeave});
+    }
+    run(down(6) + entry("0"), stages);
+  }
+}
+
+// A refusal: the notice, then the pass again, and the screen on the refused
+// row, which shows the default it returned to (not the refused text).
+TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
   run(down(7) + entry("50"),
       {{[&] {
           EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text();
         },
         {kEnter}},
        {[&] {
-          // The screen shown from within the refused pass.
           EXPECT_EQ(sheet.current_field, 7);
           EXPECT_EQ(con.where_y(), line_of(7));
           EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(cell(7), "7.5      ");  // the cursor's edit text of the default
           EXPECT_EQ(sheet.entered[7], 0);
-          EXPECT_TRUE(screen.relabel_pending);
+          EXPECT_FALSE(screen.relabel_pending);
         },
         down(1)},
        {[&] {
@@ -469,7 +600,6 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
           EXPECT_EQ(cell(7), "    7.500");
           EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
           EXPECT_EQ(sheet.current_field, 8);
-          EXPECT_FALSE(screen.relabel_pending);
         },
         kLeave}});
 }
