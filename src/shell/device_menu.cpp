@@ -130,13 +130,7 @@ void open_device() {
   viewer::view_state.view_draw_only = true;
   worksheet::screen.drawn_scroll = 50;
   screen_texts.screen_title = devices::kind_name(device_index);
-  // A kind whose generator is not in this version says so; the menu is
-  // drawn again either way.
-  if (!devices::run_device(device_index)) {
-    screen_texts.message_text = platform::format_text(
-        "%s models are not available in this version.", devices::kind_name(device_index));
-    message_box(20, kNotice, 0);
-  }
+  devices::run_device(device_index);
 }
 
 void open_menu_help() {
