@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "devices/generator_run.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -29,49 +30,20 @@ namespace {
 
 using worksheet::sheet;
 
-std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
+using generator_run::Entry;
+using generator_run::kAdjusted;
 
-const std::string kAdjusted = worksheet::kAdjustMessage;
-
-struct Entry {
-  int row;
-  double value;
-};
-
-class ScrTest : public testing_support::ProgramTest {
+class ScrTest : public generator_run::GeneratorTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 9;
-    sheet.worksheet_device = 9;
-  }
+  ScrTest() : GeneratorTest(devices::kScr, devices::gen_scr) {}
 
-  // The rows typed, then one pass and the listing.
-  static void run(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = 1;
-      if (e.row > 2) sheet.values[e.row] = e.value;
-    }
-    sheet.worksheet_mode = worksheet::kModeRegenerate;
-    devices::gen_scr();
-  }
-
-  // "%.6G" of a row's value.
-  static std::string row(int k) { return platform::format_text("%.6G", sheet.values[k]); }
-
-  static std::string listing() {
-    std::string all;
-    for (int i = 0; i <= sheet.listing.last_line; ++i) all += sheet.listing.lines[i] + "\n";
-    return all;
-  }
+  // "%.6G" of a row's value, enough digits to tell the defaults apart.
+  static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
 };
 
 TEST_F(ScrTest, DefaultListing) {
   run({});
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   EXPECT_EQ(sheet.spec_text, " 300V 8A");
   ASSERT_EQ(sheet.listing.last_line, 19);
   const std::vector<std::string> expected = {
@@ -104,7 +76,7 @@ TEST_F(ScrTest, DefaultListing) {
                        {7, "2"},   {8, "10"},       {9, "1"},        {10, "1"},
                        {11, "10"}, {12, "0.75"},    {13, "1.40025"}, {14, "16"},
                        {15, "10"}, {16, "1.00013"}, {17, "15.002"},  {18, "50"}};
-  for (const Figure& f : figures) EXPECT_EQ(row(f.row), f.shown) << "row " << f.row;
+  for (const Figure& f : figures) EXPECT_EQ(figure(f.row), f.shown) << "row " << f.row;
   EXPECT_EQ(sheet.row_texts[0], "S2N4171");
   for (int k = 0; k <= 18; ++k) EXPECT_EQ(sheet.entered[k], 0) << k;
 }
@@ -198,13 +170,15 @@ const Case kCases[] = {
 TEST_F(ScrTest, ThresholdsAndReplacements) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    TearDown();
     SetUp();
     run(c.entries);
-    for (auto [k, shown] : c.rows) EXPECT_EQ(row(k), shown) << "row " << k;
+    for (auto [k, shown] : c.rows) EXPECT_EQ(figure(k), shown) << "row " << k;
     const std::string text = listing();
     for (const char* fragment : c.fragments)
       EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
-    EXPECT_EQ(notices,
+    EXPECT_TRUE(all_finite(text)) << text;
+    EXPECT_EQ(notices(),
               c.adjusted ? std::vector<std::string>{kAdjusted} : std::vector<std::string>{});
   }
 }
@@ -212,12 +186,12 @@ TEST_F(ScrTest, ThresholdsAndReplacements) {
 TEST_F(ScrTest, AnAdjustmentReturnsLaterRowsToTheirDefaults) {
   // IT 0 is replaced: IGT and IH typed further down lose their entries.
   run({{5, 7}, {6, 0}, {11, 20}, {15, 5}});
-  EXPECT_EQ(notices, std::vector<std::string>{kAdjusted});
+  EXPECT_EQ(notices(), std::vector<std::string>{kAdjusted});
   EXPECT_EQ(sheet.entered[5], 1);
   for (int k = 6; k <= 18; ++k) EXPECT_EQ(sheet.entered[k], 0) << k;
-  EXPECT_EQ(row(5), "7");
-  EXPECT_EQ(row(11), "10");
-  EXPECT_EQ(row(15), "10");
+  EXPECT_EQ(figure(5), "7");
+  EXPECT_EQ(figure(11), "10");
+  EXPECT_EQ(figure(15), "10");
   EXPECT_EQ(sheet.current_field, 6);
 }
 
@@ -225,11 +199,11 @@ TEST_F(ScrTest, AReplacedIrrmLastsOnePass) {
   // The replacement 0.125 x IT is not IRRM's default: at the next pass the
   // row, no longer entered, follows IDRM again.
   run({{9, 2}, {10, 0.0001}});
-  EXPECT_EQ(row(10), "1");
-  notices.clear();
+  EXPECT_EQ(figure(10), "1");
+  notices().clear();
   run({});
-  EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(row(10), "2");
+  EXPECT_TRUE(notices().empty());
+  EXPECT_EQ(figure(10), "2");
   EXPECT_NE(listing().find("RR  1 4    200K"), std::string::npos) << listing();
 }
 
@@ -253,6 +227,7 @@ TEST_F(ScrTest, SourceLineAndName) {
   };
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.name);
+    TearDown();
     SetUp();
     sheet.last_manufacturer = "IR";
     sheet.last_note = "fast";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "devices/generator_run.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -30,49 +31,22 @@ namespace {
 
 using worksheet::sheet;
 
-std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
-
-const std::string kAdjusted = worksheet::kAdjustMessage;
-
-struct Entry {
-  int row;
-  double value;
-};
+using generator_run::Entry;
+using generator_run::kAdjusted;
 
 enum Row { kVbo = 3, kIbo, kIh, kVtm, kItm, kCo, kVco, kDvdt };
 
-class SidacTest : public testing_support::ProgramTest {
+class SidacTest : public generator_run::GeneratorTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 11;
-    sheet.worksheet_device = 11;
-  }
+  SidacTest() : GeneratorTest(devices::kSidac, devices::gen_sidac) {}
 
-  static void run(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = 1;
-      if (e.row > 2) sheet.values[e.row] = e.value;
-    }
-    sheet.worksheet_mode = worksheet::kModeRegenerate;
-    devices::gen_sidac();
-  }
-
-  static std::string row(int k) { return platform::format_text("%.6G", sheet.values[k]); }
-
-  static std::string listing() {
-    std::string all;
-    for (int i = 0; i <= sheet.listing.last_line; ++i) all += sheet.listing.lines[i] + "\n";
-    return all;
-  }
+  // "%.6G" of a row's value, enough digits to tell the defaults apart.
+  static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
 };
 
 TEST_F(SidacTest, DefaultListing) {
   run({});
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   EXPECT_EQ(sheet.spec_text, " 300V 1A");
   ASSERT_EQ(sheet.listing.last_line, 17);
   const std::vector<std::string> expected = {
@@ -101,7 +75,7 @@ TEST_F(SidacTest, DefaultListing) {
     const char* shown;
   } const figures[] = {{kVbo, "300"}, {kIbo, "0.01"}, {kIh, "150"}, {kVtm, "6"},
                        {kItm, "1"},   {kCo, "30"},    {kVco, "0"},  {kDvdt, "10"}};
-  for (const Figure& f : figures) EXPECT_EQ(row(f.row), f.shown) << "row " << f.row;
+  for (const Figure& f : figures) EXPECT_EQ(figure(f.row), f.shown) << "row " << f.row;
 }
 
 struct Case {
@@ -167,27 +141,29 @@ const Case kCases[] = {
 TEST_F(SidacTest, ThresholdsAndReplacements) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    TearDown();
     SetUp();
     run(c.entries);
-    for (auto [k, shown] : c.rows) EXPECT_EQ(row(k), shown) << "row " << k;
+    for (auto [k, shown] : c.rows) EXPECT_EQ(figure(k), shown) << "row " << k;
     const std::string text = listing();
     for (const char* fragment : c.fragments)
       EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
-    EXPECT_EQ(notices,
+    EXPECT_TRUE(all_finite(text)) << text;
+    EXPECT_EQ(notices(),
               c.adjusted ? std::vector<std::string>{kAdjusted} : std::vector<std::string>{});
   }
 }
 
 TEST_F(SidacTest, AReplacedVtmLastsOnePass) {
   run({{kVtm, 0.5}, {kCo, 47}});
-  EXPECT_EQ(notices, std::vector<std::string>{kAdjusted});
-  EXPECT_EQ(row(kVtm), "1.2");
+  EXPECT_EQ(notices(), std::vector<std::string>{kAdjusted});
+  EXPECT_EQ(figure(kVtm), "1.2");
   EXPECT_EQ(sheet.entered[kCo], 0);  // after the replaced row: its default
-  EXPECT_EQ(row(kCo), "30");
-  notices.clear();
+  EXPECT_EQ(figure(kCo), "30");
+  notices().clear();
   run({});
-  EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(row(kVtm), "6");
+  EXPECT_TRUE(notices().empty());
+  EXPECT_EQ(figure(kVtm), "6");
   EXPECT_NE(listing().find("RT2 1 7  5.28"), std::string::npos) << listing();
 }
 

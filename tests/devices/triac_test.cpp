@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "devices/generator_run.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -30,15 +31,8 @@ namespace {
 
 using worksheet::sheet;
 
-std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
-
-const std::string kAdjusted = worksheet::kAdjustMessage;
-
-struct Entry {
-  int row;
-  double value;
-};
+using generator_run::Entry;
+using generator_run::kAdjusted;
 
 enum Row {
   kIt = 3,
@@ -61,35 +55,12 @@ enum Row {
   kDvdt,
 };
 
-class TriacTest : public testing_support::ProgramTest {
+class TriacTest : public generator_run::GeneratorTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 10;
-    sheet.worksheet_device = 10;
-  }
+  TriacTest() : GeneratorTest(devices::kTriac, devices::gen_triac) {}
 
-  // The rows typed (values placed as they are, a sign included), then one
-  // pass and the listing.
-  static void run(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = 1;
-      if (e.row > 2) sheet.values[e.row] = e.value;
-    }
-    sheet.worksheet_mode = worksheet::kModeRegenerate;
-    devices::gen_triac();
-  }
-
-  // "%.6G" of a row's value.
-  static std::string row(int k) { return platform::format_text("%.6G", sheet.values[k]); }
-
-  static std::string listing() {
-    std::string all;
-    for (int i = 0; i <= sheet.listing.last_line; ++i) all += sheet.listing.lines[i] + "\n";
-    return all;
-  }
+  // "%.6G" of a row's value, enough digits to tell the defaults apart.
+  static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
 };
 
 const std::vector<std::string> kDefaultListing = {
@@ -126,7 +97,7 @@ const std::vector<std::string> kDefaultListing = {
 
 TEST_F(TriacTest, DefaultListing) {
   run({});
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
   EXPECT_EQ(sheet.spec_text, " 400V 10A");
   ASSERT_EQ(sheet.listing.last_line, 28);
   for (int i = 0; i <= 28; ++i)
@@ -141,7 +112,7 @@ TEST_F(TriacTest, DefaultListing) {
       {kVgt4, "1.11991"},  {kIhPlus, "7"},     {kIhMinus, "10.0002"}, {kTon, "1"},
       {kToff, "15"},       {kDvdt, "100"},
   };
-  for (const Figure& f : figures) EXPECT_EQ(row(f.row), f.shown) << "row " << f.row;
+  for (const Figure& f : figures) EXPECT_EQ(figure(f.row), f.shown) << "row " << f.row;
   EXPECT_EQ(platform::format_text("%.7G", sheet.values[kIgt3]), "16.99995");
   EXPECT_EQ(sheet.row_texts[0], "X2N5568");
 }
@@ -262,15 +233,17 @@ const Case kCases[] = {
 TEST_F(TriacTest, QuadrantsThresholdsAndReplacements) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    TearDown();
     SetUp();
     run(c.entries);
-    for (auto [k, shown] : c.rows) EXPECT_EQ(row(k), shown) << "row " << k;
+    for (auto [k, shown] : c.rows) EXPECT_EQ(figure(k), shown) << "row " << k;
     const std::string text = listing();
     for (const char* fragment : c.fragments)
       EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
+    EXPECT_TRUE(all_finite(text)) << text;
     for (const char* fragment : c.absent)
       EXPECT_EQ(text.find(fragment), std::string::npos) << fragment << "\n" << text;
-    EXPECT_EQ(notices, std::vector<std::string>(c.adjustments, kAdjusted));
+    EXPECT_EQ(notices(), std::vector<std::string>(c.adjustments, kAdjusted));
     EXPECT_EQ(sheet.listing.last_line, c.last_line);
     EXPECT_EQ(sheet.listing.lines[c.last_line], ".ENDS");
   }
@@ -280,25 +253,25 @@ TEST_F(TriacTest, TheFourthQuadrantOffLeavesVgt4sFlagAlone) {
   run({{kIgt4, 0}, {kVgt4, 2}});
   EXPECT_EQ(sheet.entered[kVgt4], 1);
   EXPECT_EQ(sheet.values[kVgt4], 0);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices().empty());
 }
 
 // VGT1 gets its checks after IGT2 and VGT2 have been used: its adjustment
 // clears their flags, but they keep their values until the next pass.
 TEST_F(TriacTest, AnAdjustmentOfVgt1ReachesIgt2AndVgt2AtTheNextPass) {
   run({{kIgt2, 25}, {kVgt2, 0.83}, {kVgt1, 0.7}});
-  EXPECT_EQ(notices, std::vector<std::string>{kAdjusted});
+  EXPECT_EQ(notices(), std::vector<std::string>{kAdjusted});
   EXPECT_EQ(sheet.entered[kIgt2], 0);
   EXPECT_EQ(sheet.entered[kVgt2], 0);
-  EXPECT_EQ(row(kIgt2), "25");
-  EXPECT_EQ(row(kVgt2), "0.83");
+  EXPECT_EQ(figure(kIgt2), "25");
+  EXPECT_EQ(figure(kVgt2), "0.83");
   EXPECT_EQ(sheet.current_field, kVgt1);
-  notices.clear();
+  notices().clear();
   run({});
-  EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(row(kVgt1), "0.89");
-  EXPECT_EQ(row(kIgt2), "20.0002");
-  EXPECT_EQ(row(kVgt2), "0.830014");
+  EXPECT_TRUE(notices().empty());
+  EXPECT_EQ(figure(kVgt1), "0.89");
+  EXPECT_EQ(figure(kIgt2), "20.0002");
+  EXPECT_EQ(figure(kVgt2), "0.830014");
   for (int i = 0; i <= 28; ++i)
     EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
 }
@@ -307,15 +280,15 @@ TEST_F(TriacTest, AnAdjustmentOfVgt1ReachesIgt2AndVgt2AtTheNextPass) {
 // keeps this pass's gate values, and the next pass gives them their defaults.
 TEST_F(TriacTest, AReplacedVtmLastsOnePassAndClearsTheGateRows) {
   run({{kIgt1, 20}, {kVtm, 0.6}, {kIhPlus, 5}});
-  EXPECT_EQ(notices, std::vector<std::string>{kAdjusted});
-  EXPECT_EQ(row(kVtm), "0.9");
-  EXPECT_EQ(row(kIgt1), "20");
-  EXPECT_EQ(row(kIhPlus), "7");  // handled after VTM: its default at once
+  EXPECT_EQ(notices(), std::vector<std::string>{kAdjusted});
+  EXPECT_EQ(figure(kVtm), "0.9");
+  EXPECT_EQ(figure(kIgt1), "20");
+  EXPECT_EQ(figure(kIhPlus), "7");  // handled after VTM: its default at once
   for (int k = kVtm; k <= kDvdt; ++k) EXPECT_EQ(sheet.entered[k], 0) << k;
-  notices.clear();
+  notices().clear();
   run({});
-  EXPECT_EQ(row(kVtm), "1.65");
-  EXPECT_EQ(row(kIgt1), "11");
+  EXPECT_EQ(figure(kVtm), "1.65");
+  EXPECT_EQ(figure(kIgt1), "11");
   for (int i = 0; i <= 28; ++i)
     EXPECT_EQ(sheet.listing.lines[i], kDefaultListing[i]) << "line " << i;
 }
@@ -337,6 +310,7 @@ TEST_F(TriacTest, SourceLineAndName) {
   };
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.name);
+    TearDown();
     SetUp();
     sheet.last_manufacturer = "Mot";
     sheet.last_note = "TO-220";
