@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -423,6 +424,18 @@ TEST_F(ScrTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
+// What the zentravi-gen program prints on standard output.
+std::string program_output(const std::string& arguments) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " " + arguments + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -445,6 +458,13 @@ TEST(ScrBatch, DefaultsAndTypedRows) {
   lines = lines_of(out2.str());
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines[9], "RG  2 6    8.13M");
+}
+
+TEST(ScrBatch, TheProgramPrintsTheDefaultSubcircuit) {
+  const std::vector<std::string> lines = lines_of(program_output("scr"));
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[8], "RGK 6 5    112");
+  EXPECT_EQ(lines[9], "RG  2 6    4.62");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -344,6 +345,25 @@ TEST_F(SidacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
+// What the zentravi-gen program prints on standard output.
+std::string program_output(const std::string& arguments) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " " + arguments + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST(SidacBatch, SignsAreKept) {
   std::ostringstream out, err;
   ASSERT_EQ(batch::run_batch({"sidac", "VCO=-2", "VTM=1.2"}, out, err), 0) << err.str();
@@ -354,6 +374,12 @@ TEST(SidacBatch, SignsAreKept) {
   const std::string text = out.str();
   EXPECT_NE(text.find("RT2 1 7  0.413\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CJC=15P "), std::string::npos) << text;
+}
+
+TEST(SidacBatch, TheProgramPrintsTheDefaultSubcircuit) {
+  const std::vector<std::string> lines = lines_of(program_output("sidac"));
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[14], ".MODEL DZ   D (IS=802F N=1.5 IBV=10U BV=299)");
 }
 
 }  // namespace

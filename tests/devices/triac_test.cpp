@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -479,6 +480,18 @@ TEST_F(TriacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
+// What the zentravi-gen program prints on standard output.
+std::string program_output(const std::string& arguments) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " " + arguments + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -507,6 +520,14 @@ TEST(TriacBatch, FourthQuadrantOnAndOff) {
     EXPECT_EQ(lines[13], c.line13);
     EXPECT_EQ(lines.back(), ".ENDS");
   }
+}
+
+TEST(TriacBatch, TheProgramLeavesTheFourthQuadrantOut) {
+  EXPECT_EQ(lines_of(program_output("triac")).size(), 29u);
+  const std::vector<std::string> lines = lines_of(program_output("triac IGT4=0"));
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[19], "GNP  4 5 9 3 8.85M");
+  EXPECT_EQ(lines[20], ".MODEL DIN  D (IS=373F)");
 }
 
 }  // namespace
