@@ -8,7 +8,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release install uninstall clean
 
 all: build
 
@@ -23,11 +23,26 @@ run: build
 	cp help/*.TXT run/ZENTRAVI/
 	cd run/ZENTRAVI && { ../../build/zentravi; status=$$?; [ $$status -le 1 ]; }
 
-test:
+# Every test with g++ and the sanitizers, once more with clang++ and its
+# sanitizers, and a Release build with warnings as errors.
+test: test-gcc test-clang build-release
+
+test-gcc:
 	scripts/install-deps test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+test-clang:
+	scripts/install-deps test
+	CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS)
+
+build-release:
+	scripts/install-deps test
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON
+	cmake --build build-release -j $(JOBS)
 
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
@@ -40,4 +55,4 @@ uninstall:
 	rm -f build/install_manifest.txt
 
 clean:
-	rm -rf build build-test run
+	rm -rf build build-test build-clang build-release run
