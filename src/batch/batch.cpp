@@ -422,11 +422,6 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 2;
   }
   const worksheet::DeviceKind* kind = devices::kDeviceTable[*device].kind;
-  if (kind == nullptr) {
-    err << kPrefix << "the " << devices::kind_name(*device)
-        << " generator is not available in this version\n";
-    return 2;
-  }
 
   Run run;
   run.kind = kind;

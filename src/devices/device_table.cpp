@@ -36,7 +36,7 @@ const char* kind_name(int index) {
 }
 
 bool run_device(int index) {
-  if (index < 0 || index >= kDeviceCount || kDeviceTable[index].kind == nullptr) return false;
+  if (index < 0 || index >= kDeviceCount) return false;
   worksheet::run_generator(*kDeviceTable[index].kind);
   return true;
 }
