@@ -8,7 +8,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-clang fuzz install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release fuzz install uninstall clean
 
 all: build
 
@@ -23,37 +23,50 @@ run: build
 	cp help/*.TXT run/ZENTRAVI/
 	cd run/ZENTRAVI && { ../../build/zentravi; status=$$?; [ $$status -le 1 ]; }
 
-test:
+# Every test with g++ and the sanitizers, once more with clang++ and its
+# sanitizers, and a Release build with warnings as errors.
+test: test-gcc test-clang build-release
+
+test-gcc:
 	scripts/install-deps test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-# The same tests built by clang++ with its AddressSanitizer and
-# UndefinedBehaviorSanitizer, which see faults g++'s do not (an index before
-# the start of a string, for one). Some of clang's checks go on after a
-# report unless told to halt. CI runs it after make test.
+# clang's sanitizers see faults g++'s do not (an index before the start of
+# a string, for one); some of its checks go on after a report unless told
+# to halt.
 test-clang:
 	scripts/install-deps test
-	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DZV_SANITIZE=ON -DZV_WERROR=ON
+	CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-clang -j $(JOBS)
 	cd build-clang && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+build-release:
+	scripts/install-deps test
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON
+	cmake --build build-release -j $(JOBS)
+
 # Fuzz targets (fuzz/), built by clang++ with libFuzzer and the sanitizers;
-# each runs FUZZ_SECONDS (default 60) from its seed corpus. Not part of
-# make test.
+# each runs FUZZ_SECONDS (default 60) from its seed corpus; FUZZ_TARGETS
+# picks some. Not part of make test.
 FUZZ_SECONDS ?= 60
 fuzz:
 	scripts/install-deps test
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-	  -DZV_FUZZ=ON -DZV_TESTS=OFF
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DZV_FUZZ=ON -DZV_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# Removes what the last install put in place (CMake lists it in
+# build/install_manifest.txt).
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+	rm -f build/install_manifest.txt
+
 clean:
-	rm -rf build build-test build-clang build-fuzz run
+	rm -rf build build-test build-clang build-release build-fuzz run

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/app_config.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 
 namespace fuzzing {
 

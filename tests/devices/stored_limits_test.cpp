@@ -9,7 +9,7 @@
 #include "devices/bjt.h"
 #include "devices/diode.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "test_support.h"
 #include "worksheet/worksheet.h"
