@@ -253,6 +253,7 @@ void library_options() {
                               app_config.library_path.c_str()));
       change_library_path();
       listed = library_names();
+      if (!listed && made_missing_folder()) listed = library_names();
     }
     const std::vector<std::string> names = std::move(*listed);
     const int last = static_cast<int>(names.size()) - 1;
