@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/text.h"
@@ -279,9 +280,19 @@ long temporary_owner(const std::string& name) {
 }
 
 // Whether a process of that number runs (one we may not signal runs too).
+// A killed process that its parent has not yet collected (a zombie) has
+// closed its files and runs no more.
 bool process_runs(long pid) {
   if (pid == static_cast<long>(::getpid())) return false;  // a write of ours is never in progress here
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  // "pid (command) state ...": the command may hold blanks and parentheses.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return true;
+  const char state = line[close + 2];
+  return state != 'Z' && state != 'X';
 }
 
 // Removes one leftover temporary file when nobody holds it locked.

@@ -349,6 +349,17 @@ TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
   const std::string ours = std::to_string(::getpid());
   const std::string gone_1 = ".zv24.lib.zentravi-" + dead + "-abcdef";
   const std::string gone_2 = ".zv24.lib.zentravi-" + ours + "-ghijkl";  // an earlier write of ours
+  // Killed, and not yet collected by its parent (found by the kill
+  // experiment: the next save came before the terminal had reaped it).
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, zombie, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == zombie)
+      break;
+    ::usleep(1000);
+  }
+  const std::string gone_3 = ".zv24.lib.zentravi-" + std::to_string(zombie) + "-zombie";
   const std::vector<std::string> kept = {
       ".zv24.lib.zentravi-" + dead + "-locked",  // held locked by a process
       ".zv24.lib.zentravi-1-abcdef",             // process 1 runs
@@ -358,6 +369,7 @@ TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
   for (const std::string& name : kept) folder.write(name, "copy");
   folder.write(gone_1, "copy");
   folder.write(gone_2, "copy");
+  folder.write(gone_3, "copy");
   folder.write("zv24.lib", "old");
   const int locked = ::open((folder.path() / kept[0]).c_str(), O_RDONLY);
   ASSERT_GE(locked, 0);
@@ -370,6 +382,7 @@ TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
   EXPECT_EQ(std::count(listed->begin(), listed->end(), kept[0]), 0);
 
   EXPECT_TRUE(platform::write_file_atomic("ZV24.LIB", "new"));
+  ::waitpid(zombie, nullptr, 0);
   std::vector<std::string> expected = kept;
   expected.push_back("zv24.lib");
   std::sort(expected.begin(), expected.end());
