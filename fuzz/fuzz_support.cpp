@@ -29,6 +29,13 @@ void make_working_folder() {
   if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a working folder in " + base);
   working_folder = pattern;
   std::filesystem::current_path(working_folder);
+  // libFuzzer ends a timed run through exit(): the folder goes with it.
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::current_path("/", error);
+    clear_folder();
+    std::filesystem::remove(working_folder, error);
+  });
 }
 
 }  // namespace
