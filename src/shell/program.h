@@ -7,7 +7,8 @@ namespace shell {
 int run_program();
 
 // Puts every program-wide record back in its start state, in a fixed order
-// (configuration, palette, screen texts, menu, worksheet, viewer), and
+// (configuration, palette, screen texts, menu, worksheet, viewer, model
+// check), and
 // installs the device-error and math-error hooks. Tests call it first.
 void reset_program_state();
 
