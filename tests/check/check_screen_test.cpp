@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/model_check.h"
+#include "devices/device_table.h"
 #include "devices/diode.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
@@ -195,6 +196,25 @@ TEST_F(CheckScreenTest, WithoutTheLibraryF6ShowsTheHintAndTheWorksheetGoesOn) {
   EXPECT_TRUE(contains(hint, "install the Debian package")) << hint;
   EXPECT_TRUE(contains(hint, "libngspice0")) << hint;
   EXPECT_TRUE(contains(listing, ".MODEL X1N914 D (")) << listing << screen.screen_text();
+}
+
+// Every device with figures says in the first lines of its help, the lines
+// the help window opens with, that F6 checks the model.
+TEST(CheckHelp, TheFirstHelpLinesNameF6) {
+  for (int device = 0; device < devices::kDeviceCount; ++device) {
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    if (kind == nullptr || kind->figures == nullptr) continue;
+    SCOPED_TRACE(kind->help_file);
+    const testing_support::ShippedHelp help = testing_support::shipped_help(kind->help_file);
+    ASSERT_GE(help.lines.size(), 5u);
+    std::string header;
+    for (int i = 0; i < 5; ++i) header += help.lines[i] + "\n";
+    EXPECT_TRUE(contains(header, "F6")) << header;
+    testing_support::expect_plain_help_lines(help);
+  }
+  const testing_support::ShippedHelp menu = testing_support::shipped_help("ZV24MENU.TXT");
+  EXPECT_TRUE(contains(menu.bytes, "    F6 ............... model check")) << "menu help";
+  testing_support::expect_plain_help_lines(menu);
 }
 
 }  // namespace
