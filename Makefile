@@ -4,11 +4,13 @@
 #              default path "..\PR")
 #   make test  installs what building and testing need, builds with the
 #              sanitizers and runs every test
+#   make bench installs what the benchmarks need, builds them optimised in
+#              build-bench and runs each (not part of make test)
 # scripts/install-deps lists the Debian packages of each and installs the
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install uninstall clean
+.PHONY: all deps build run test bench install uninstall clean
 
 all: build
 
@@ -29,8 +31,13 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+bench:
+	scripts/install-deps bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target run_benchmarks
+
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-test run
+	rm -rf build build-test build-bench run

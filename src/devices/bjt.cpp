@@ -302,9 +302,11 @@ std::optional<double> unity_gain_frequency(const check::Simulator& sim) {
 }
 
 // fT at the collector current where it is highest: the gain sweep gives the
-// base drive of each collector current from ICmax down four decades (eight
+// base drive of each collector current from ICmax down four decades (four
 // points a decade); an AC analysis at each gives fT there, and a parabola
 // through the best point and its neighbours (in log IC) gives one more.
+// Near its unity crossing the gain falls as 1 / f, a straight line on
+// logarithmic axes, so ten points a decade find the crossing closely.
 check::Reading transition_frequency(const check::Subject& subject, const check::Simulator& sim) {
   check::Reading reading;
   if (!sim.run("dc vlog -6 0 0.01")) {
@@ -324,11 +326,11 @@ check::Reading transition_frequency(const check::Subject& subject, const check::
     const std::optional<double> drive = check::value_at(ic, lg, std::pow(10.0, x));
     if (!drive) return std::nullopt;
     if (!sim.run(platform::format_text("alter vlog dc = %.12g", *drive))) return std::nullopt;
-    if (!sim.run("ac dec 20 1k 1t")) return std::nullopt;
+    if (!sim.run("ac dec 10 1k 1t")) return std::nullopt;
     return unity_gain_frequency(sim);
   };
 
-  constexpr int kPerDecade = 8;
+  constexpr int kPerDecade = 4;
   constexpr int kPoints = 4 * kPerDecade + 1;
   std::vector<double> xs, fts;
   const double top = std::log10(icmax);

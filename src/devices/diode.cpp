@@ -268,7 +268,7 @@ const check::Figure kFigures[] = {
      .row = kTrr,
      .condition = "IF = IR = $(IM), storage",
      .circuit = kRecovery,
-     .analysis = ".tran $(trr/1000) $(trr*3) 0 $(trr/1000)",
+     .analysis = ".tran $(trr/200) $(trr*3) 0 $(trr/200)",
      .reader = {.kind = check::ReadKind::delay,
                 .expression = "v(a)",
                 .scale = "time",
