@@ -156,6 +156,39 @@ TEST_F(CheckScreenTest, F6ShowsTheTableAndF2TheListing) {
   EXPECT_TRUE(contains(title_after_tab, "[ MODEL CHECK ]")) << title_after_tab;
 }
 
+// Inside the window F1 turns to the help and F2 to the listing, as from the
+// listing; scrolling works as in the listing.
+TEST_F(CheckScreenTest, InsideTheWindowF1AndF2LeaveTheTable) {
+  std::string last_line, help_title, listing_title;
+  run([&](int step) {
+    switch (step) {
+      case 0:
+        screen.push_ext(platform::kF6);
+        break;
+      case 1:
+        screen.push_ext(platform::kEnd);  // the last page of the table
+        break;
+      case 2:
+        last_line = line(24);
+        screen.push_ext(platform::kF1);
+        break;
+      case 3:
+        help_title = line(kSeparator);
+        screen.push_ext(platform::kF2);
+        break;
+      case 4:
+        listing_title = line(kSeparator);
+        screen.push_key(platform::kTab);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(last_line.rfind(" Check passed: 6 of 6 figures simulated", 0), 0u) << last_line;
+  EXPECT_TRUE(contains(help_title, "[ DIODE MODEL HELP ]")) << help_title;
+  EXPECT_TRUE(contains(listing_title, "[ GENERATED SPICE MODEL ]")) << listing_title;
+}
+
 TEST_F(CheckScreenTest, AnEntryAfterTheCheckMarksTheTableOutOfDate) {
   std::string after_entry;
   run([&](int step) {
