@@ -10,7 +10,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release bench install uninstall clean
 
 all: build
 
@@ -25,11 +25,26 @@ run: build
 	cp help/*.TXT run/ZENTRAVI/
 	cd run/ZENTRAVI && { ../../build/zentravi; status=$$?; [ $$status -le 1 ]; }
 
-test:
+# Every test with g++ and the sanitizers, once more with clang++ and its
+# sanitizers, and a Release build with warnings as errors.
+test: test-gcc test-clang build-release
+
+test-gcc:
 	scripts/install-deps test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+test-clang:
+	scripts/install-deps test
+	CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS)
+
+build-release:
+	scripts/install-deps test
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON
+	cmake --build build-release -j $(JOBS)
 
 bench:
 	scripts/install-deps bench
@@ -39,5 +54,12 @@ bench:
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
 
+# Removes what the last install put in place (CMake lists it in
+# build/install_manifest.txt).
+uninstall:
+	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
+	xargs -d '\n' rm -f < build/install_manifest.txt
+	rm -f build/install_manifest.txt
+
 clean:
-	rm -rf build build-test build-bench run
+	rm -rf build build-test build-clang build-release build-bench run

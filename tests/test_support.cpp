@@ -2,11 +2,12 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "platform/clock.h"
 #include "shell/app_config.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 
 namespace testing_support {
 
@@ -26,8 +27,11 @@ void ProgramTest::TearDown() {
 TempFolder::TempFolder() {
   previous_ = std::filesystem::current_path();
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+  // Without a folder of its own the fixture fails: its clean-up removes the
+  // folder whole, which must never be a shared one.
+  if (mkdtemp(tmpl.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary folder for the test");
+  path_ = tmpl;
   std::filesystem::current_path(path_);
 }
 

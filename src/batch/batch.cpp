@@ -16,7 +16,7 @@
 #include "platform/text.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"
@@ -186,6 +186,9 @@ std::string text_problem(int row, const std::string& text) {
     return platform::format_text("at most %d characters", worksheet::kCellWidth);
   if (text.size() > 1 && text.find_first_of("{|}~", 1) != std::string::npos)
     return "'{', '|', '}' and '~' can only be typed as the first character";
+  if (const worksheet::ChoiceRow* choice = worksheet::choice_row(row);
+      choice != nullptr && worksheet::choice_code(*choice, text) == 0)
+    return "one of " + worksheet::choice_names(*worksheet::current_kind, row);
   return worksheet::entry_problem(row, text);
 }
 
@@ -462,11 +465,6 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 2;
   }
   const worksheet::DeviceKind* kind = devices::kDeviceTable[*device].kind;
-  if (kind == nullptr) {
-    err << kPrefix << "the " << devices::kind_name(*device)
-        << " generator is not available in this version\n";
-    return 2;
-  }
 
   Run run;
   run.kind = kind;

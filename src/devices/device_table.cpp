@@ -1,23 +1,33 @@
 #include "devices/device_table.h"
 
 #include "devices/bjt.h"
+#include "devices/darlington.h"
 #include "devices/diode.h"
+#include "devices/igbt.h"
+#include "devices/jfet.h"
+#include "devices/mosfet.h"
+#include "devices/power_bjt.h"
+#include "devices/power_mosfet.h"
+#include "devices/scr.h"
+#include "devices/sidac.h"
+#include "devices/triac.h"
+#include "devices/zener.h"
 
 namespace devices {
 
 const DeviceEntry kDeviceTable[kDeviceCount] = {
     {"DIODE", &kDiode},
-    {"ZENER DIODE", nullptr},
+    {"ZENER DIODE", &kZener},
     {"BJT", &kBjt},
-    {"POWER BJT", nullptr},
-    {"DARLINGTON BJT", nullptr},
-    {"JFET", nullptr},
-    {"MOSFET", nullptr},
-    {"POWER MOSFET", nullptr},
-    {"IGBT", nullptr},
-    {"SCR", nullptr},
-    {"TRIAC", nullptr},
-    {"SIDAC", nullptr},
+    {"POWER BJT", &kPowerBjt},
+    {"DARLINGTON BJT", &kDarlington},
+    {"JFET", &kJfet},
+    {"MOSFET", &kMosfet},
+    {"POWER MOSFET", &kPowerMosfet},
+    {"IGBT", &kIgbt},
+    {"SCR", &kScr},
+    {"TRIAC", &kTriac},
+    {"SIDAC", &kSidac},
 };
 
 const char* kind_name(int index) {
@@ -26,7 +36,7 @@ const char* kind_name(int index) {
 }
 
 bool run_device(int index) {
-  if (index < 0 || index >= kDeviceCount || kDeviceTable[index].kind == nullptr) return false;
+  if (index < 0 || index >= kDeviceCount) return false;
   worksheet::run_generator(*kDeviceTable[index].kind);
   return true;
 }

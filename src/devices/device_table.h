@@ -11,7 +11,7 @@ constexpr int kDeviceCount = 12;
 
 struct DeviceEntry {
   const char* kind_name;                 // "DIODE", "ZENER DIODE", ...
-  const worksheet::DeviceKind* kind;     // nullptr for a kind not built yet
+  const worksheet::DeviceKind* kind;     // its generator
 };
 
 extern const DeviceEntry kDeviceTable[kDeviceCount];

@@ -154,7 +154,7 @@ bool on_path(const std::string& program) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
     std::string folder = path.substr(start, end - start);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.assign(1, '.');  // assign(1, c): g++ 12 warns wrongly on = "."
     const std::string candidate = folder + "/" + program;
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -312,7 +312,7 @@ void change_library_path() {
   c.go_to(20, 4);
   screen_texts.message_text = app_config.library_path;
   if (worksheet::edit_field(kPathFieldWidth) == platform::kEsc) {
-    app_config.library_path = ".";
+    app_config.library_path.assign(1, '.');
     return;
   }
   c.set_attr(palette.attr_window);

@@ -92,7 +92,7 @@ std::string Console::line_bytes(int line) const {
 std::string Console::line_text(int line) const { return glyphs_to_utf8(line_bytes(line)); }
 
 int Console::read_key() {
-  present();
+  if (!second_code_due_) present();
   int k = next_key();
   second_code_due_ = k == 0;
   return k;

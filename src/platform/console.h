@@ -56,8 +56,15 @@ class Console {
   // One line as a person sees it, line drawing in UTF-8 (80 characters).
   std::string line_text(int line) const;
 
-  // Keyboard. read_key shows the screen first and returns the next code; a
-  // function or cursor key gives 0 and, at the next call, its second code.
+  // Lines the terminal shows: 25, or 24 on a terminal of 24 lines, which
+  // shows lines 1 to 23 and line 25 (the status line) and leaves line 24 out.
+  int screen_lines() const { return screen_lines_; }
+  // The last line a window of text may use: 24, or 23 on 24 lines.
+  int last_window_line() const { return screen_lines_ < kLines ? kLines - 2 : kLines - 1; }
+
+  // Keyboard. read_key shows the screen first (not between the two codes of
+  // a function key) and returns the next code; a function or cursor key
+  // gives 0 and, at the next call, its second code.
   int read_key();
   // read_key, and echo a printable key at the cursor (never the second code
   // of a two-code key, which is not a typed character).
@@ -81,6 +88,7 @@ class Console {
   // Backends call this when discard_waiting_keys drops the second code of a
   // two-code key: the next code is a key of its own again.
   void forget_second_code() { second_code_due_ = false; }
+  void set_screen_lines(int lines) { screen_lines_ = lines < kLines ? kLines - 1 : kLines; }
 
   std::array<std::array<Cell, kColumns>, kLines> cells_{};
 
@@ -90,6 +98,7 @@ class Console {
   int attr_ = 7;
   bool cursor_visible_ = true;
   bool second_code_due_ = false;  // read_key returned the 0 of a two-code key
+  int screen_lines_ = kLines;
 };
 
 // The console the program draws on.

@@ -9,6 +9,7 @@ constexpr int kBackspace = 8;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kCtrlS = 19;
+constexpr int kCtrlZ = 26;  // stops the program (the terminal console handles it)
 constexpr int kEsc = 27;
 
 // Second codes of function and cursor keys.

@@ -18,6 +18,7 @@ std::string MemoryConsole::screen_text() const {
 }
 
 void MemoryConsole::discard_waiting_keys() {
+  if (keys_typed_ahead) keys_.clear();
   if (last_was_zero_ && !keys_.empty()) keys_.pop_front();
   last_was_zero_ = false;
   forget_second_code();

@@ -41,12 +41,16 @@ class MemoryConsole : public Console {
   // Whole screen as UTF-8, one line per row joined by "\n" (for failure output).
   std::string screen_text() const;
   int suspend_count() const { return suspends_; }
+  // The size of the terminal the tests play: 25 lines, or 24.
+  using Console::set_screen_lines;
 
   bool key_waiting() override { return !keys_.empty(); }
   // The queue holds what the test will type later, not keys typed ahead, so
   // it stays; only the second code of a two-code key whose 0 was read last is
-  // dropped, as a real keyboard buffer would lose it.
+  // dropped, as a real keyboard buffer would lose it. With keys_typed_ahead
+  // the queue is what the user has typed already, and is dropped whole.
   void discard_waiting_keys() override;
+  bool keys_typed_ahead = false;
   void suspend() override { ++suspends_; }
 
  protected:

@@ -13,10 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/terminal_map.h"
 
 namespace platform {
@@ -31,6 +34,13 @@ int colours = 0;                         // colours usable, 0 when none
 bool notice_shown = false;               // the too-small notice is on screen
 int cursor_state = -1;                   // last curs_set value
 std::deque<int> queued;                  // program codes read but not yet taken
+QuitHook quit_hook = nullptr;            // Esc or F10 at the too-small notice
+
+// The cells last handed to curses, so that a present passes on only what
+// changed; invalid after a resize, a resume, the size notice or a stop.
+std::array<std::array<Cell, kColumns>, kLines> shown_cells;
+bool shown_valid = false;
+int shown_rows = 0;  // terminal lines when shown_cells were drawn
 
 // What restores the terminal from a signal handler without curses: the
 // terminal modes of the shell and the capabilities that undo ours.
@@ -146,13 +156,24 @@ void start_curses() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  set_escdelay(25);  // a lone Esc arrives at once
+  // A lone Esc arrives at once, unless the user chose another delay.
+  const char* delay = std::getenv("ESCDELAY");
+  if (delay == nullptr || *delay == '\0') set_escdelay(25);
   start_colours();
+  shown_valid = false;
 }
 
 // --- Drawing. ---
 
-bool too_small() { return getmaxx(stdscr) < kColumns || getmaxy(stdscr) < kLines; }
+// 24 lines will do: line 24 of the console is then left out.
+bool too_small() { return getmaxx(stdscr) < kColumns || getmaxy(stdscr) < kLines - 1; }
+
+// The terminal line (0-based) that shows console line `line` (1-based), -1
+// when the terminal has no room for it.
+int terminal_line(int line, int rows) {
+  if (rows >= kLines || line < kLines - 1) return line - 1;
+  return line == kLines ? kLines - 2 : -1;
+}
 
 void show_cursor(bool visible) {
   int state = visible ? 1 : 0;
@@ -205,10 +226,12 @@ void draw_cell(int line, int column, const Cell& cell) {
 void show_size_notice() {
   erase();
   show_cursor(false);
-  mvaddstr(0, 0, "ZENTRAVI needs a terminal of at least 80 x 25 characters.");
+  mvaddstr(0, 0, "ZENTRAVI needs a terminal of at least 80 x 24 characters.");
   mvprintw(2, 0, "This terminal has %d x %d.", getmaxx(stdscr), getmaxy(stdscr));
+  mvaddstr(4, 0, "Make it larger, or press Esc to leave.");
   refresh();
   notice_shown = true;
+  shown_valid = false;
 }
 
 // Curses learns of a size change only from its own signal handler; after
@@ -222,17 +245,22 @@ void adopt_terminal_size() {
 // --- Reading keys. ---
 
 // After an Esc, what ncurses did not make a key of is already waiting: the
-// rest of an unknown escape sequence (dropped whole), or the key of an
-// Alt combination (dropped, leaving the Esc). Returns whether the Esc stands.
+// rest of an unknown escape sequence (dropped whole), or a key of its own
+// typed right after the Esc (left to be read next). Returns whether the Esc
+// stands.
 bool esc_stands() {
   wtimeout(stdscr, 0);
   wint_t ch = 0;
   int got = wget_wch(stdscr, &ch);
-  if (got != OK) {
-    if (got == KEY_CODE_YES) ungetch(static_cast<int>(ch));
+  if (got != OK) return true;
+  if (got == KEY_CODE_YES || (ch != '[' && ch != 'O')) {
+    if (got == KEY_CODE_YES) {
+      ungetch(static_cast<int>(ch));
+    } else {
+      unget_wch(static_cast<wchar_t>(ch));
+    }
     return true;
   }
-  if (ch != '[' && ch != 'O') return true;  // Alt + key: just Esc
   // A control sequence: parameters up to its final byte (0x40..0x7E); a
   // single-shift sequence ("ESC O x") is one byte more.
   bool csi = ch == '[';
@@ -240,6 +268,23 @@ bool esc_stands() {
     if (!csi || (ch >= 0x40 && ch <= 0x7E)) break;
   }
   return false;
+}
+
+// Ctrl+Z: the terminal goes back to the shell and the program stops, as
+// other full-screen programs do; after fg it takes the terminal again and
+// repaints. A shell without job control (SIGTSTP ignored) keeps it running.
+void stop_for_shell(TerminalConsole& terminal) {
+  struct sigaction previous {};
+  ::sigaction(SIGTSTP, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) return;
+  terminal.suspend();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  ::raise(SIGTSTP);  // stopped here until the shell continues the program
+  ::sigaction(SIGTSTP, &previous, nullptr);
+  terminal.resume();
 }
 
 // Reads one terminal key into the queue of program codes. With `wait` it
@@ -265,19 +310,23 @@ bool read_into_queue(TerminalConsole& terminal, bool wait) {
     failures = 0;
     bool function_key = got == KEY_CODE_YES;
     if (function_key && ch == KEY_RESIZE) {
+      shown_valid = false;
       terminal.present();
       continue;
     }
-    if (too_small()) continue;
-    if (!function_key && ch == 27) {
-      if (esc_stands()) {
-        queued.push_back(27);
-        return true;
-      }
+    if (!function_key && ch == kCtrlZ) {
+      stop_for_shell(terminal);
       continue;
     }
+    if (!function_key && ch == 27 && !esc_stands()) continue;
     std::vector<int> codes = program_codes(function_key, static_cast<int>(ch));
     if (codes.empty()) continue;
+    if (too_small()) {
+      // Nothing of the program can be seen: keys are dropped, but Esc and
+      // F10 end it as a confirmed exit would.
+      if ((codes[0] == 27 || codes == std::vector<int>{0, 68}) && quit_hook != nullptr) quit_hook();
+      continue;
+    }
     queued.insert(queued.end(), codes.begin(), codes.end());
     return true;
   }
@@ -314,10 +363,25 @@ void TerminalConsole::present() {
     erase();
     notice_shown = false;
   }
-  for (int line = 0; line < kLines; ++line) {
-    for (int column = 0; column < kColumns; ++column) draw_cell(line, column, cells_[line][column]);
+  const int rows = getmaxy(stdscr);
+  set_screen_lines(rows);
+  if (rows != shown_rows) shown_valid = false;
+  for (int line = 1; line <= kLines; ++line) {
+    const int at = terminal_line(line, rows);
+    if (at < 0) continue;
+    const auto& cells = cells_[line - 1];
+    auto& shown = shown_cells[line - 1];
+    for (int column = 0; column < kColumns; ++column) {
+      if (shown_valid && shown[column].ch == cells[column].ch && shown[column].attr == cells[column].attr)
+        continue;
+      draw_cell(at, column, cells[column]);
+      shown[column] = cells[column];
+    }
   }
-  move(where_y() - 1, where_x() - 1);
+  shown_valid = true;
+  shown_rows = rows;
+  const int cursor_line = terminal_line(where_y(), rows);
+  move(cursor_line < 0 ? kLines - 3 : cursor_line, where_x() - 1);
   show_cursor(cursor_visible());
   refresh();
 }
@@ -337,6 +401,7 @@ void TerminalConsole::resume() {
   adopt_terminal_size();
   cursor_state = -1;
   clearok(curscr, TRUE);
+  shown_valid = false;
   present();
 }
 
@@ -347,6 +412,8 @@ int TerminalConsole::next_key() {
   queued.pop_front();
   return code;
 }
+
+void set_quit_hook(QuitHook hook) { quit_hook = hook; }
 
 void restore_terminal() {
   if (!curses_active) return;

@@ -2,6 +2,8 @@
 // cells of the terminal and turns terminal input into the program's key codes.
 #pragma once
 
+#include <string>
+
 #include "platform/console.h"
 
 namespace platform {
@@ -22,6 +24,16 @@ class TerminalConsole : public Console {
  protected:
   int next_key() override;
 };
+
+// Why the program cannot run on this terminal ("needs a terminal on
+// standard input and output", "cannot use this terminal (TERM=dumb)"), or
+// "" when it can. Looks only; nothing is drawn or read.
+std::string terminal_problem();
+
+// Called for Esc or F10 while the terminal is too small to show anything:
+// the program ends as after a confirmed exit.
+using QuitHook = void (*)();
+void set_quit_hook(QuitHook hook);
 
 // Restores the terminal from anywhere (signal handlers, the fatal path);
 // safe to call when no terminal was taken over.

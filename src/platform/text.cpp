@@ -10,19 +10,23 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) :
 }  // namespace
 
 std::string format_text(const char* format, ...) {
+  // One formatting into a stack buffer; only a longer text is formatted
+  // again, into the string itself.
+  char buffer[256];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<size_t>(n));
-  }
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  std::string out;
+  if (n > 0 && static_cast<size_t>(n) < sizeof buffer) {
+    out.assign(buffer, static_cast<size_t>(n));
+  } else if (n > 0) {
+    out.resize(static_cast<size_t>(n));
+    std::vsnprintf(out.data(), out.size() + 1, format, copy);
+  }
+  va_end(copy);
   return out;
 }
 

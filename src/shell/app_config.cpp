@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/clock.h"
@@ -110,6 +111,8 @@ void load_config() {
   }
 
   update_date_text();
+  const char* no_color = std::getenv("NO_COLOR");
+  app_config.no_color = no_color != nullptr && *no_color != '\0';
   apply_palette();
 }
 
@@ -130,18 +133,21 @@ int confirm_exit() {
   if (answer == 27 || answer == 'n') return 0;
 
   platform::console().set_cursor_visible(true);
-  const std::string line = config_line();
-  if (line == app_config.config_line_at_start) return 1;
-
-  if (platform::write_file_atomic(kConfigFileName, line)) {
-    // The file now holds the current settings.
-    app_config.config_line_at_start = line;
-  } else {
+  if (!write_config_if_changed()) {
     screen_texts.message_text = platform::format_text(
         "Cannot open %s for writing. Configuration not saved.", kConfigFileName);
     message_box(10, kNotice, 0);
   }
   return 1;
+}
+
+bool write_config_if_changed() {
+  const std::string line = config_line();
+  if (line == app_config.config_line_at_start) return true;
+  if (!platform::write_file_atomic(kConfigFileName, line)) return false;
+  // The file now holds the current settings.
+  app_config.config_line_at_start = line;
+  return true;
 }
 
 void reset_app_config() { app_config = AppConfig{}; }

@@ -28,6 +28,7 @@ struct AppConfig {
   std::string full_date;   // "%m-%d-%y", e.g. "03-07-97"
   std::string month_year;  // "%m/%y", e.g. "03/97"
   std::string date_text;   // " " + month_year when include_date, else ""
+  bool no_color = false;   // NO_COLOR was set: monochrome, color_flag untouched
 };
 
 constexpr int kLibraryPathCapacity = 29;
@@ -50,6 +51,10 @@ void update_date_text();
 // The exit question. Returns 0 when the user stays, 1 when the program is to
 // end; on 1 the configuration file has been written if a setting changed.
 int confirm_exit();
+
+// Writes "ZV24.CF" when the settings differ from the line read at start.
+// Returns false when the file could not be written.
+bool write_config_if_changed();
 
 // Resets app_config to the start-up defaults (no file read).
 void reset_app_config();

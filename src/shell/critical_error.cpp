@@ -1,5 +1,7 @@
 #include "shell/critical_error.h"
 
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -29,17 +31,44 @@ const char* disk_error_text(int code) {
 
 int retry_abort_prompt(const std::string& text) {
   auto& c = platform::console();
-  c.write(text);
-  for (;;) {
-    const int key = c.read_key_echo();
+  const int x = c.where_x(), y = c.where_y();
+  // The prompt stands alone on the last line, which is kept and put back
+  // afterwards; the line ends the text once asked for are not written, so
+  // the screen never scrolls under it.
+  std::vector<platform::Cell> covered;
+  for (int column = 1; column <= platform::kColumns; ++column)
+    covered.push_back(c.cell(column, platform::kLines));
+  const size_t start = text.find_first_not_of("\r\n");
+  std::string shown = start == std::string::npos ? std::string() : text.substr(start);
+  if (static_cast<int>(shown.size()) > platform::kColumns - 2) shown.resize(platform::kColumns - 2);
+  c.go_to(1, platform::kLines);
+  c.clear_eol();
+  c.write(shown);
+  c.discard_waiting_keys();  // only a key pressed now answers
+  int answer = 0;
+  while (answer == 0) {
+    const int key = c.read_key();
     if (key == 0) {
       // A function or cursor key: its second code is no answer.
       c.read_key();
       continue;
     }
-    if (key == 'R' || key == 'r') return 1;
-    if (key == 'A' || key == 'a') return 2;
+    if (key == 'R' || key == 'r') answer = 1;
+    if (key == 'A' || key == 'a') answer = 2;
+    if (answer != 0) {
+      c.put_char(static_cast<char>(key));  // only the answer is echoed
+      c.present();
+    }
   }
+  const int attr = c.attr();
+  c.go_to(1, platform::kLines);
+  for (const platform::Cell& cell : covered) {
+    c.set_attr(cell.attr);
+    c.put_char(cell.ch);
+  }
+  c.set_attr(attr);
+  c.go_to(x, y);
+  return answer;
 }
 
 bool critical_error_handler(bool is_disk, int drive, int error_code) {

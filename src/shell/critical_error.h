@@ -8,8 +8,10 @@ namespace shell {
 // disk_error_texts[code & 0xFF] for codes 0..15; "unknown error" above.
 const char* disk_error_text(int code);
 
-// Prints text at the cursor and reads keys with echo until R or A:
-// returns 1 for "R"/"r", 2 for "A"/"a".
+// Shows text (without its leading line ends) alone on line 25 in the
+// current colours and reads keys until R or A, echoing only that answer;
+// then puts line 25 and the cursor back as they were. Returns 1 for
+// "R"/"r", 2 for "A"/"a".
 int retry_abort_prompt(const std::string& text);
 
 // The device-error hook of the file layer: asks Retry/Abort; true = retry.

@@ -26,7 +26,7 @@ using platform::console;
 
 constexpr const char* kMenuHelpFile = "ZV24MENU.TXT";
 constexpr int kTitleTextWidth = 44;
-constexpr const char* kNameLine = "               ZENTRAVI  2.4.3              ";
+constexpr const char* kProgramName = "ZENTRAVI  " ZV_VERSION;  // two blanks, as in the box
 constexpr const char* kKindLine = "           SPICE Modeling Program           ";
 constexpr const char* kNoticeText = "Data-sheet figures to SPICE models";
 constexpr const char* kStatusLine =
@@ -42,7 +42,8 @@ void print_at(int column, int line, int attr, const std::string& text) {
 std::string centred(const std::string& text) {
   const int room = kTitleTextWidth - static_cast<int>(text.size());
   if (room <= 0) return text.substr(0, kTitleTextWidth);
-  return std::string(room / 2, ' ') + text + std::string(room - room / 2, ' ');
+  const int left = room - room / 2;  // an odd blank goes to the left
+  return std::string(left, ' ') + text + std::string(room - left, ' ');
 }
 
 // " ╔═...═╗ " with inner characters between the corners.
@@ -54,7 +55,7 @@ void draw_title_box() {
   const int attr = palette.attr_window;
   const std::string rule = platform::repeat(platform::kHLine2, kTitleTextWidth);
   print_at(16, 2, attr, border(platform::kTopLeft2, rule, platform::kTopRight2));
-  print_at(16, 3, attr, border(platform::kVLine2, kNameLine, platform::kVLine2));
+  print_at(16, 3, attr, border(platform::kVLine2, centred(kProgramName), platform::kVLine2));
   print_at(16, 4, attr, border(platform::kVLine2, kKindLine, platform::kVLine2));
   print_at(16, 5, attr, border(platform::kVLine2, centred(kNoticeText), platform::kVLine2));
   print_at(16, 6, attr, border(platform::kBottomLeft2, rule, platform::kBottomRight2));
@@ -129,13 +130,7 @@ void open_device() {
   viewer::view_state.view_draw_only = true;
   worksheet::screen.drawn_scroll = 50;
   screen_texts.screen_title = devices::kind_name(device_index);
-  // A kind whose generator is not in this version says so; the menu is
-  // drawn again either way.
-  if (!devices::run_device(device_index)) {
-    screen_texts.message_text = platform::format_text(
-        "%s models are not available in this version.", devices::kind_name(device_index));
-    message_box(20, kNotice, 0);
-  }
+  devices::run_device(device_index);
 }
 
 void open_menu_help() {
@@ -202,7 +197,7 @@ int device_menu() {
     if (device_index > kLastDevice) device_index = 0;
     if (device_index < 0) device_index = kLastDevice;
     draw_entries();
-    c.discard_waiting_keys();
+    // Keys typed ahead are kept and taken in order.
     int key = c.read_key();
     letter_jump(key);
 

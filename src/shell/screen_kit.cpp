@@ -1,5 +1,8 @@
 #include "shell/screen_kit.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -29,11 +32,45 @@ void print_at(int column, int line, int attr, const std::string& text) {
   console().write(text);
 }
 
+// The cells of a rectangle of the screen, kept to be put back.
+class CoveredCells {
+ public:
+  CoveredCells(int left, int top, int right, int bottom)
+      : left_(std::clamp(left, 1, platform::kColumns)),
+        top_(std::clamp(top, 1, platform::kLines)),
+        right_(std::clamp(right, 1, platform::kColumns)),
+        bottom_(std::clamp(bottom, 1, platform::kLines)) {
+    for (int line = top_; line <= bottom_; ++line)
+      for (int column = left_; column <= right_; ++column) cells_.push_back(console().cell(column, line));
+  }
+
+  // Writes the kept cells back; the cursor and the attribute stay as they were.
+  void restore() const {
+    auto& c = console();
+    const int x = c.where_x(), y = c.where_y(), attr = c.attr();
+    size_t i = 0;
+    for (int line = top_; line <= bottom_; ++line) {
+      c.go_to(left_, line);
+      for (int column = left_; column <= right_; ++column, ++i) {
+        c.set_attr(cells_[i].attr);
+        // The last cell of the screen is written without wrapping past it.
+        c.put_char(cells_[i].ch);
+      }
+    }
+    c.go_to(x, y);
+    c.set_attr(attr);
+  }
+
+ private:
+  int left_, top_, right_, bottom_;
+  std::vector<platform::Cell> cells_;
+};
+
 }  // namespace
 
 void apply_palette() {
   const int flag = app_config.color_flag;
-  if (flag == 0) {
+  if (flag == 0 || app_config.no_color) {
     palette = Palette{112, 15, 7, 127, 15, 15, 7};
   } else {
     palette = Palette{112, (flag * 16 + 14) & 0xFF, 7, 47, 48, 79, 32};
@@ -41,7 +78,12 @@ void apply_palette() {
 }
 
 void toggle_palette() {
-  app_config.color_flag = app_config.color_flag == 0 ? 1 : 0;
+  // Under NO_COLOR the first F9 shows the colours the flag stands for; when
+  // the flag stands for monochrome too, it turns to colour at once.
+  const bool was_forced = app_config.no_color;
+  app_config.no_color = false;
+  if (!was_forced || app_config.color_flag == 0)
+    app_config.color_flag = app_config.color_flag == 0 ? 1 : 0;
   apply_palette();
 }
 
@@ -71,6 +113,7 @@ int message_box(int row, int kind, int offer_yes) {
   auto& c = console();
   const int length = static_cast<int>(text.size());
   const int x = 36 - length / 2;
+  const CoveredCells covered(std::min(x, 31), row, std::max(x + length + 7, 47), row + 2);
   c.set_cursor_visible(false);
   const std::string rule = platform::repeat(platform::kHLine2, length + 4);
   print_at(x, row, palette.attr_alert,
@@ -82,10 +125,13 @@ int message_box(int row, int kind, int offer_yes) {
   if (kind == kNotice) {
     print_at(31, row + 2, palette.attr_highlight, "[ Press any key ]");
     int key = c.read_key();
-    print_at(31, row + 2, palette.attr_alert, "[               ]");
+    // The screen comes back whole: what the box covered is put back.
+    covered.restore();
     return key;
   }
   if (kind != kQuestion) return 0;
+  // A key typed ahead must not answer a question it was not meant for.
+  c.discard_waiting_keys();
   bool yes = offer_yes != 0;
   for (;;) {
     print_at(35, row + 2, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");

@@ -30,9 +30,11 @@ struct ScreenTexts {
 };
 extern ScreenTexts screen_texts;
 
-// Every attribute from app_config.color_flag.
+// Every attribute from app_config.color_flag (monochrome while
+// app_config.no_color is set).
 void apply_palette();
-// color_flag 0 -> 1, anything else -> 0; then apply_palette.
+// color_flag 0 -> 1, anything else -> 0; then apply_palette. While NO_COLOR
+// holds the palette monochrome, the first call switches to colour instead.
 void toggle_palette();
 
 // Clears the screen and draws line 1: program title, screen_title, full_date.

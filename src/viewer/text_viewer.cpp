@@ -1,6 +1,9 @@
 #include "viewer/text_viewer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "check/model_check.h"
@@ -25,7 +28,6 @@ namespace {
 
 using platform::console;
 
-constexpr int kLastTextLine = 24;
 constexpr int kVisibleWidth = 79;  // one blank, then the slot
 
 constexpr const char* kMenuHelpTitle = "[ ZENTRAVI MENU HELP ]";
@@ -134,6 +136,48 @@ void draw_text_lines(int n) {
   }
 }
 
+// The help file last read: where it was found, its size and modification
+// time then, and its bytes.
+struct HelpFile {
+  std::string name;
+  std::string path;
+  long long size = -1;
+  long long mtime_ns = 0;
+  std::string bytes;
+  bool too_large_reported = false;
+};
+HelpFile help_file;
+std::vector<std::string> missing_reported;  // help files already said to be missing
+
+bool stat_of(const std::string& path, long long& size, long long& mtime_ns) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  size = static_cast<long long>(info.st_size);
+  mtime_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  return true;
+}
+
+bool same_file(const HelpFile& held) {
+  long long size = 0, mtime_ns = 0;
+  return !held.path.empty() && stat_of(held.path, size, mtime_ns) && size == held.size &&
+         mtime_ns == held.mtime_ns;
+}
+
+// A help file that is not installed: the notice once per file, naming
+// where the program looked, and one line in the window saying so.
+void report_missing(const std::string& name) {
+  if (std::find(missing_reported.begin(), missing_reported.end(), name) == missing_reported.end()) {
+    missing_reported.push_back(name);
+    notice(platform::format_text("File %s not found here or in the installed help folder.",
+                                 name.c_str()));
+  }
+  view_buffer.slots[0] = platform::format_text(
+      "The help is not installed (%s is neither here nor in %s).", name.c_str(), ZV_DATA_DIR);
+  for (int i = 1; i < kViewSlots; ++i) view_buffer.slots[i].clear();
+  view_buffer.view_line_count = 1;
+  view_state.loaded_file_name = name;
+}
+
 // Fills the buffer (from slot 0) with the text of a file.
 // Returns whether the text held more than kViewSlots lines.
 bool fill_buffer(const std::string& bytes) {
@@ -167,16 +211,30 @@ bool fill_buffer(const std::string& bytes) {
 }  // namespace
 
 int load_text_file(const std::string& name) {
-  platform::ReadResult file;
-  if (auto path = platform::find_data_file(name)) file = platform::read_file(*path);
-  if (file.status != platform::FileStatus::ok) {
-    notice(platform::format_text("File %s not found in current directory.", name.c_str()));
-    return 0;
+  HelpFile& held = help_file;
+  // The file found last time, if it still stands where it was and has not
+  // changed, is not read again.
+  if (held.name != name || !same_file(held)) {
+    held = HelpFile{};
+    const std::optional<std::string> path = platform::find_data_file(name);
+    platform::ReadResult file;
+    if (path) file = platform::read_file(*path);
+    if (file.status != platform::FileStatus::ok) {
+      report_missing(name);
+      return 1;
+    }
+    held.name = name;
+    held.path = *path;
+    held.bytes = std::move(file.bytes);
+    stat_of(held.path, held.size, held.mtime_ns);
+    held.too_large_reported = false;
   }
-  const bool too_large = fill_buffer(file.bytes);
+  const bool too_large = fill_buffer(held.bytes);
   view_state.loaded_file_name = name;
-  if (too_large)
+  if (too_large && !held.too_large_reported) {
+    held.too_large_reported = true;
     notice(platform::format_text("%s file too large. First 700 lines are available.", name.c_str()));
+  }
   return 1;
 }
 
@@ -217,7 +275,7 @@ void check_to_view() {
 int text_viewer() {
   auto& c = console();
   for (;;) {  // reload point: the text is read and the frame drawn anew
-    const int n = kLastTextLine - view_state.separator_line;
+    const int n = c.last_window_line() - view_state.separator_line;
     if (view_state.lower_window_mode == kCheckMode) {
       check_to_view();
     } else if (view_state.lower_window_mode == 2) {
@@ -233,7 +291,7 @@ int text_viewer() {
       draw_text_lines(n);
       if (view_state.view_draw_only) return 0;
 
-      c.discard_waiting_keys();
+      // Keys typed ahead are kept and taken in order.
       const int key = c.read_key();
       int& top = view_state.view_top_line;
       if (key == platform::kTab || key == platform::kEsc) {
@@ -283,6 +341,8 @@ int text_viewer() {
 
 void reset_viewer_state() {
   view_state = ViewerState{};
+  help_file = HelpFile{};
+  missing_reported.clear();
   for (std::string& slot : view_buffer.slots) slot.clear();
   view_buffer.view_line_count = 0;
 }

@@ -24,7 +24,7 @@ struct ViewerState {
   int lower_window_mode = 1;  // 1 help text, 2 the generated listing, 3 the model check
   std::string help_file_name = "ZV24MENU.TXT";
   std::string loaded_file_name;  // the file last read into the buffer
-  int separator_line = 1;        // the window's title line; text below it to line 24
+  int separator_line = 1;        // the window's title line; text below it to line 24 (23 on a 24-line terminal)
   int view_top_line = 0;         // slot on the window's first line
   int help_start_line = 0;       // where the help opens from the listing
   int help_line_at_entry = 0;    // help_start_line when the worksheet was entered
@@ -37,7 +37,9 @@ extern ViewerState view_state;
 
 // Reads a help file into the buffer (slots of at most 80 characters; a line
 // feed or form feed ends a slot; carriage returns dropped; 700 slots at
-// most). Returns 1, or 0 after the "not found" notice.
+// most). A file read before is read again only when its size or time
+// changed. A missing file gives one line saying the help is not installed
+// (and, the first time for that file, a notice). Returns 1.
 int load_text_file(const std::string& name);
 
 // Copies the listing lines 0..last into the first slots.

@@ -39,7 +39,7 @@ int edit_field(int w) {
   show_text(x, y, w, text);
   c.go_to(x, y);
 
-  c.discard_waiting_keys();
+  // Keys typed ahead are kept and taken in order.
   int key = c.read_key();
   if (key < kFirstTypedCode) return key;
 

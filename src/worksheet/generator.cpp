@@ -4,6 +4,7 @@
 
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
+#include "platform/text.h"
 #include "shell/device_menu.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
@@ -68,10 +69,34 @@ const ChoiceRow* choice_row(int k) {
   return nullptr;
 }
 
+int choice_code(const ChoiceRow& choice, std::string_view text) {
+  int code = 0;
+  for (int i = 0; i < choice.count; ++i)
+    if (platform::starts_with_nocase(text, choice.alternatives[i].text)) code = choice.alternatives[i].code;
+  return code;
+}
+
+std::string choice_names(const DeviceKind& kind, int k) {
+  const std::string label = kind.rows[k].label;
+  const size_t close = label.rfind(')');
+  const size_t open = close == std::string::npos ? std::string::npos : label.rfind('(', close);
+  if (open != std::string::npos) return label.substr(open + 1, close - open - 1);
+  std::string names;
+  if (const ChoiceRow* choice = choice_row(k)) {
+    for (int i = 0; i < choice->count; ++i) {
+      if (i > 0) names += '/';
+      names += choice->alternatives[i].text;
+    }
+  }
+  return names;
+}
+
 double row_value(int k, long double default_value) {
   if (!is_entered(k)) sheet.values[k] = platform::to_stored(default_value);
   return sheet.values[k];
 }
+
+void set_row_text(int k, const char* text) { sheet.row_texts[k] = text; }
 
 void default_part_name(const char* name) {
   if (!is_entered(0)) sheet.row_texts[0] = name;
@@ -98,12 +123,13 @@ void run_generator(const DeviceKind& kind) {
   begin_recomputation();
   screen.leave_requested = false;
   for (;;) {
+    begin_pass();
     if (kind.pass() == PassResult::restart) {
-      // A refusal showed the screen; Esc there leaves the device.
+      // A refusal that showed the screen: Esc there leaves the device.
       if (screen.leave_requested) break;
-      begin_recomputation();
       continue;
     }
+    screen.refusal_retried = false;
     if (silent_passes > 0) {
       --silent_passes;
       continue;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "worksheet/worksheet.h"
 
@@ -65,6 +66,17 @@ extern const DeviceKind* current_kind;
 // The choice row k of the current device, or nullptr when row k is none.
 const ChoiceRow* choice_row(int k);
 
+// The code a typed text selects in a choice row: every alternative the text
+// begins with (over the alternative's length, in any case), the later ones
+// over the earlier; 0 when it names none.
+// choice_code(bjt type row, "sip") -> 4; choice_code(bjt type row, "si") -> 0
+int choice_code(const ChoiceRow& choice, std::string_view text);
+
+// The choices of row k as its label offers them ("GeNPN/GePNP/SiNPN/SiPNP"
+// from "Type (GeNPN/GePNP/SiNPN/SiPNP)", what its label's last parentheses
+// hold), else its alternatives joined by "/".
+std::string choice_names(const DeviceKind& kind, int k);
+
 // Runs the protocol for a device until the user leaves it (or, in
 // save-regeneration, until its listing is built).
 void run_generator(const DeviceKind& kind);
@@ -77,6 +89,11 @@ std::string label_line(const RowSpec& row, int cell_width);
 // Row k's value; when the row is not entered it first becomes v.
 double row_value(int k, long double default_value);
 inline bool is_entered(int k) { return sheet.entered[k] != 0; }
+
+// Writes the text of a text or choice row ("P", "Enh"). Kept out of line:
+// g++ 12 warns wrongly (-Wrestrict) about a one-letter literal assigned in
+// place.
+void set_row_text(int k, const char* text);
 
 // Row 0: the device's default part name unless entered.
 void default_part_name(const char* name);

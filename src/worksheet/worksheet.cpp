@@ -18,12 +18,14 @@ void clear_entered_from(int k) {
     if (j >= 0) sheet.entered[j] = 0;
 }
 
-// Shows a notice unless the same text for the same row was shown already in
-// this recomputation (the silent passes would repeat it). Returns the key,
-// 0 when it was not shown again.
+// Shows a notice unless an earlier pass of this recomputation showed the
+// same text for the same row (the silent passes and the pass run again
+// after a refusal would repeat it). Within one pass each notice is shown:
+// a row replaced twice tells it twice. Returns the key, 0 when it was not
+// shown again.
 int show_notice(const std::string& text, int row) {
-  for (const auto& [shown_text, shown_row] : sheet.notices_shown)
-    if (shown_row == row && shown_text == text) return 0;
+  for (size_t i = 0; i < sheet.notices_before_pass && i < sheet.notices_shown.size(); ++i)
+    if (sheet.notices_shown[i].second == row && sheet.notices_shown[i].first == text) return 0;
   sheet.notices_shown.emplace_back(text, row);
   sheet.notice_row = row;
   shell::screen_texts.message_text = text;
@@ -49,7 +51,18 @@ std::string entry_problem(int k, std::string_view text) {
   return "";
 }
 
-void begin_recomputation() { sheet.notices_shown.clear(); }
+std::string choice_notice(int k) {
+  const std::string names = current_kind != nullptr ? choice_names(*current_kind, k) : "";
+  return "NO SUCH CHOICE - TYPE ONE OF  " + names;
+}
+
+void begin_recomputation() {
+  sheet.notices_shown.clear();
+  sheet.notices_before_pass = 0;
+  screen.refusal_retried = false;
+}
+
+void begin_pass() { sheet.notices_before_pass = sheet.notices_shown.size(); }
 
 int adjust_entry(int k, double v) {
   int key = show_notice(kAdjustMessage, k);
@@ -64,8 +77,18 @@ int reject_entry(int k) {
   show_notice(kRejectMessage, k);
   clear_entered_from(k);
   put_cursor_on(k);
+  if (!screen.refusal_retried) {
+    // The pass runs once more first, so that the screen shows the refused
+    // row with the default it returned to.
+    screen.refusal_retried = true;
+    return 1;
+  }
+  // Refused again with the rows from k on at their defaults: the rows above
+  // cause it, and the user has to change one of them.
   screen.relabel_pending = true;
-  return worksheet_screen();
+  const int result = worksheet_screen();
+  begin_recomputation();
+  return result;
 }
 
 void math_error_hook(int kind) {

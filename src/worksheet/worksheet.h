@@ -52,8 +52,10 @@ struct Worksheet {
   // the batch command's notices).
   int notice_row = 0;
   // The notices (text, row) shown since the recomputation began; each is
-  // shown once per recomputation.
+  // shown once per recomputation, unless one pass gives it twice (a value
+  // replaced, then replaced again by a later check of the same row).
   std::vector<std::pair<std::string, int>> notices_shown;
+  size_t notices_before_pass = 0;  // of notices_shown, those of earlier passes
 };
 
 extern Worksheet sheet;
@@ -69,17 +71,27 @@ constexpr const char* kAsciiOnlyMessage = "ONLY PLAIN ASCII CHARACTERS CAN BE ST
 constexpr const char* kSemicolonMessage = "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE";
 constexpr const char* kNameCharsMessage = "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;";
 
+// The notice for a text that matches none of a choice row's alternatives:
+// "NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP".
+std::string choice_notice(int k);
+
 // A recomputation begins (the screen returned): every notice may be shown
 // again once.
 void begin_recomputation();
+
+// A pass begins: the notices of the passes before it in this recomputation
+// are not shown again.
+void begin_pass();
 
 // Shows the adjustment notice, then values[k] = v, current_field = k and
 // every row from k on returns to its default. Returns the key of the notice.
 int adjust_entry(int k, double v);
 
-// Shows the refusal notice, returns rows k.. to their defaults, puts the
-// cursor on k, asks for relabelling and shows the worksheet screen; returns
-// its result (the generators restart the pass whatever it is).
+// Shows the refusal notice, returns rows k.. to their defaults and puts the
+// cursor on k; the generators then start the pass again. A refusal that
+// comes again in that pass (the rows above k cause it) shows the worksheet
+// screen at once, so that the user can change them; its result is returned
+// (0 when the user left with Esc), 1 otherwise.
 int reject_entry(int k);
 
 // The math error hook: shows "LAST ENTRY CAUSED COMPUTATIONAL ERROR #kind",

@@ -159,22 +159,25 @@ void draw_form(int n, bool print_labels) {
   }
 }
 
-// Every alternative that the text begins with sets its code, the later ones
-// over the earlier; a text that names none leaves the flag as it is.
-void read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+// The code the text selects becomes the row's flag; a text that names none
+// leaves the flag as it is and returns false.
+bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+  const int code = choice_code(choice, text);
+  if (code == 0) return false;
+  sheet.entered[row] = code;
+  // Turning enhancement keeps row 8's flag for the switch back; typed again
+  // on an enhancement device, row 8 already holds the marker and the kept
+  // flag stays.
   const bool fet_mode_row =
       row == kFetModeRow && shell::device_index >= kFirstFet && shell::device_index <= kLastFet;
-  for (int i = 0; i < choice.count; ++i) {
-    const ChoiceAlternative& alternative = choice.alternatives[i];
-    if (!platform::starts_with_nocase(text, alternative.text)) continue;
-    sheet.entered[row] = alternative.code;
-    // Turning enhancement keeps row 8's flag for the switch back; typed
-    // again on an enhancement device, row 8 already holds the marker and
-    // the kept flag stays.
-    if (fet_mode_row && platform::equals_nocase(alternative.text, "E") &&
-        sheet.entered[kSignedRow] < kNotApplicable)
-      screen.saved_row8_flag = sheet.entered[kSignedRow];
-  }
+  if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
+    screen.saved_row8_flag = sheet.entered[kSignedRow];
+  return true;
+}
+
+void show_notice(const std::string& text) {
+  shell::screen_texts.message_text = text;
+  shell::message_box(20, shell::kNotice, 0);
 }
 
 // Stores the text typed into row. A text the row cannot take is refused
@@ -184,8 +187,7 @@ bool store_entry(int row, int flag_before) {
   const std::string& text = shell::screen_texts.message_text;
   if (const std::string problem = entry_problem(row, text); !problem.empty()) {
     sheet.entered[row] = flag_before;
-    shell::screen_texts.message_text = problem;
-    shell::message_box(20, shell::kNotice, 0);
+    show_notice(problem);
     return false;
   }
   if (row > sheet.last_text_row) {
@@ -195,8 +197,12 @@ bool store_entry(int row, int flag_before) {
     return true;
   }
   if (const ChoiceRow* choice = choice_row(row)) {
-    read_choice(*choice, row, text);
-    return true;
+    if (read_choice(*choice, row, text)) return true;
+    // A text that matches no choice (a typing slip, or too short to tell
+    // the choices apart) keeps the row as it was.
+    sheet.entered[row] = flag_before;
+    show_notice(choice_notice(row));
+    return false;
   }
   sheet.row_texts[row] = row == 0 ? platform::to_upper(text) : text;
   return true;
@@ -264,10 +270,12 @@ KeyAction function_key(int code, int n) {
       screen.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF5:
+      // The settings may have changed what the listing holds: recompute.
       library::library_options();
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
-      return KeyAction::redraw;
+      screen.cursor_moved_only = true;
+      return KeyAction::recompute;
     case platform::kUp:
       --sheet.current_field;
       break;
@@ -321,7 +329,8 @@ int handle_keys(int n) {
         library::launch_editor(shell::app_config.library_file);
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
-        return kRedraw;
+        screen.cursor_moved_only = true;
+        return ask_recompute();
       case platform::kTab:
         viewer::text_viewer();
         screen.relabel_pending = true;

@@ -32,6 +32,8 @@ struct ScreenState {
   // the user moved it; and whether the user asked to leave the device.
   bool cursor_moved_only = false;
   bool leave_requested = false;
+  // A refusal in this recomputation already ran the pass again.
+  bool refusal_retried = false;
   // When set, the screen draws nothing and reads no key: it takes its steps
   // from the script, so it can only store entries, recompute and leave;
   // saving, the library options and the editor are out of its reach.

@@ -164,6 +164,8 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
       {{"diode", "name=D 1"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
       {{"diode", "name=Q(1)"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
       {{"diode", "note=a;b"}, "zentravi-gen: row note: NO ';' HERE"},
+      {{"bjt", "type=si"}, "zentravi-gen: row type: one of GeNPN/GePNP/SiNPN/SiPNP"},
+      {{"diode", "type=x"}, "zentravi-gen: row type: one of Ge/Si/GaAs"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);
@@ -176,12 +178,13 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
 }
 
 TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
-  for (const char* name : {"power-mosfet", "POWER MOSFET", "Power_Mosfet", "power  mosfet"}) {
+  for (const char* name : {"zener-diode", "ZENER DIODE", "Zener_Diode", "zener  diode"}) {
     SCOPED_TRACE(name);
-    Result r = gen({name});
-    // Either the model, or the kind is known but not built yet: never "unknown".
-    EXPECT_EQ(r.err.find("unknown device"), std::string::npos) << r.err;
+    Result r = gen({name, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["device"], "ZENER DIODE");
   }
+  EXPECT_EQ(nlohmann::json::parse(gen({"BJT", "--json"}).out)["device"], "BJT");
   EXPECT_EQ(gen({"--help"}).status, 0);
   EXPECT_NE(gen({"--help"}).out.find("usage: zentravi-gen DEVICE"), std::string::npos);
 }
@@ -335,6 +338,25 @@ TEST(Batch, CheckInJson) {
   const Result help = gen({"--help"});
   EXPECT_NE(help.out.find("--check"), std::string::npos);
   EXPECT_NE(help.out.find("3 the model check failed"), std::string::npos) << help.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The batch command never draws on a terminal: it neither links nor loads
+// the curses libraries.
+TEST(Batch, NoCursesLibraryIsLoaded) {
+  const std::string command = "ldd " + std::string(ZV_GEN_BINARY) + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
+  EXPECT_EQ(out.find("curses"), std::string::npos) << out;
+  EXPECT_EQ(out.find("tinfo"), std::string::npos) << out;
 }
 
 }  // namespace

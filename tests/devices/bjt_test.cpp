@@ -253,7 +253,12 @@ TEST_F(BjtTest, OnVoltageEqualToOhmicDropIsASingularity) {
       vbeon = static_cast<double>(drop);
     }
   }
+#if defined(__x86_64__) || defined(__i386__)
+  // Extended precision is the 80-bit format here: the search always finds one.
+  ASSERT_NE(icon, 0) << "no ICon whose ohmic drop is a double";
+#else
   if (icon == 0) GTEST_SKIP() << "no ICon whose ohmic drop is a double on this platform";
+#endif
   run({{10, vcesat}, {11, icsat}, {13, icon}, {12, vbeon}});
   EXPECT_EQ(notices, std::vector<std::string>{kSingularity});
   EXPECT_EQ(row(12), platform::format_text("%.3G", vbeon));
@@ -433,12 +438,20 @@ TEST_F(BjtScreenTest, TypeRowTakesTheCodeOfTheTypedName) {
           EXPECT_NE(sheet.listing.lines[1].find(".MODEL MPSA06 PNP (IS=50.8F "), std::string::npos);
         },
         back_and_si},
-       {[] {
-          // Two letters name no type: the flag stays at the field editor's 1.
-          EXPECT_EQ(sheet.entered[2], 1);
-          EXPECT_EQ(sheet.row_texts[2], "GeNPN");
+       {[this] {
+          // Two letters name no type (SiNPN or SiPNP?): a notice lists the
+          // choices and the row keeps the type it had.
+          EXPECT_NE(con.line_text(21).find("NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP"),
+                    std::string::npos)
+              << con.screen_text();
+          EXPECT_EQ(sheet.entered[2], 4);
+          EXPECT_EQ(sheet.row_texts[2], "SiPNP");
         },
-        back_and_gep},
+        [&] {
+          std::vector<int> keys{platform::kEnter};  // the notice
+          keys.insert(keys.end(), back_and_gep.begin(), back_and_gep.end());
+          return keys;
+        }()},
        {[] {
           EXPECT_EQ(sheet.entered[2], 2);
           EXPECT_EQ(sheet.row_texts[2], "GePNP");

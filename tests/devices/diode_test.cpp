@@ -388,25 +388,32 @@ TEST_F(DiodeTest, VlThatLeavesNZeroIsReportedAndStaysPrintable) {
 
 // Figures that break a function of the fit: each is reported with its kind
 // and every number in the model lines stays finite.
+// g++ 12 warns wrongly (-Wmaybe-uninitialized) about the destruction of the
+// vectors of this static table; no other compiler or version does.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+struct MathCase {
+  const char* name;
+  Edit edit;
+  std::vector<std::string> notices;
+  const char* fragment;
+};
+const MathCase kMathCases[] = {
+    // N a few 1E-8: the exponent of IS runs out of range, and IM divided
+    // by the largest number falls below the smallest.
+    {"VL just below the value that leaves N at 0",
+     {{{6, 0.5}, {5, 1}, {7, 0.50000336}, {8, 0.47900014012}}, 1},
+     {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
+     "(IS=0 "},
+    // 1 + VJ / 0.75 is negative: no real power.
+    {"VJ below -0.75 V",
+     {{{14, -1}}, 1},
+     {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
+     "+ CJO=0 "},
+};
+
 TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
-  struct MathCase {
-    const char* name;
-    Edit edit;
-    std::vector<std::string> notices;
-    const char* fragment;
-  } kMathCases[] = {
-      // N a few 1E-8: the exponent of IS runs out of range, and IM divided
-      // by the largest number falls below the smallest.
-      {"VL just below the value that leaves N at 0",
-       {{{6, 0.5}, {5, 1}, {7, 0.50000336}, {8, 0.47900014012}}, 1},
-       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
-       "(IS=0 "},
-      // 1 + VJ / 0.75 is negative: no real power.
-      {"VJ below -0.75 V",
-       {{{14, -1}}, 1},
-       {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
-       "+ CJO=0 "},
-  };
   for (const MathCase& c : kMathCases) {
     SCOPED_TRACE(c.name);
     SetUp();  // a fresh program state for each case
@@ -575,31 +582,25 @@ TEST_F(DiodeScreenTest, HelpFollowsTheCursorRow) {
 }
 
 // VH 0.9 leaves less than the junction alone needs at IH: RS would come out
-// negative, so the entry is refused, the screen comes back at once on row 10,
-// and after the next key row 10 shows its computed value again.
+// negative, so the entry is refused; the pass runs again and the screen
+// comes back on row 10, which shows its computed value at once.
 TEST_F(DiodeScreenTest, VhBelowTheJunctionVoltageIsRefused) {
   for (int i = 0; i < 10; ++i) con.push_ext(platform::kDown);
   con.push_text("0.9");
   con.push_key(platform::kEnter);
-  std::string refused_line, recomputed_line, listing_model;
-  int refused_cursor = -1, recomputed_cursor = -1;
+  std::string shown_line, listing_model;
+  int cursor = -1;
   run([&](int step) {
-    if (step == 0) {  // the refusal: the screen at once, before any pass
-      refused_line = shown(12);
-      refused_cursor = sheet.current_field;
-      con.push_ext(platform::kF10);  // any key hands back for the pass again
-    } else if (step == 1) {          // the passes have run
-      recomputed_line = shown(12);
-      recomputed_cursor = sheet.current_field;
+    if (step == 0) {
+      shown_line = shown(12);
+      cursor = sheet.current_field;
       listing_model = sheet.listing.lines[1];
     }
   });
   EXPECT_EQ(notices, std::vector<std::string>{worksheet::kRejectMessage});
-  EXPECT_EQ(refused_cursor, 10);
+  EXPECT_EQ(cursor, 10);
   // The cursor cell shows the field editor's text of the row's value.
-  EXPECT_EQ(refused_line, "                        Voltage at IH, VH │ 0.9       V  │ RS");
-  EXPECT_EQ(recomputed_cursor, 10);
-  EXPECT_EQ(recomputed_line, "                        Voltage at IH, VH │ 1.41857   V  │ RS");
+  EXPECT_EQ(shown_line, "                        Voltage at IH, VH │ 1.41857   V  │ RS");
   EXPECT_EQ(con.cell(45, 12).attr, shell::palette.attr_highlight);
   EXPECT_EQ(sheet.entered[10], 0);
   EXPECT_EQ(listing_model, ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");

@@ -111,10 +111,8 @@ std::string library_text(const std::string& month_year, const std::vector<std::s
 }
 
 TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
-  if (!e2e::tmux_installed()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "tmux is not installed; CI installs it";
-    GTEST_SKIP() << "tmux is not installed";
-  }
+  // The test command installs tmux: a missing one is a failure, not a skip.
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
 
   // The model the batch command makes from the same two entries.
   int gen_status = -1;

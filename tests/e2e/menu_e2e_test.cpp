@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using e2e::Capture;
 using e2e::menu_shown;
 using e2e::read_file;
+using e2e::run;
 using e2e::TmuxSession;
 
 struct Entry {
@@ -38,7 +39,7 @@ int highlighted(const Capture& cap) {
 }
 
 TEST(MenuEndToEnd, MoveHighlightToggleColoursAndExit) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
 
   TmuxSession tmux;
   ASSERT_FALSE(tmux.folder().empty());
@@ -106,6 +107,65 @@ TEST(MenuEndToEnd, MoveHighlightToggleColoursAndExit) {
   ASSERT_TRUE(tmux.wait_for_file("status", &status)) << tmux.capture().text;
   EXPECT_EQ(status, "EXIT=1\n");
   EXPECT_EQ(read_file(tmux.folder() / "ZV24.CF"), "..\\PR,ZV24.LIB,EDIT,1,1,0");
+}
+
+}  // namespace
+
+namespace {
+
+// The conventions of a terminal program on a 24-line terminal: the menu
+// help loses a line, Esc pressed twice at once reaches the exit question,
+// NO_COLOR starts in monochrome; too small a terminal shows its notice and
+// Esc there ends the program as a confirmed exit would.
+TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
+  TmuxSession tmux;
+  ASSERT_FALSE(tmux.folder().empty());
+  std::error_code ec;
+  fs::copy_file(fs::path(ZV_HELP_DIR) / "ZV24MENU.TXT", tmux.folder() / "ZV24MENU.TXT", ec);
+  ASSERT_TRUE(tmux.start(ZV_PROGRAM_BINARY, tmux.folder(), {80, 24, "NO_COLOR=1"}));
+
+  Capture cap;
+  ASSERT_TRUE(tmux.wait_for(menu_shown, &cap)) << cap.text;
+  EXPECT_EQ(tmux.pane_size(), "80x24\n");
+  EXPECT_NE(cap.row_text(24).find("F1=Help"), std::string::npos) << cap.text;
+  // Monochrome: the menu box is drawn like the entries, white on black.
+  const std::string mono_window = cap.at(10, 10).style;
+
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; }, &cap))
+      << cap.text;
+  EXPECT_NE(cap.row_text(23).find_first_not_of(' '), std::string::npos) << "help text on line 23";
+
+  tmux.send("Escape Escape");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.text.find("Exit ZENTRAVI?") != std::string::npos; }, &cap))
+      << cap.text;
+  tmux.send("Right Enter");  // no: the menu stays
+  ASSERT_TRUE(tmux.wait_for(menu_shown, &cap)) << cap.text;
+  EXPECT_EQ(cap.at(10, 10).style, mono_window);
+
+  // F9 under NO_COLOR shows colours; the stored flag is not changed by it.
+  tmux.send("F9");
+  ASSERT_TRUE(tmux.wait_for(
+      [&](const Capture& c) { return menu_shown(c) && c.at(10, 10).style != mono_window; }, &cap))
+      << cap.text;
+
+  // Too small: the notice, then Esc ends the program with status 1.
+  tmux.send("F9");  // back to the flag's monochrome: a changed setting to write
+  run(tmux.tmux() + " resize-window -t zv -x 70 -y 24 2>&1");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) {
+        return c.text.find("ZENTRAVI needs a terminal of at least 80 x 24 characters.") != std::string::npos;
+      },
+      &cap))
+      << cap.text;
+  tmux.send("Escape");
+  std::string status;
+  ASSERT_TRUE(tmux.wait_for_file("status", &status)) << tmux.capture().text;
+  EXPECT_EQ(status, "EXIT=1\n");
+  EXPECT_EQ(read_file(tmux.folder() / "ZV24.CF"), "..\\PR,ZV24.LIB,EDIT,0,1,0");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct Rendition {
       } else if (v == 38 || v == 48) {
         std::string colour;
         if (i + 2 < p.size() && p[i + 1] == 5) {
-          colour = "c" + std::to_string(p[i + 2]);
+          colour = std::to_string(p[i + 2]).insert(0, 1, 'c');
           i += 2;
         } else if (i + 4 < p.size() && p[i + 1] == 2) {
           colour = "rgb" + std::to_string(p[i + 2]) + "," + std::to_string(p[i + 3]) + "," +
@@ -211,16 +211,21 @@ std::string TmuxSession::tmux() const { return "tmux -u -S " + quoted(socket_); 
 bool TmuxSession::start(const std::string& binary) { return start(binary, folder_); }
 
 bool TmuxSession::start(const std::string& binary, const fs::path& working_folder) {
+  return start(binary, working_folder, PaneSetup{});
+}
+
+bool TmuxSession::start(const std::string& binary, const fs::path& working_folder,
+                        const PaneSetup& setup) {
   {
     std::ofstream conf(folder_ / "tmux.conf");
     conf << "set -g status off\nset -g escape-time 10\n";
   }
-  const std::string program =
-      "env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + quoted(binary) + "; echo EXIT=$? > status";
+  const std::string program = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + setup.environment + " " +
+                              quoted(binary) + "; echo EXIT=$? > status";
   int status = 0;
-  run(tmux() + " -f " + quoted((folder_ / "tmux.conf").string()) +
-          " new-session -d -s zv -x 80 -y 25 -c " + quoted(working_folder.string()) + " " +
-          quoted(program) + " 2>&1",
+  run(tmux() + " -f " + quoted((folder_ / "tmux.conf").string()) + " new-session -d -s zv -x " +
+          std::to_string(setup.columns) + " -y " + std::to_string(setup.lines) + " -c " +
+          quoted(working_folder.string()) + " " + quoted(program) + " 2>&1",
       &status);
   return status == 0;
 }

@@ -67,6 +67,14 @@ class TmuxSession {
   bool start(const std::string& binary);
   // The same in another current folder (where "status" is then written).
   bool start(const std::string& binary, const std::filesystem::path& working_folder);
+  // With another pane size and environment settings ("NO_COLOR=1").
+  struct PaneSetup {
+    int columns = 80;
+    int lines = 25;
+    std::string environment;
+  };
+  bool start(const std::string& binary, const std::filesystem::path& working_folder,
+             const PaneSetup& setup);
 
   // "80x25\n" for the pane as made.
   std::string pane_size() const;

@@ -89,8 +89,8 @@ TEST(CheckedMathTest, KeepsExtendedPrecisionUntilStored) {
   EXPECT_NE(checked_div(1 + tiny, 1) - 1, 0.0L);
   EXPECT_EQ(to_stored(1 + tiny), 1.0);
   EXPECT_TRUE(reported.empty());
-  EXPECT_NO_FATAL_FAILURE(checked_log(2));  // works without any hook too
   set_math_error_hook(nullptr);
+  EXPECT_NEAR(static_cast<double>(checked_log(2)), 0.693147, 1e-6);  // works without any hook too
   EXPECT_EQ(checked_log(-1), 0);
 }
 

@@ -228,7 +228,7 @@ TEST_F(AppConfigFile, WriteFailureIsReportedAndTheProgramEndsAnyway) {
 TEST(ConfigLine, DefaultsAndFormat) {
   shell::reset_app_config();
   EXPECT_EQ(shell::config_line(), "..\\PR,ZV24.LIB,EDIT,1,1,0");
-  shell::app_config.library_path = "\\";
+  shell::app_config.library_path.assign(1, '\\');
   shell::app_config.library_file = "A.LIB";
   shell::app_config.editor_command = "notepad";
   shell::app_config.color_flag = 0;

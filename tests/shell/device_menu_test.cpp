@@ -263,12 +263,12 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
   }
 }
 
-// Enter opens the highlighted kind under its name; Esc in the worksheet (or
-// in whatever notice it shows first) comes back to the menu with the same
-// highlight.
+// Enter opens the highlighted kind under its name, every kind of the menu
+// having its generator; Esc in the worksheet (or in whatever notice it shows
+// first) comes back to the menu with the same highlight.
 TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
-  const int kCases[] = {0, 1, 2, 9};
-  for (int index : kCases) {
+  for (int index = 0; index < devices::kDeviceCount; ++index) {
+    ASSERT_NE(devices::kDeviceTable[index].kind, nullptr) << devices::kind_name(index);
     SCOPED_TRACE(devices::kind_name(index));
     con.clear_keys();
     shell::device_index = index;
@@ -307,25 +307,6 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
     EXPECT_EQ(highlighted_entry(), index) << con.screen_text();
     EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
   }
-}
-
-TEST_F(DeviceMenu, AKindNotInThisVersionSaysSo) {
-  std::string notice;
-  con.on_empty = [&](platform::MemoryConsole& c) {
-    if (notice.empty()) {
-      notice = c.line_text(21);
-      c.push_key(kEnter);  // the notice
-      c.push_key(kEsc);    // the menu: exit question
-    }
-    c.push_key(kEnter);
-    return true;
-  };
-  shell::device_index = 9;
-  con.push_key(kEnter);
-  EXPECT_EQ(shell::device_menu(), 1);
-  EXPECT_NE(notice.find("║  SCR models are not available in this version.  ║"), std::string::npos)
-      << notice;
-  EXPECT_EQ(shell::device_index, 9);
 }
 
 TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {

@@ -32,9 +32,18 @@ class ScreenKit : public testing_support::ProgramTest {};
 
 TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
   shell::screen_texts.message_text = std::string(40, 'M');
+  con.set_attr(0x17);
+  con.go_to(20, 21);
+  con.write("UNDER THE BOX");
+  std::vector<std::string> box;
+  std::vector<platform::Cell> edges;
   std::string while_waiting;
   int attr_while_waiting = -1;
   con.on_empty = [&](platform::MemoryConsole& c) {
+    box = {text_at(c, 16, 20, 48), text_at(c, 16, 21, 48), text_at(c, 16, 22, 15),
+           text_at(c, 48, 22, 16)};
+    for (int line = 20; line <= 22; ++line)
+      for (int column : {15, 16, 63, 64}) edges.push_back(c.cell(column, line));
     while_waiting = text_at(c, 31, 22, 17);
     attr_while_waiting = c.cell(31, 22).attr;
     c.push_key('x');
@@ -43,26 +52,32 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
   EXPECT_EQ(shell::message_box(20, shell::kNotice, 0), 'x');
 
   // The box: columns 16..63 on lines 20..22, nothing outside it.
-  EXPECT_EQ(text_at(con, 16, 20, 48), " ╔" + repeat_utf8("═", 44) + "╗ ");
-  EXPECT_EQ(text_at(con, 16, 21, 48), " ║  " + std::string(40, 'M') + "  ║ ");
-  EXPECT_EQ(text_at(con, 16, 22, 15), " ╚" + repeat_utf8("═", 13));
-  EXPECT_EQ(text_at(con, 48, 22, 16), repeat_utf8("═", 14) + "╝ ");
-  for (int line = 20; line <= 22; ++line) {
-    SCOPED_TRACE(line);
-    EXPECT_EQ(con.cell(15, line).ch, ' ');
-    EXPECT_EQ(con.cell(15, line).attr, 7);  // untouched screen
-    EXPECT_EQ(con.cell(64, line).attr, 7);
-    EXPECT_EQ(con.cell(16, line).attr, shell::palette.attr_alert);
-    EXPECT_EQ(con.cell(63, line).attr, shell::palette.attr_alert);
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[0], " ╔" + repeat_utf8("═", 44) + "╗ ");
+  EXPECT_EQ(box[1], " ║  " + std::string(40, 'M') + "  ║ ");
+  EXPECT_EQ(box[2], " ╚" + repeat_utf8("═", 13));
+  EXPECT_EQ(box[3], repeat_utf8("═", 14) + "╝ ");
+  ASSERT_EQ(edges.size(), 12u);
+  for (size_t i = 0; i < edges.size(); i += 4) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(edges[i].attr, 7);  // untouched screen beside the box
+    EXPECT_EQ(edges[i + 1].attr, shell::palette.attr_alert);
+    EXPECT_EQ(edges[i + 2].attr, shell::palette.attr_alert);
+    EXPECT_EQ(edges[i + 3].attr, 7);
   }
-
-  // "[ Press any key ]" on columns 31..47 while the key is awaited, then the
-  // empty bracket in the box's colour.
+  // "[ Press any key ]" on columns 31..47 while the key is awaited.
   EXPECT_EQ(while_waiting, "[ Press any key ]");
   EXPECT_EQ(attr_while_waiting, shell::palette.attr_highlight);
-  EXPECT_EQ(text_at(con, 31, 22, 17), "[               ]");
-  EXPECT_EQ(con.cell(31, 22).attr, shell::palette.attr_alert);
-  EXPECT_EQ(con.cell(47, 22).attr, shell::palette.attr_alert);
+
+  // After the key the screen is whole again.
+  EXPECT_EQ(text_at(con, 20, 21, 13), "UNDER THE BOX");
+  EXPECT_EQ(con.cell(20, 21).attr, 0x17);
+  for (int line = 20; line <= 22; ++line)
+    for (int column = 16; column <= 63; ++column)
+      if (line != 21 || column < 20 || column > 32) {
+        EXPECT_EQ(con.cell(column, line).ch, ' ') << column << "," << line;
+        EXPECT_EQ(con.cell(column, line).attr, 7) << column << "," << line;
+      }
   EXPECT_FALSE(con.cursor_visible());
 }
 

@@ -130,7 +130,7 @@ bool ngspice_available() {
   if (path == nullptr) return false;
   std::istringstream dirs(path);
   for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     std::filesystem::path candidate = std::filesystem::path(dir) / "ngspice";
     if (access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
       return true;

@@ -38,7 +38,7 @@ std::string number_text(int i) { return platform::format_text("%02d", i); }
 // "L00\r\nL01\r\n..." : count numbered lines with CR LF ends.
 std::string numbered_lines(int count, const char* prefix = "L") {
   std::string text;
-  for (int i = 0; i < count; ++i) text += prefix + number_text(i) + "\r\n";
+  for (int i = 0; i < count; ++i) text.append(prefix).append(number_text(i)).append("\r\n");
   return text;
 }
 
@@ -93,8 +93,6 @@ class TextViewerTest : public testing_support::ProgramTest {
   testing_support::TempFolder folder;
 };
 
-constexpr Key kNoKey{false, 0};
-
 TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
   struct Case {
     const char* name;
@@ -143,6 +141,25 @@ TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
       EXPECT_EQ(shown[i], expected) << "window line " << i;
     }
   }
+}
+
+// On a terminal of 24 lines the window ends on line 23 (line 24 is not
+// shown): one line shorter, the pages and the last page follow it.
+TEST_F(TextViewerTest, TwentyFourLinesMakeTheWindowOneLineShorter) {
+  con.set_screen_lines(24);
+  open_device_help("HELP30.TXT", numbered_lines(30));
+  con.go_to(1, 24);
+  con.write("UNTOUCHED");
+  con.push_ext(kPageDown);
+  con.push_ext(kEnd);
+  con.push_key(kEsc);
+  viewer::text_viewer();
+  EXPECT_EQ(view_state.view_top_line, 25);  // 30 lines, a window of 5
+  std::vector<std::string> shown;
+  for (int line = 19; line <= 23; ++line) shown.push_back(trimmed(con.line_text(line)));
+  EXPECT_EQ(shown, (std::vector<std::string>{" L25", " L26", " L27", " L28", " L29"}));
+  EXPECT_EQ(trimmed(con.line_text(24)), "UNTOUCHED");
+  EXPECT_NE(con.line_text(25).find("USE ARROWS"), std::string::npos);  // the status line stays
 }
 
 TEST_F(TextViewerTest, TabLeavesLikeEscAndCursorIsHidden) {
@@ -213,11 +230,16 @@ TEST_F(TextViewerTest, LongSlotShowsItsFirst79Characters) {
 
 TEST_F(TextViewerTest, FileOfMoreThan700LinesKeepsTheFirst700) {
   folder.write("BIG.TXT", numbered_lines(750, "BIG"));
-  con.push_key(kEnter);  // the notice waits for a key
+  std::string notice;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    notice = c.line_text(21);
+    c.push_key(kEnter);  // the notice waits for a key
+    return true;
+  };
   EXPECT_EQ(viewer::load_text_file("BIG.TXT"), 1);
+  con.on_empty = nullptr;
   EXPECT_EQ(shell::screen_texts.message_text, "BIG.TXT file too large. First 700 lines are available.");
-  EXPECT_NE(con.line_text(21).find("BIG.TXT file too large. First 700 lines are available."),
-            std::string::npos);
+  EXPECT_NE(notice.find("BIG.TXT file too large. First 700 lines are available."), std::string::npos);
   EXPECT_EQ(view_buffer.view_line_count, 700);
   EXPECT_EQ(view_buffer.slots[699], "BIG699");
   EXPECT_EQ(view_state.loaded_file_name, "BIG.TXT");
@@ -232,32 +254,52 @@ TEST_F(TextViewerTest, FileOfExactly700LinesNeedsNoNotice) {
   EXPECT_EQ(view_buffer.slots[699], "F699");
 }
 
-TEST_F(TextViewerTest, MissingFileKeepsTheBufferAndShowsTheNotice) {
-  folder.write("OLD.TXT", "KEPT\r\n");
-  ASSERT_EQ(viewer::load_text_file("OLD.TXT"), 1);
-  con.push_key(kEnter);
-  EXPECT_EQ(viewer::load_text_file("ZVNOFILE.TXT"), 0);
-  EXPECT_EQ(shell::screen_texts.message_text, "File ZVNOFILE.TXT not found in current directory.");
-  EXPECT_NE(con.line_text(21).find("File ZVNOFILE.TXT not found in current directory."),
-            std::string::npos);
-  EXPECT_EQ(view_buffer.view_line_count, 1);
-  EXPECT_EQ(view_buffer.slots[0], "KEPT");
-  EXPECT_EQ(view_state.loaded_file_name, "OLD.TXT");
-}
-
-TEST_F(TextViewerTest, MissingHelpFileReturnsWithoutDrawing) {
+// A help file that is not installed: one notice naming where the program
+// looked, then a window with one line saying so, as often as it is drawn;
+// once the file is there it is shown.
+TEST_F(TextViewerTest, AMissingHelpFileIsReportedOnceAndTheWindowSaysSo) {
+  const std::string notice = "File ZVNOFILE.TXT not found here or in the installed help folder.";
+  const std::string line = " The help is not installed (ZVNOFILE.TXT is neither here nor in ";
   view_state.help_file_name = "ZVNOFILE.TXT";
   view_state.separator_line = 18;
-  view_state.view_top_line = 4;
-  con.push_key(kEnter);  // for the notice only; the viewer must not wait for more
+  view_state.view_draw_only = true;
+  int notices = 0;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    ++notices;
+    EXPECT_NE(c.line_text(21).find(notice), std::string::npos) << c.screen_text();
+    c.push_key(kEnter);  // the notice; no other key is waited for
+    return true;
+  };
   EXPECT_EQ(viewer::text_viewer(), 0);
-  EXPECT_EQ(con.keys_left(), 0u);
-  EXPECT_EQ(trimmed(con.line_text(1)), "");
-  EXPECT_EQ(trimmed(con.line_text(18)), "");
-  EXPECT_EQ(trimmed(con.line_text(19)), "");
-  EXPECT_EQ(trimmed(con.line_text(25)), "");
-  EXPECT_EQ(view_state.view_top_line, 4);
-  EXPECT_EQ(view_state.help_start_line, 0);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(con.line_text(19).rfind(line, 0), 0u) << con.line_text(19);
+  EXPECT_EQ(trimmed(con.line_text(20)), "");
+
+  // Drawn again: no second notice.
+  con.clear_screen();
+  view_state.view_draw_only = true;
+  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(con.line_text(19).rfind(line, 0), 0u);
+  con.on_empty = nullptr;
+
+  folder.write("ZVNOFILE.TXT", "NOW HERE\r\n");
+  view_state.view_draw_only = true;
+  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(trimmed(con.line_text(19)), " NOW HERE");
+}
+
+// A help file is read once; an edit on disk shows at the next drawing.
+TEST_F(TextViewerTest, AHelpFileIsReadAgainOnlyWhenItChanged) {
+  folder.write("ZVHELP.TXT", "FIRST\r\n");
+  ASSERT_EQ(viewer::load_text_file("ZVHELP.TXT"), 1);
+  EXPECT_EQ(view_buffer.slots[0], "FIRST");
+  viewer::listing_to_view(0);  // the buffer holds something else meanwhile
+  ASSERT_EQ(viewer::load_text_file("ZVHELP.TXT"), 1);
+  EXPECT_EQ(view_buffer.slots[0], "FIRST");
+  folder.write("ZVHELP.TXT", "SECOND ONE\r\n");
+  ASSERT_EQ(viewer::load_text_file("ZVHELP.TXT"), 1);
+  EXPECT_EQ(view_buffer.slots[0], "SECOND ONE");
 }
 
 TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {

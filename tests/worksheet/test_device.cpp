@@ -102,6 +102,9 @@ void build_output() {
 const worksheet::DeviceKind kTestDevice = {
     2, kTestHelpFile, 0, 30, 3, kTestLastField, 18, 0, 14, kRows, kChoices, pass, build_output};
 
+const worksheet::DeviceKind kTestSilentDevice = {
+    2, kTestHelpFile, 0, 30, 3, kTestLastField, 18, 5, 14, kRows, kChoices, pass, build_output};
+
 const worksheet::DeviceKind kTestFet = {
     5, kTestHelpFile, 1, 30, 3, kTestLastField, 18, 0, 14, kRows, kFetChoices, pass, build_output};
 

@@ -25,6 +25,9 @@ constexpr int kDutyRow = 10;        // label "Duty Cycle at 50% Point", default 
 constexpr int kTestLastField = 19;  // rows 11 to 19 default to their index
 
 extern const worksheet::DeviceKind kTestDevice;
+// The same device with five silent passes after each recomputation, as the
+// diode has.
+extern const worksheet::DeviceKind kTestSilentDevice;
 // The same rows with row 3 as an "E"/"D" choice, as on the field-effect
 // devices, and a subcircuit as output.
 extern const worksheet::DeviceKind kTestFet;

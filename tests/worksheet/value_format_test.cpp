@@ -21,6 +21,11 @@ TEST(FormatSpiceValue, ScaleTable) {
       // A fourth digit of 5: the scaled value is rounded to double first.
       {3145, "3.15K"},    {4.705e-6, "4.71U"},     {2.345e-6, "2.35U"},   {7.125e-6, "7.12U"},
       {1235000, "1.23MEG"}, {-0.0, "0"},
+      // Each range at its lower bound and just below it, the P range too.
+      {1e-12, "1P"},      {5e-12, "5P"},           {9.99e-10, "999P"},    {1e-9, "1N"},
+      {9.99e-13, "999F"}, {1e-3, "1M"},            {9.99e-4, "999U"},     {1e6, "1MEG"},
+      {9.99e5, "999K"},   {1e3, "1K"},             {999, "999"},          {9.99e-16, "9.99E-16"},
+      {-4.7e-12, "-4.7P"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -10,7 +10,7 @@
 #include "platform/keys.h"
 #include "shell/app_config.h"
 #include "shell/device_menu.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "shell/screen_kit.h"
 #include "test_device.h"
 #include "test_support.h"
@@ -265,24 +265,36 @@ TEST_F(WorksheetScreenTest, RetypingTheShownValueMarksTheRowWithoutRecomputing) 
 }
 
 TEST_F(WorksheetScreenTest, ChoiceRows) {
+  // A text that names no material keeps the row as it was (here not
+  // entered, Si) and a notice lists the choices.
   struct Case {
     const char* typed;
     int code;
     const char* shown;
+    bool refused;
   } const kCases[] = {
-      {"germanium", 2, "Ge"}, {"GaAs", 3, "GaAs"}, {"si", 1, "Si"},
-      {"x", 1, "Si"},         {"g", 1, "Si"},      {"  ge", 1, "Si"},
+      {"germanium", 2, "Ge", false}, {"GaAs", 3, "GaAs", false}, {"si", 1, "Si", false},
+      {"x", 0, "Si", true},          {"g", 0, "Si", true},       {"  ge", 0, "Si", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.typed);
     start_fresh(kBt);
-    run(down(2) + entry(c.typed), {{[&] {
-                                      EXPECT_EQ(sheet.entered[2], c.code);
-                                      EXPECT_EQ(sheet.row_texts[2], c.shown);
-                                      EXPECT_EQ(cell(2).substr(0, 4),
-                                                std::string(c.shown).append(4, ' ').substr(0, 4));
-                                    },
-                                    kLeave}});
+    std::vector<Stage> stages;
+    if (c.refused) {
+      stages.push_back({[&] {
+                          EXPECT_TRUE(line_has(21, "NO SUCH CHOICE - TYPE ONE OF  Si, Ge, GaAs"))
+                              << con.screen_text();
+                        },
+                        {kEnter}});
+    }
+    stages.push_back({[&] {
+                        EXPECT_EQ(sheet.entered[2], c.code);
+                        EXPECT_EQ(sheet.row_texts[2], c.shown);
+                        EXPECT_EQ(cell(2).substr(0, 4),
+                                  std::string(c.shown).append(4, ' ').substr(0, 4));
+                      },
+                      kLeave});
+    run(down(2) + entry(c.typed), stages);
   }
 }
 
@@ -347,6 +359,49 @@ TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
             EXPECT_EQ(sheet.current_field, c.row + 1);
           },
           kLeave}});
+  }
+}
+
+// A burst of keys typed ahead (a fast typist, a pasted column) lands in
+// every row in order; only a question throws away keys typed before it.
+TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
+  con.keys_typed_ahead = true;
+  std::string question;
+  run(down(4) + entry("2.5") + entry("700") + entry("30") + down(1) + Keys{kEsc, 'y'},
+      {{[&] {
+          question = con.line_text(21);
+          EXPECT_EQ(sheet.values[4], 2.5);
+          EXPECT_EQ(sheet.values[5], 700);
+          EXPECT_EQ(sheet.values[6], 30);
+        },
+        {kEsc}}});
+  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos) << question;
+  EXPECT_FALSE(folder.exists("ZV24.LIB"));
+}
+
+// The passes a device with five silent passes runs for each key: the
+// first pass, then one plus five silent after a recomputation (an entry, a
+// cursor move off a row not entered), and one after a label reload.
+TEST_F(WorksheetScreenTest, SilentPassesFollowEachRecomputation) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    int passes;  // after the first pass
+  } const kCases[] = {
+      {"an entry and Enter", entry("3"), 6},
+      {"a cursor key", down(1), 6},
+      {"a label reload after the help", ext(kF1) + Keys{kEsc}, 1},
+      {"a move as the key that reloads after the window", Keys{kTab, kTab} + down(1), 1},
+      {"an entry with the key that reloads", Keys{kTab, kTab} + entry("3"), 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    int first = -1, after = -1;
+    run({}, {{[&] { first = test_device_passes; }, c.keys}, {[&] { after = test_device_passes; }, kLeave}},
+        testing_support::kTestSilentDevice);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(after - first, c.passes);
   }
 }
 
@@ -523,19 +578,21 @@ TEST_F(WorksheetScreenTest, ARefusalOnEveryPassCanBeLeft) {
   }
 }
 
-TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
+// A refusal: the notice, then the pass again, and the screen on the refused
+// row, which shows the default it returned to (not the refused text).
+TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
   run(down(7) + entry("50"),
       {{[&] {
           EXPECT_TRUE(line_has(21, "║  LAST ENTRY CAUSED A PROGRAM ERROR  ║")) << con.screen_text();
         },
         {kEnter}},
        {[&] {
-          // The screen shown from within the refused pass.
           EXPECT_EQ(sheet.current_field, 7);
           EXPECT_EQ(con.where_y(), line_of(7));
           EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(cell(7), "7.5      ");  // the cursor's edit text of the default
           EXPECT_EQ(sheet.entered[7], 0);
-          EXPECT_TRUE(screen.relabel_pending);
+          EXPECT_FALSE(screen.relabel_pending);
         },
         down(1)},
        {[&] {
@@ -543,7 +600,6 @@ TEST_F(WorksheetScreenTest, ARefusalReopensTheScreenOnTheRow) {
           EXPECT_EQ(cell(7), "    7.500");
           EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
           EXPECT_EQ(sheet.current_field, 8);
-          EXPECT_FALSE(screen.relabel_pending);
         },
         kLeave}});
 }

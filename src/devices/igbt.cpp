@@ -1,0 +1,365 @@
+#include "devices/igbt.h"
+
+#include <cmath>
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_exp;
+using platform::checked_log;
+using platform::checked_pow;
+using platform::checked_sqrt;
+using worksheet::row_value;
+using worksheet::sheet;
+
+const worksheet::RowSpec kRows[25] = {
+    {".SUBCKT Name (IRGBC40U)", "", "Affects:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"Channel Type (N/P)", "", "VTO", "channel"},
+    {"NOTE (user, fast, TO-220, etc.)", "", "", "note"},
+    {"Collector-to-Emitter Breakdown Volt,BVCES", "V.", "BV in DO", "BVCES"},
+    {"Emitter-to-Collector Breakdown Volt,BVECS", "V.", "BV in DE", "BVECS"},
+    {"Max. Continuous Collector Current, ICmax", "A.", "All Parameters", "ICmax"},
+    {"C-to-E Saturation Voltage, VCE(on)", "V.", "RC, RE", "VCE(on)"},
+    {"at (Maximum) Test Current, IC(on)", "A.", "", "IC(on)"},
+    {"and (Maximum) Bias, VGE(on)", "V.", "", "VGE(on)"},
+    {"Gate Threshold Voltage, VGE(th)", "V.", "VTO", "VGE(th)"},
+    {"Forward Transconductance, gfe", "S.", "KP", "gfe"},
+    {"at (ICmax/2) Current, IC", "A.", "", "IC"},
+    {"Output Conductance, goe", "mmohs", "ETA", "goe"},
+    {"Capacitance Test Voltage, VCE", "V.", "(above VCT)", "VCE"},
+    {"Input Capacitance, Cies", "pF.", "CGE", "Cies"},
+    {"Output capacitance, Coes", "pF.", "CBD (CJO in DO)", "Coes"},
+    {"Reverse Transfer Capacitance, Cres", "pF.", "CGD (CJO in DR)", "Cres"},
+    {"Capacitance Transition Voltage, VCT", "V.", "ELV offset (0=none)", "VCT"},
+    {"Capacitance Shift in Cres at VCT, (C1/C2)", "", "DLV multiplier", "C1/C2"},
+    {"Resistance for Switching Tests, Rgen", "ohms", "RG", "Rgen"},
+    {"Turn-Off Delay Time, td(off)", "ns.", "RG", "td(off)"},
+    {"Fall Time, tf", "ns.", "TF", "tf"},
+    {"Current Step at Turn-Off, (I2/I1)", "", "BF (.7 to .9)", "I2/I1"},
+    {"Emitter Lead Inductance, Le", "nH.", "LE (0=none)", "Le"},
+};
+
+// Row 2 by its first letter: P, anything else N.
+const worksheet::ChoiceRow kChoices[] = {
+    {2, {{"N", 1}, {"P", 2}}, 2},
+    {},
+};
+
+enum Row {
+  kName = 0,
+  kChannel = 2,
+  kNote = 3,
+  kBvces = 4,
+  kBvecs = 5,
+  kIcMax = 6,
+  kVceOn = 7,
+  kIcOn = 8,
+  kVgeOn = 9,
+  kVth = 10,
+  kGfe = 11,
+  kIc = 12,
+  kGoe = 13,
+  kVce = 14,
+  kCies = 15,
+  kCoes = 16,
+  kCres = 17,
+  kVct = 18,
+  kShift = 19,  // C1/C2
+  kRgen = 20,
+  kTdOff = 21,
+  kTf = 22,
+  kCurrentStep = 23,  // I2/I1
+  kLe = 24,
+};
+
+constexpr int kChoiceP = 2;  // entered[2]: P-channel
+
+// Fixed model constants.
+constexpr long double kThermalVoltage = 0.0259L;          // V
+constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt
+constexpr long double kNF = 1.2L;                         // QOUT emission coefficient
+constexpr long double kDrVJ = 1, kDrM = 0.82L;            // DR junction
+constexpr long double kDoVJ = 1, kDoM = 0.7L;             // DO junction
+// The correction taken off Cres before it is carried back to zero bias in
+// DR. None is taken: the gate-collector diode then has the same form as the
+// gate-drain diode of the power MOSFET, Cres x (1 + VCE / VJ) ^ M.
+constexpr long double kDrCorrection = 0;  // farads
+
+// The subcircuit's quantities, in SI units, as the last pass left them.
+struct IgbtModel {
+  bool p_channel = false;
+  double bvces = 600, bvecs = 15, icmax = 40;  // V, V, A
+  double vct = 0;                              // V (row 18)
+  long double shift = 0;                       // C1/C2 - 1, the DLV area factor
+  long double vto = 0, kp = 0, vmax = 0, theta = 0, eta = 0;
+  long double bf = 0, tf = 0, is = 0, cje = 0;
+  long double rc = 0, re = 0, rg = 0;
+  long double cge = 0, cgd = 0;        // farads
+  long double dr_cjo = 0, do_cjo = 0;  // farads
+  long double diode_is = 0;            // DR, DO and DE
+  long double le = 0;                  // henries; 0: no inductor
+};
+
+IgbtModel model;
+
+// Row k is out of range: the notice, then the pass goes on with v.
+double adjusted(int k, long double v) {
+  worksheet::adjust_entry(k, platform::to_stored(v));
+  return sheet.values[k];
+}
+
+// The signed value of a row whose sign follows the channel on every pass:
+// minus its magnitude for a P-channel device, the magnitude otherwise.
+double signed_for_channel(int k) {
+  const double magnitude = std::fabs(sheet.values[k]);
+  sheet.values[k] = model.p_channel ? -magnitude : magnitude;
+  return sheet.values[k];
+}
+
+void text_rows() {
+  worksheet::default_part_name("IRGBC40U");
+  worksheet::carry_manufacturer();
+  model.p_channel = sheet.entered[kChannel] == kChoiceP;
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
+  worksheet::carry_note(kNote);
+}
+
+worksheet::PassResult pass() {
+  text_rows();
+
+  // Ratings.
+  double bvces = row_value(kBvces, 600);
+  if (bvces < 1) bvces = adjusted(kBvces, 600);
+  model.bvces = bvces;
+
+  double bvecs = row_value(kBvecs, 15);
+  if (bvecs < 1) bvecs = adjusted(kBvecs, 15);
+  model.bvecs = bvecs;
+
+  double icmax = row_value(kIcMax, 40);
+  if (icmax < 0.001) icmax = adjusted(kIcMax, 40);
+  model.icmax = icmax;
+
+  // The on-state point.
+  double vce_on = row_value(kVceOn, 2.7L);
+  if (vce_on < 0.001) vce_on = adjusted(kVceOn, 1.5);
+
+  double ic_on = row_value(kIcOn, icmax);
+  if (ic_on < 0.1L * icmax) ic_on = adjusted(kIcOn, icmax);
+
+  row_value(kVgeOn, 15);
+  if (std::fabs(sheet.values[kVgeOn]) < 1) adjusted(kVgeOn, 15);
+  const double vge_on = signed_for_channel(kVgeOn);
+
+  row_value(kVth, 4.8L);
+  if (std::fabs(sheet.values[kVth]) < 0.1) adjusted(kVth, 5.2L);
+  model.vto = signed_for_channel(kVth);
+  const long double vto_magnitude = std::fabs(model.vto);
+
+  double gfe = row_value(kGfe, 0.35L * icmax);
+  if (gfe < 0.0001L * icmax) gfe = adjusted(kGfe, 0.35L * icmax);
+
+  double ic = row_value(kIc, 0.5L * icmax);
+  if (ic < 0.0005L * icmax) ic = adjusted(kIc, 0.5L * icmax);
+
+  const long double goe_default = checked_div(1204.0L * icmax, bvces);
+  double goe = row_value(kGoe, goe_default);  // mmohs
+  if (goe < checked_div(icmax, bvces)) goe = adjusted(kGoe, goe_default);
+
+  // Capacitances, pF in the rows, farads below.
+  double vce = row_value(kVce, 30);
+  if (vce < 1) vce = adjusted(kVce, 30);
+
+  const long double c0 = checked_div(193.0L * std::fabs(icmax), vto_magnitude + 0.2L);
+  double cies = row_value(kCies, c0);
+  if (cies < 0.001L * c0) cies = adjusted(kCies, c0);
+  const long double cies_f = 1e-12L * cies;
+
+  double coes = row_value(kCoes, 0.136L * cies);
+  if (coes < 0.0001L * cies) coes = adjusted(kCoes, 0.136L * cies);
+  const long double coes_f = 1e-12L * coes;
+
+  double cres = row_value(kCres, 0.031L * coes + 1);
+  if (cres < 0.0003L * coes) cres = adjusted(kCres, 0.031L * coes + 1);
+  if (cres > 0.9L * coes) cres = adjusted(kCres, 0.031L * coes + 1);
+  const long double cres_f = 1e-12L * cres;
+
+  // The transition: below VCT the gate-collector capacitance grows by C1/C2.
+  // Unusable figures leave the factor at 1 (no transition network).
+  model.vct = row_value(kVct, 19);
+  row_value(kShift, 14);
+  if (sheet.values[kShift] < 1.1 || model.vct < 1) sheet.values[kShift] = 1;
+  model.shift = sheet.values[kShift] - 1.0L;
+
+  double rgen = row_value(kRgen, 10);
+  if (rgen < 0.01) rgen = adjusted(kRgen, 10);
+
+  const long double root_icmax = checked_sqrt(icmax);
+  double td_off = row_value(kTdOff, 23 * root_icmax);  // ns
+  if (td_off < 0.02L * root_icmax) td_off = adjusted(kTdOff, 23 * root_icmax);
+  const long double td_off_s = 1e-9L * td_off;
+
+  double tf = row_value(kTf, 0.67L * td_off);  // ns
+  if (tf < 0.0006L * td_off) tf = adjusted(kTf, 0.67L * td_off);
+  model.tf = 2.5e-10L * tf;
+
+  double step = row_value(kCurrentStep, 0.836L);
+  if (step > 0.98) step = adjusted(kCurrentStep, 0.836L);
+  if (step < 0.5) step = adjusted(kCurrentStep, 0.836L);
+  model.bf = checked_div(1, 1 - step) - 1;
+
+  // The driving MOS transistor.
+  model.eta = checked_div(0.001L * goe, icmax);
+  model.vmax = 509.0L * bvces + 94444;
+  model.theta = vto_magnitude > 3 ? checked_div(0.24L, vto_magnitude) : 0.08L;
+  const long double kp_factor = checked_div(137000, model.vmax) + 1.35L + 4.2L * model.theta;
+  model.kp = checked_div(0.7L * kp_factor * gfe * gfe, (model.bf + 1) * ic);
+
+  // Cres must stay below most of Cies and of Coes; it is compared in farads
+  // after the adjustments above.
+  if (cres_f > 0.9L * cies_f) {
+    worksheet::reject_entry(kCres);
+    return worksheet::PassResult::restart;
+  }
+  model.dr_cjo = (cres_f - kDrCorrection) * checked_pow(1 + vce / kDrVJ, kDrM);
+  model.cgd = sheet.values[kShift] * model.dr_cjo;
+  if (cres_f > 0.9L * coes_f) {
+    worksheet::reject_entry(kCres);
+    return worksheet::PassResult::restart;
+  }
+  long double do_c = coes_f - cres_f;
+  if (do_c < cres_f) do_c = cres_f;
+  model.do_cjo = do_c * checked_pow(1 + vce / kDoVJ, kDoM);
+  model.cje = model.cgd + model.do_cjo;
+  model.cge = cies_f - cres_f;
+
+  // The gate resistance that gives the turn-off delay at the test resistance.
+  model.rg =
+      checked_div(vto_magnitude * 2 * td_off_s, std::fabs(vge_on) * (cies_f + model.cgd)) - rgen;
+  const long double rg_floor = checked_div(150, icmax);
+  if (model.rg < rg_floor) model.rg = rg_floor;
+
+  const double le = row_value(kLe, 7.5L);  // nH
+  model.le = 1e-9L * le;
+
+  // The output transistor from the on-state point: IS from a base-emitter
+  // voltage Vx that grows with VCE(on), the rest of VCE(on) in RC and RE.
+  const long double vx = checked_div(vce_on, 4.4L * ic_on / icmax + 2.2L) + 0.5L;
+  model.is = checked_div(0.0174L * ic_on, checked_exp(kReciprocalThermalVoltage * vx / kNF - 1));
+  model.diode_is = 0.1L * model.is;
+  const long double vbe = kThermalVoltage * kNF * checked_log(checked_div(ic_on, model.is) + 1);
+  model.rc = checked_div(0.5L * (vce_on - vbe), ic_on);
+  // A gate drive well above the threshold lowers the channel's share.
+  if (vge_on > 1.4L * model.vto)
+    model.rc *= 0.53L * std::fabs(checked_div(vge_on - vto_magnitude, model.vto));
+  if (model.rc < checked_div(0.001L * vce_on, ic_on)) {
+    worksheet::reject_entry(kVceOn);
+    return worksheet::PassResult::restart;
+  }
+  model.re = 0.1L * model.rc;
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA %sS", model.bvces, model.icmax,
+                                                       spice(model.tf).c_str())
+                                         : "";
+  const char* name = sheet.row_texts[kName].c_str();
+  const bool p = model.p_channel;
+  const bool with_le = model.le != 0;
+  auto& lines = sheet.listing.lines;
+  lines[0] = format_text("*SRC=%s;%s;IGBTs;No Diode;%s%s%s %s", name, name,
+                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
+                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = p ? "*SYM=IGBTP" : "*SYM=IGBT";
+  lines[2] = format_text(".SUBCKT %-8s 71 72 73", name);
+  lines[3] = "*     TERMINALS:  C  G  E";
+  lines[4] = "Q1  83 81 85     QOUT";
+  lines[5] = "M1  81 82 83 83  MFIN L=1U W=1U";
+  lines[6] = p ? "DSD 81 83  DO" : "DSD 83 81  DO";
+  lines[7] = p ? "DBE 81 85  DE" : "DBE 85 81  DE";
+  lines[8] = format_text("RC  85 71  %s", spice(model.rc).c_str());
+  // Without the inductor RE ends on the emitter terminal itself.
+  lines[9] = format_text(with_le ? "RE  83 74  %s" : "RE  83 73  %s", spice(model.re).c_str());
+  lines[10] = format_text("RG  72 82  %s", spice(model.rg).c_str());
+  lines[11] = format_text("CGE 82 83  %s", spice(model.cge).c_str());
+  lines[12] = p ? "EGD 91  0 81 82  1" : "EGD 91  0 82 81  1";
+  lines[13] = "VFB 93  0  0";
+  lines[14] = p ? "FFB 81 82  VFB  1" : "FFB 82 81  VFB  1";
+  lines[15] = format_text("CGD 92 93  %s", spice(model.cgd).c_str());
+  lines[16] = "R1  92  0  1";
+  lines[17] = "D1  91 92  DLIM";
+  lines[18] = "DHV 94 93  DR";
+  lines[19] = "R2  91 94  1";
+  lines[20] = "D2  94  0  DLIM";
+  const int k = with_le ? 1 : 0;
+  if (with_le) lines[21] = format_text("LE  73 74  %s", spice(model.le).c_str());
+  const bool transition = model.vct > 0.01 && model.shift > 0.01L;
+  const int n = transition ? 5 : 0;
+  if (transition) {
+    lines[21 + k] = format_text("DLV 94 95  DR %s", spice(model.shift).c_str());
+    lines[22 + k] = "RLV 95  0  1";
+    lines[23 + k] =
+        format_text(p ? "ESD 96 93  POLY(1) 81 83 %s  1" : "ESD 96 93  POLY(1) 83 81 %s  1",
+                    spice(model.vct).c_str());
+    lines[24 + k] = "MLV 95 96 93 93  SW";
+    lines[25 + k] = format_text(".MODEL SW NMOS (LEVEL=%s VTO=0 KP=5)", spice(3).c_str());
+  }
+  const int b = 21 + k + n;
+  lines[b] =
+      format_text(".MODEL QOUT %s (IS=%s NF=%s BF=%s CJE=%s TF=%s XTB=1.3)", p ? "NPN" : "PNP",
+                  spice(model.is).c_str(), spice(kNF).c_str(), spice(model.bf).c_str(),
+                  spice(model.cje).c_str(), spice(model.tf).c_str());
+  const std::string level =
+      format_text("%s VMAX=%s THETA=%s ETA=%s", spice(3).c_str(), spice(model.vmax).c_str(),
+                  spice(model.theta).c_str(), spice(model.eta).c_str());
+  lines[b + 1] =
+      format_text(".MODEL MFIN %sMOS (LEVEL=%s VTO=%s KP=%s)", sheet.row_texts[kChannel].c_str(),
+                  level.c_str(), spice(model.vto).c_str(), spice(model.kp).c_str());
+  lines[b + 2] =
+      format_text(".MODEL DR D (IS=%s CJO=%s VJ=%s M=%s)", spice(model.diode_is).c_str(),
+                  spice(model.dr_cjo).c_str(), spice(kDrVJ).c_str(), spice(kDrM).c_str());
+  lines[b + 3] =
+      format_text(".MODEL DO D (IS=%s BV=%s CJO=%s VJ=%s M=%s)", spice(model.diode_is).c_str(),
+                  spice(model.bvces - 0.7L).c_str(), spice(model.do_cjo).c_str(),
+                  spice(kDoVJ).c_str(), spice(kDoM).c_str());
+  lines[b + 4] = format_text(".MODEL DE D (IS=%s BV=%s N=2)", spice(model.diode_is).c_str(),
+                             spice(model.bvecs).c_str());
+  lines[b + 5] = ".MODEL DLIM D (IS=100N)";
+  lines[b + 6] = ".ENDS";
+  sheet.listing.last_line = b + 6;
+}
+
+}  // namespace
+
+const worksheet::DeviceKind kIgbt = {
+    .device_index = 8,
+    .help_file = "ZV24IGBT.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 39,
+    .last_text_row = 3,
+    .last_field = 24,
+    .separator_line = 16,
+    .silent_passes = 0,
+    .cell_width = 16,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+};
+
+void gen_igbt() { worksheet::run_generator(kIgbt); }
+
+}  // namespace devices

@@ -1,0 +1,225 @@
+#include "devices/mosfet.h"
+
+#include <cmath>
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_pow;
+using platform::to_stored;
+using worksheet::adjust_entry;
+using worksheet::row_value;
+using worksheet::sheet;
+
+// Labels as printed; "**" and "** SEE HELP" send the user to the help file.
+const worksheet::RowSpec kRows[18] = {
+    {".MODEL Name (M2N4351)", "", "Affects:", "name"},
+    {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"Channel Type (N/P)", "", "VTO   ** SEE HELP", "channel"},
+    {"Enhancement or Depletion Mode (E/D)", "", "VTO", "mode"},
+    {"NOTE (user, LoLimit, SOT, etc.)", "", "", "note"},
+    {"Max. Drain-Source Voltage, V(BR)DSS", "V", "IS", "V(BR)DSS"},
+    {"Maximum Drain Current, ID", "A", "All Parameters", "ID"},
+    {"Gate Threshold Voltage, VGS(Th)", "V", "VTO", "VGS(Th)"},
+    {"On Resistance, rDS(on)", "ohms", "RD, RS", "rDS(on)"},
+    {"Forward Transfer Admittance,  yfs", "mmhos", "KP **", "yfs"},
+    {"at ID", "A", "", "ID(yfs)"},
+    {"Output Admittance,  yos", "umhos", "LAMBDA", "yos"},
+    {"Input Capacitance, Ciss", "pF", "CGBO **", "Ciss"},
+    {"at VDS", "V", "CGBO **", "VDS(Ciss)"},
+    {"Reverse Transfer Capacitance, Crss", "pF", "CGDO, CGSO **", "Crss"},
+    {"at VDS", "V", "CGDO, CGSO **", "VDS(Crss)"},
+    {"Drain-Substrate Cap., Cd(sub) or Coss", "pF", "CBD, CBS", "Cd(sub)"},
+    {"at VD(sub)", "V", "   (End of Data)", "VD(sub)"},
+};
+
+// Row 2 by its first letter, row 3 likewise; any other text gives code 1.
+const worksheet::ChoiceRow kChoices[] = {
+    {2, {{"N", 1}, {"P", 2}}, 2},
+    {3, {{"E", 1}, {"D", 2}}, 2},
+    {},
+};
+
+enum Row {
+  kChannel = 2,
+  kMode = 3,
+  kNote = 4,
+  kVbrDss = 5,
+  kId = 6,
+  kVgsTh = 7,
+  kRdsOn = 8,
+  kYfs = 9,
+  kIdYfs = 10,
+  kYos = 11,
+  kCiss = 12,
+  kVdsCiss = 13,
+  kCrss = 14,
+  kVdsCrss = 15,
+  kCdSub = 16,
+  kVdSub = 17,
+};
+
+constexpr int kCodeP = 2;          // row 2
+constexpr int kCodeDepletion = 2;  // row 3; 0 (not entered) and 1 are enhancement
+constexpr double kPB = 0.8;        // bulk junction potential, V
+constexpr double kMJ = 0.46;       // bulk junction grading coefficient
+
+// What one pass works out, kept only until the output is built. Like the
+// row values, the parameters are double numbers, each worked out in long
+// double from doubles and rounded when it is stored.
+struct MosfetModel {
+  bool p_channel = false;
+  bool depletion = false;
+  double vbr = 0, id = 0, rds_on = 0;  // for the summary
+  double vto = 0, kp = 0, gamma = 0, lambda = 0, rd = 0, is = 0;
+  double cbd = 0, cbs = 0, cgso = 0, cgdo = 0, cgbo = 0;
+};
+
+MosfetModel model;
+
+// Row k is out of range: the notice, then the pass goes on with v.
+long double adjusted(int k, long double v) {
+  adjust_entry(k, to_stored(v));
+  return sheet.values[k];
+}
+
+// A row compared with a limit worked out from other rows: the limit is
+// rounded as a stored value would be, so a figure typed equal to it stands.
+bool below(long double value, long double limit) { return value < to_stored(limit); }
+
+void text_rows() {
+  worksheet::default_part_name("M2N4351");
+  worksheet::carry_manufacturer();
+  model.p_channel = sheet.entered[kChannel] == kCodeP;
+  model.depletion = sheet.entered[kMode] == kCodeDepletion;
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
+  sheet.row_texts[kMode] = model.depletion ? "Depl" : "Enh";
+  worksheet::carry_note(kNote);
+}
+
+// Numbers are written as double constants; the arithmetic is long double.
+worksheet::PassResult pass() {
+  model = MosfetModel{};
+  text_rows();
+
+  long double vbr = row_value(kVbrDss, 25);
+  if (vbr < 1) vbr = adjusted(kVbrDss, 1);
+
+  long double id = row_value(kId, 0.03);
+  if (id < 1e-13) id = adjusted(kId, 1e-13);
+
+  // VTO as SPICE takes it: negative for a depletion N-channel and an
+  // enhancement P-channel device, positive for the other two, whatever
+  // sign the row held before a switch of channel or mode.
+  const long double vgs_th = row_value(kVgsTh, 2.1);
+  const bool negative_vto = model.depletion != model.p_channel;
+  sheet.values[kVgsTh] = to_stored(negative_vto ? -std::fabs(vgs_th) : std::fabs(vgs_th));
+  model.vto = sheet.values[kVgsTh];
+
+  long double rds_on = row_value(kRdsOn, checked_div(3, id));
+  if (rds_on < 1e-6) rds_on = adjusted(kRdsOn, 1e-6);
+  model.rd = to_stored(0.14 * rds_on);
+
+  long double yfs = row_value(kYfs, 50 * id);
+  if (yfs < 1e-13) yfs = adjusted(kYfs, id);
+
+  long double id_yfs = row_value(kIdYfs, 0.0667 * id);
+  if (below(id_yfs, 0.000667 * id)) id_yfs = adjusted(kIdYfs, 0.0667 * id);
+  model.kp = to_stored(checked_div(1e-6 * yfs * yfs, id_yfs));
+
+  const long double yos_typical = checked_div(8333 * id, vbr);
+  long double yos = row_value(kYos, yos_typical);
+  if (below(yos, checked_div(id, vbr))) yos = adjusted(kYos, yos_typical);
+  model.lambda = to_stored(checked_div(5e-7 * yos, id_yfs));
+
+  // Rows 13 and 15 are shown with their defaults; no formula uses them.
+  long double ciss = row_value(kCiss, 125 * id);
+  row_value(kVdsCiss, 0.4 * vbr);
+  const long double crss = row_value(kCrss, 0.26 * ciss);
+  row_value(kVdsCrss, 0);
+  long double cd_sub = row_value(kCdSub, 0.9 * ciss);
+  const long double vd_sub = row_value(kVdSub, 0.4 * vbr);
+
+  // The overlap capacitances take their share of Ciss; a Ciss too small to
+  // hold them is raised, and rows 13 to 17 keep what this pass gave them.
+  // The factor 1e-8 turns picofarads into farads per metre of the assumed
+  // 100 um width (or length), and 1e8 turns them back.
+  model.cgdo = to_stored(1e-8 * crss);
+  model.cgso = to_stored(1.2 * static_cast<long double>(model.cgdo));
+  const long double overlap = static_cast<long double>(model.cgdo) + model.cgso;
+  if (to_stored(overlap * 1e8) > ciss) ciss = adjusted(kCiss, overlap * 1.1e8);
+  model.cgbo = to_stored(1e-8 * ciss - model.cgdo - model.cgso);
+
+  // The drain-substrate junction holds what Cd(sub) has beyond Crss. A
+  // figure below Crss (no output capacitance is smaller than the feedback
+  // capacitance it includes) would give the junction a negative capacitance,
+  // on which a transient analysis fails: it is replaced by its default.
+  if (cd_sub < crss) cd_sub = adjusted(kCdSub, 0.9 * ciss);
+  model.cbd = to_stored(1e-12 * (cd_sub - crss) * checked_pow(1 + std::fabs(vd_sub) / kPB, kMJ));
+  model.cbs = to_stored(1.2 * static_cast<long double>(model.cbd));
+  model.gamma = to_stored(std::fabs(1.24 * static_cast<long double>(model.vto)));
+  model.is = to_stored(5e-13 * id);
+
+  model.vbr = to_stored(vbr);
+  model.id = to_stored(id);
+  model.rds_on = to_stored(rds_on);
+  return worksheet::PassResult::done;
+}
+
+std::string spice(double x) { return worksheet::format_spice_value(x); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id,
+                                                       spice(model.rds_on).c_str())
+                                         : "";
+  const char* name = sheet.row_texts[0].c_str();
+  const char* channel = sheet.row_texts[kChannel].c_str();
+  auto& lines = sheet.listing.lines;
+  lines[0] =
+      format_text("*SRC=%s;%s;MOSFETs %s;%s;%s%s%s %s", name, name, channel,
+                  sheet.row_texts[kMode].c_str(), sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] =
+      format_text(".MODEL %s %sMOS (LEVEL=1 VTO=%s KP=%s GAMMA=%s", name, channel,
+                  spice(model.vto).c_str(), spice(model.kp).c_str(), spice(model.gamma).c_str());
+  const std::string rd = spice(model.rd);  // RS is the same number
+  lines[2] = format_text("+ PHI=.75 LAMBDA=%s RD=%s RS=%s IS=%s PB=%s MJ=%s",
+                         spice(model.lambda).c_str(), rd.c_str(), rd.c_str(),
+                         spice(model.is).c_str(), spice(kPB).c_str(), spice(kMJ).c_str());
+  lines[3] = format_text("+ CBD=%s CBS=%s CGSO=%s CGDO=%s CGBO=%s)", spice(model.cbd).c_str(),
+                         spice(model.cbs).c_str(), spice(model.cgso).c_str(),
+                         spice(model.cgdo).c_str(), spice(model.cgbo).c_str());
+  lines[4] = "*   -- Assumes default L=100U W=100U --";
+  sheet.listing.last_line = 4;
+}
+
+}  // namespace
+
+const worksheet::DeviceKind kMosfet = {
+    .device_index = 6,
+    .help_file = "ZV24MFET.TXT",
+    .subcircuit_mode = 0,
+    .help_start_line = 27,
+    .last_text_row = 4,
+    .last_field = 17,
+    .separator_line = 17,
+    .silent_passes = 0,
+    .cell_width = 16,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+};
+
+void gen_mosfet() { worksheet::run_generator(kMosfet); }
+
+}  // namespace devices

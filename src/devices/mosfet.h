@@ -1,0 +1,15 @@
+// The small-signal MOS field-effect transistor: a four-line level-1 SPICE
+// model card of type NMOS or PMOS, enhancement or depletion, with a comment
+// line for the channel length and width it assumes.
+#pragma once
+
+#include "worksheet/generator.h"
+
+namespace devices {
+
+extern const worksheet::DeviceKind kMosfet;
+
+// The generator of the menu's MOSFET entry.
+void gen_mosfet();
+
+}  // namespace devices

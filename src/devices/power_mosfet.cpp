@@ -1,0 +1,303 @@
+#include "devices/power_mosfet.h"
+
+#include <cmath>
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_exp;
+using platform::checked_pow;
+using worksheet::row_value;
+using worksheet::sheet;
+
+const worksheet::RowSpec kRows[21] = {
+    {".SUBCKT Name (MP15N06E)", "", "Affects:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"Channel Type (N/P)", "", "VTO", "channel"},
+    {"Enhancement or Depletion Mode (E/D)", "", "VTO", "mode"},
+    {"NOTE (user, LowRDS, TO-220, etc.)", "", "", "note"},
+    {"Maximum Drain-Source Voltage, V(BR)DSS", "V.", "BV, VMAX", "V(BR)DSS"},
+    {"Maximum Continuous Drain Current, IDmax", "A.", "All Parameters", "IDmax"},
+    {"Gate Threshold Voltage, VGS(th)", "V.", "VTO", "VGS(th)"},
+    {"On Resistance, rDS(on)", "ohms", "RD", "rDS(on)"},
+    {"Forward Transconductance, gFS", "mhos", "KP", "gFS"},
+    {"at Current, ID", "A.", "", "ID"},
+    {"Output Conductance, gos", "mmhos", "LAMBDA, ETA", "gos"},
+    {"Capacitance Test Voltage, VDS", "V.", "CGS, DSD, CGD, DCGD", "VDS"},
+    {"Input Capacitance, Ciss", "pF.", "CGS", "Ciss"},
+    {"Output capacitance, Coss", "pF.", "DSD (CJO in DSUB)", "Coss"},
+    {"Reverse Transfer Capacitance, Crss", "pF.", "CGD", "Crss"},
+    {"Fall Time, tf", "ns.", "RG", "tf"},
+    {"Resistance for Fall Time Test, Rgen", "ohms", "RG", "Rgen"},
+    {"Source-Drain Diode On-Volt. at IDmax, VSD", "V.", "IS, RS in DSUB", "VSD"},
+    {"Source-Drain Diode Reverse Recovery, trr", "ns.", "TT", "trr"},
+    {"Source Lead Inductance, Ls", "nH.", "LS (0 = none)", "Ls"},
+};
+
+// Row 2 by its first letter (P, anything else N); row 3 likewise (D, else E).
+const worksheet::ChoiceRow kChoices[] = {
+    {2, {{"N", 1}, {"P", 2}}, 2},
+    {3, {{"E", 1}, {"D", 2}}, 2},
+    {},
+};
+
+enum Row {
+  kName = 0,
+  kChannel = 2,
+  kMode = 3,
+  kNote = 4,
+  kBv = 5,
+  kIdMax = 6,
+  kVth = 7,
+  kRdsOn = 8,
+  kGfs = 9,
+  kId = 10,
+  kGos = 11,
+  kVds = 12,
+  kCiss = 13,
+  kCoss = 14,
+  kCrss = 15,
+  kTf = 16,
+  kRgen = 17,
+  kVsd = 18,
+  kTrr = 19,
+  kLs = 20,
+};
+
+constexpr int kChoiceP = 2;     // entered[2]: P-channel
+constexpr int kChoiceDepl = 2;  // entered[3]: depletion
+
+// Fixed model constants.
+constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt
+constexpr long double kCgdVJ = 0.6L;                      // DCGD junction potential
+constexpr long double kCgdM = 0.68L;                      // DCGD grading exponent
+constexpr long double kBodyVJ = 0.8L;                     // DSUB junction potential
+constexpr long double kBodyM = 0.42L;                     // DSUB grading exponent
+constexpr long double kBodyN = 1.5L;                      // DSUB emission coefficient
+constexpr long double kBodyJunctionVoltage = 0.75L;       // body diode junction at IDmax, V
+
+// The subcircuit's quantities, in SI units, as the last pass left them.
+struct PowerMosfetModel {
+  bool p_channel = false;
+  double bv = 60;     // V(BR)DSS, V
+  double idmax = 15;  // A
+  double rds_on = 0;  // ohm
+  int level = 3;      // of DMOS
+  long double vmax = 0, theta = 0, lambda = 0, vto = 0, kp = 0;
+  long double rd = 0, rs = 0, rg = 0, cgs = 0;
+  long double cgd_cjo = 0;  // DCGD, also the capacitor CGD
+  long double body_is = 0, body_rs = 0, body_cjo = 0, body_tt = 0;
+  long double ls = 0;  // henries; 0: no inductor
+};
+
+PowerMosfetModel model;
+
+// Row k is out of range: the notice, then the pass goes on with v.
+double adjusted(int k, long double v) {
+  worksheet::adjust_entry(k, platform::to_stored(v));
+  return sheet.values[k];
+}
+
+void text_rows() {
+  worksheet::default_part_name("MP15N06E");
+  worksheet::carry_manufacturer();
+  model.p_channel = sheet.entered[kChannel] == kChoiceP;
+  worksheet::set_row_text(kChannel, model.p_channel ? "P" : "N");
+  sheet.row_texts[kMode] = sheet.entered[kMode] == kChoiceDepl ? "Depl" : "Enh";
+  worksheet::carry_note(kNote);
+}
+
+worksheet::PassResult pass() {
+  text_rows();
+  const bool depletion = sheet.entered[kMode] == kChoiceDepl;
+
+  double bv = row_value(kBv, 60);
+  if (bv < 1) bv = adjusted(kBv, 5);
+  model.bv = bv;
+  model.level = bv >= 600 ? 1 : 3;
+  model.vmax = 2083 * static_cast<long double>(bv);
+
+  double idmax = row_value(kIdMax, 15);
+  if (idmax < 1e-13) idmax = adjusted(kIdMax, 1);
+  model.idmax = idmax;
+
+  // The threshold's sign follows channel and mode on every pass: negative
+  // for a depletion N-channel and an enhancement P-channel device, positive
+  // for the other two, whatever an earlier pass left in the row.
+  const std::string& name = sheet.row_texts[kName];
+  double vth = row_value(kVth, !name.empty() && name.back() == 'L' ? 1.7L : 3.1L);
+  vth = depletion != model.p_channel ? -std::fabs(vth) : std::fabs(vth);
+  sheet.values[kVth] = vth;
+  model.vto = vth;
+  const long double vto_magnitude = std::fabs(vth);
+
+  model.theta = vto_magnitude > 2.25 ? checked_div(0.18L, vto_magnitude) : 0.08L;
+
+  double rds_on = row_value(kRdsOn, checked_div(1.2L, idmax));
+  if (rds_on < 1e-5) rds_on = adjusted(kRdsOn, checked_div(1.2L, idmax));
+  model.rds_on = rds_on;
+  model.rs = 0.025L * rds_on + 0.001L;
+  model.rd = 0.5L * rds_on - model.rs;
+
+  const long double gfs_default =
+      vto_magnitude <= 1 ? 50.0L * idmax : 1.24L * std::fabs(checked_div(idmax, model.vto));
+  double gfs = row_value(kGfs, gfs_default);
+  if (gfs < 0.05L * idmax) gfs = adjusted(kGfs, 5.0L * idmax);
+
+  double id = row_value(kId, 0.5L * idmax);
+  if (id < 1e-13) id = adjusted(kId, 0.5L * idmax);
+
+  const long double kp_factor =
+      model.level == 1 ? 0.7L : checked_div(68500, model.vmax) + 0.675L + 2.1L * model.theta;
+  model.kp = checked_div(kp_factor * gfs * gfs, id);
+
+  double gos = row_value(kGos, 2.0L * idmax);  // mmhos
+  if (gos < 0.002L * idmax) gos = adjusted(kGos, 2.0L * idmax);
+  model.lambda = checked_div(0.001L * gos, idmax);
+
+  double vds = row_value(kVds, 25);
+  if (vds < 1) vds = adjusted(kVds, 25);
+
+  // Capacitances, pF in the rows, farads below.
+  const long double c0 = checked_div(104.5L * std::fabs(idmax), vto_magnitude + 0.2L);
+  double ciss = row_value(kCiss, c0);
+  if (ciss < 0.001L * c0) ciss = adjusted(kCiss, c0);
+  const long double ciss_f = 1e-12L * ciss;
+
+  double coss = row_value(kCoss, 0.5L * ciss);
+  if (coss < 0.005L * ciss) coss = adjusted(kCoss, 0.5L * ciss);
+  const long double coss_f = 1e-12L * coss;
+
+  // Each check sees what the one before left: an entry above 0.9 x Ciss can
+  // be replaced twice.
+  double crss = row_value(kCrss, 0.18L * coss);
+  if (crss < 0.01L * coss) crss = adjusted(kCrss, 0.18L * coss);
+  if (crss > 0.9L * ciss) crss = adjusted(kCrss, 0.5L * ciss);
+  if (crss > 0.9L * coss) crss = adjusted(kCrss, 0.18L * coss);
+  const long double crss_f = 1e-12L * crss;
+
+  // The gate-drain capacitance is a junction capacitance carried back from
+  // the test voltage to zero bias; the body diode takes the output
+  // capacitance that is not gate-drain, at least half of Coss.
+  model.cgd_cjo = crss_f * checked_pow(1 + vds / kCgdVJ, kCgdM);
+  long double body_c = coss_f - crss_f;
+  if (0.5L * coss_f > body_c) body_c = 0.5L * coss_f;
+  model.body_cjo = body_c * checked_pow(1 + vds / kBodyVJ, kBodyM);
+  model.cgs = ciss_f - crss_f;
+
+  // The gate resistance that gives the fall time at the test resistance.
+  double tf = row_value(kTf, 70);  // ns
+  if (tf < 0.07) tf = adjusted(kTf, 70);
+  const long double tf_s = 1e-9L * tf;
+
+  double rgen = row_value(kRgen, 50);
+  if (rgen < 10) rgen = adjusted(kRgen, 50);
+
+  model.rg = checked_div(vto_magnitude * 0.5L * tf_s, ciss_f + model.cgd_cjo) - rgen;
+  const long double rg_floor = checked_div(150, idmax);
+  if (model.rg < rg_floor) model.rg = rg_floor;
+
+  // The body diode: its junction takes 0.75 V at IDmax (less for a low
+  // VSD), the rest of VSD drops across RS.
+  double vsd = row_value(kVsd, 0.0005L * bv + 1.1L);
+  if (vsd < 0.1) vsd = adjusted(kVsd, 1.1);
+  const long double vj = vsd < 0.75 ? 0.9L * vsd : kBodyJunctionVoltage;
+  model.body_is = checked_div(idmax, checked_exp(kReciprocalThermalVoltage * vj / kBodyN) - 1);
+  model.body_rs = checked_div(vsd - vj, idmax);
+
+  const long double p = checked_pow(idmax, 0.3L);
+  double trr = row_value(kTrr, 141 * p);  // ns
+  if (trr < 0.1L * p) trr = adjusted(kTrr, 141 * p);
+  model.body_tt = 1e-9L * trr;
+
+  const double ls = row_value(kLs, 7.5L);  // nH
+  model.ls = 1e-9L * ls;
+
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  sheet.spec_text = config.include_specs
+                        ? format_text(" %.0fV %.0fA %.3Gohm", model.bv, model.idmax, model.rds_on)
+                        : "";
+  const char* name = sheet.row_texts[kName].c_str();
+  const char* channel = sheet.row_texts[kChannel].c_str();
+  const bool p = model.p_channel;
+  const bool with_ls = model.ls != 0;
+  auto& lines = sheet.listing.lines;
+  lines[0] =
+      format_text("*SRC=%s;%s;MOSFETs %s;Power %s;%s%s%s %s", name, name, channel,
+                  model.bv > 100 ? ">100V" : "<=100V", sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = p ? "*SYM=POWMOSP" : "*SYM=POWMOSN";
+  lines[2] = format_text(".SUBCKT %-8s 10 20 30", name);
+  lines[3] = "*     TERMINALS:  D  G  S";
+  lines[4] = "M1   1  2  3  3  DMOS L=1U W=1U";
+  lines[5] = format_text("RD  10  1  %s", spice(model.rd).c_str());
+  // Without the inductor RS ends on the source terminal itself.
+  lines[6] = format_text(with_ls ? "RS  40  3  %s" : "RS  30  3  %s", spice(model.rs).c_str());
+  lines[7] = format_text("RG  20  2  %s", spice(model.rg).c_str());
+  lines[8] = format_text("CGS  2  3  %s", spice(model.cgs).c_str());
+  lines[9] = p ? "EGD 12  0  1  2  1" : "EGD 12  0  2  1  1";
+  lines[10] = "VFB 14  0  0";
+  lines[11] = p ? "FFB  1  2  VFB  1" : "FFB  2  1  VFB  1";
+  lines[12] = format_text("CGD 13 14  %s", spice(model.cgd_cjo).c_str());
+  lines[13] = "R1  13  0  1";
+  lines[14] = "D1  12 13  DLIM";
+  lines[15] = "DDG 15 14  DCGD";
+  lines[16] = "R2  12 15  1";
+  lines[17] = "D2  15  0  DLIM";
+  lines[18] = p ? "DSD 10  3  DSUB" : "DSD  3 10  DSUB";
+  const int k = with_ls ? 1 : 0;
+  if (with_ls) lines[19] = format_text("LS  30 40  %s", spice(model.ls).c_str());
+  const std::string level =
+      model.level == 1
+          ? format_text("%s LAMBDA=%s", spice(1).c_str(), spice(model.lambda).c_str())
+          : format_text("%s VMAX=%s THETA=%s ETA=%s", spice(3).c_str(), spice(model.vmax).c_str(),
+                        spice(model.theta).c_str(), spice(model.lambda).c_str());
+  lines[19 + k] = format_text(".MODEL DMOS %sMOS (LEVEL=%s VTO=%s KP=%s)", channel, level.c_str(),
+                              spice(model.vto).c_str(), spice(model.kp).c_str());
+  lines[20 + k] = format_text(".MODEL DCGD D (CJO=%s VJ=%s M=%s)", spice(model.cgd_cjo).c_str(),
+                              spice(kCgdVJ).c_str(), spice(kCgdM).c_str());
+  lines[21 + k] =
+      format_text(".MODEL DSUB D (IS=%s N=%s RS=%s BV=%s CJO=%s VJ=%s M=%s TT=%s)",
+                  spice(model.body_is).c_str(), spice(kBodyN).c_str(), spice(model.body_rs).c_str(),
+                  spice(model.bv).c_str(), spice(model.body_cjo).c_str(), spice(kBodyVJ).c_str(),
+                  spice(kBodyM).c_str(), spice(model.body_tt).c_str());
+  lines[22 + k] = ".MODEL DLIM D (IS=100U)";
+  lines[23 + k] = ".ENDS ";
+  sheet.listing.last_line = 23 + k;
+}
+
+}  // namespace
+
+const worksheet::DeviceKind kPowerMosfet = {
+    .device_index = 7,
+    .help_file = "ZV24PMF.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 38,
+    .last_text_row = 4,
+    .last_field = 20,
+    .separator_line = 18,
+    .silent_passes = 0,
+    .cell_width = 16,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+};
+
+void gen_power_mosfet() { worksheet::run_generator(kPowerMosfet); }
+
+}  // namespace devices

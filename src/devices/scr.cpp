@@ -1,0 +1,226 @@
+#include "devices/scr.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_sqrt;
+using platform::to_stored;
+using worksheet::row_value;
+using worksheet::sheet;
+
+// Rows 11, 12 and 15 have two blanks after the comma.
+const worksheet::RowSpec kRows[19] = {
+    {".SUBCKT Name (S2N4171)", "", "Affects:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"NOTE (user, TO-220, etc.)", "", "", "note"},
+    {"Peak Repetitive Forward Blocking V., VDRM", "V", "BV(ZF), RF", "VDRM"},
+    {"Peak Repetitive Reverse Blocking V., VRRM", "V", "BV(ZR), RR", "VRRM"},
+    {"Gate to Cathode Reverse Voltage, VRGM", "V", "BV(ZGK)", "VRGM"},
+    {"RMS Forward Current, IT(rms)", "A", "All Parameters", "IT"},
+    {"Peak Gate Current, IGM", "A", "RG", "IGM"},
+    {"Peak Gate Voltage, VGM", "V", "RG", "VGM"},
+    {"Peak Forward Blocking Current, IDRM", "mA", "IBV(ZF), RF", "IDRM"},
+    {"Peak Reverse Blocking Current, IRRM", "mA", "IBV(ZR), RR", "IRRM"},
+    {"Gate Trigger Current,  IGT", "mA", "RGK", "IGT"},
+    {"Gate Trigger Voltage,  VGT", "V", "RGK", "VGT"},
+    {"Forward (on) Voltage, VTM", "V", "RK, RC", "VTM"},
+    {"at Current (near 2*IT), ITM", "A", "RK, RC", "ITM"},
+    {"Holding Current,  IH", "mA", "RGK", "IH"},
+    {"Turn-On Time (td + tr), t(on)", "us", "TF(NPN)", "t(on)"},
+    {"Turn-Off Time, t(off)", "us", "TF(PNP)", "t(off)"},
+    {"Forward Voltage Application Rate, dv/dt", "V/us", "CJC, CJE", "dv/dt"},
+};
+
+enum Row {
+  kNote = 2,
+  kVdrm = 3,
+  kVrrm = 4,
+  kVrgm = 5,
+  kIt = 6,
+  kIgm = 7,
+  kVgm = 8,
+  kIdrm = 9,
+  kIrrm = 10,
+  kIgt = 11,
+  kVgt = 12,
+  kVtm = 13,
+  kItm = 14,
+  kIh = 15,
+  kTon = 16,
+  kToff = 17,
+  kDvdt = 18,
+};
+
+// What one pass works out, kept only until the output is built.
+struct ScrFit {
+  double vdrm = 0, vrrm = 0, vrgm = 0, it = 0, idrm = 0, irrm = 0;  // as held
+  long double is = 0;          // transistor saturation current, A
+  long double rf = 0, rr = 0;  // forward and reverse leakage, ohm
+  long double r = 0;           // on-state slope, ohm
+  long double rk = 0, rg = 0, rgk = 0;
+  long double tfn = 0, tfp = 0;  // transit times, s
+  long double cj = 0, cjen = 0;  // F
+};
+
+ScrFit fit;
+
+// Replaces row k by v (with the adjustment notice); the pass goes on with v.
+double adjusted(int k, long double v) {
+  worksheet::adjust_entry(k, to_stored(v));
+  return sheet.values[k];
+}
+
+// Whether a held value lies below a limit worked out from other rows. The
+// limit is rounded to double like the value, so that a figure typed as the
+// limit itself stays.
+bool below(double v, long double limit) {
+  if (std::fabs(limit) > DBL_MAX) return v < limit;
+  return v < static_cast<double>(limit);
+}
+
+worksheet::PassResult pass() {
+  fit = ScrFit{};
+  worksheet::default_part_name("S2N4171");
+  worksheet::carry_manufacturer();
+  worksheet::carry_note(kNote);
+
+  // Blocking ratings.
+  double vdrm = row_value(kVdrm, 300);
+  if (vdrm < 1.0) vdrm = adjusted(kVdrm, 300);
+  double vrrm = row_value(kVrrm, 300);
+  if (vrrm < 1.0) vrrm = adjusted(kVrrm, 300);
+  double vrgm = row_value(kVrgm, 5);
+  if (vrgm < 1.0) vrgm = adjusted(kVrgm, 5);
+
+  // The current rating scales every default below.
+  double it = row_value(kIt, 8);
+  if (it < 0.0001) it = adjusted(kIt, 8);
+  fit.is = 4e-13L * it;
+
+  double igm = row_value(kIgm, 0.25L * it);
+  if (below(igm, 0.01L * it)) igm = adjusted(kIgm, 0.25L * it);
+  double vgm = row_value(kVgm, 10);
+  if (vgm < 0.1) vgm = adjusted(kVgm, 10);
+
+  // Leakage: the blocking currents are in mA as held.
+  double idrm = row_value(kIdrm, 0.125L * it);
+  if (below(idrm, 0.0001L * it)) idrm = adjusted(kIdrm, 0.125L * it);
+  double irrm = row_value(kIrrm, idrm);
+  if (below(irrm, 0.0001L * it)) irrm = adjusted(kIrrm, 0.125L * it);
+  fit.rf = checked_div(2000.0L * vdrm, idrm);
+  fit.rr = checked_div(1333.0L * vrrm, irrm);
+
+  // Gate trigger point.
+  double igt = row_value(kIgt, 1.25L * it);
+  if (igt < 1e-13) igt = adjusted(kIgt, 1.25L * it);
+  const long double igt_a = 0.001L * igt;
+  double vgt = row_value(kVgt, 0.75);
+  if (vgt < 0.1) vgt = adjusted(kVgt, 0.75);
+
+  // On-state slope, shared between the cathode resistor and the NPN's RC.
+  double vtm = row_value(kVtm, 1.867L * vgt);
+  if (below(vtm, 1.1L * vgt)) vtm = adjusted(kVtm, 1.867L * vgt);
+  double itm = row_value(kItm, 2.0L * it);
+  if (below(itm, 0.001L * it)) itm = adjusted(kItm, 2.0L * it);
+  fit.r = checked_div(static_cast<long double>(vtm) - vgt, itm);
+  fit.rk = 0.2L * fit.r;
+  // A peak gate voltage at or below VGT leaves no room for a gate resistor:
+  // RG is floored at RK.
+  fit.rg = checked_div(static_cast<long double>(vgm) - vgt, igm) - fit.rk;
+  if (fit.rg < fit.rk) fit.rg = fit.rk;
+
+  double ih = row_value(kIh, igt);
+  if (below(ih, 0.0001L * igt)) ih = adjusted(kIh, igt);
+  const long double ih_a = 0.001L * ih;
+
+  // Switching times.
+  const long double root_it = checked_sqrt(it);
+  double ton = row_value(kTon, 0.3536L * root_it);
+  if (below(ton, 0.0003L * root_it)) ton = adjusted(kTon, 0.3536L * root_it);
+  fit.tfn = 1.7e-6L * ton;
+  double toff = row_value(kToff, 15.0L * ton);
+  if (below(toff, 0.015L * ton)) toff = adjusted(kToff, 15.0L * ton);
+  fit.tfp = 1.7e-6L * toff;
+
+  // The capacitance that lets dv/dt fire the latch through the holding current.
+  double dvdt = row_value(kDvdt, checked_div(40000.0L * igt_a, it));
+  if (below(dvdt, checked_div(igt_a, it)))
+    dvdt = adjusted(kDvdt, checked_div(40000.0L * igt_a, it));
+  fit.cj = checked_div(6.7e-7L * ih_a, dvdt);
+  fit.cjen = 5 * fit.cj;
+
+  fit.rgk = checked_div(1.5L * vgt, ih_a);
+
+  fit.vdrm = vdrm;
+  fit.vrrm = vrrm;
+  fit.vrgm = vrgm;
+  fit.it = it;
+  fit.idrm = idrm;
+  fit.irrm = irrm;
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(to_stored(x)); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
+  const char* name = sheet.row_texts[0].c_str();
+  auto& lines = sheet.listing.lines;
+  lines[0] =
+      format_text("*SRC=%s;%s;SCRs;General;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = "*SYM=SCR";
+  lines[2] = format_text(".SUBCKT %-8s 1 2 3", name);
+  lines[3] = "*    TERMINALS:  A G K";
+  lines[4] = "QP  6 4 1  POUT";
+  lines[5] = "QN  4 6 5  NOUT";
+  lines[6] = "RF  6 4    " + spice(fit.rf);
+  lines[7] = "RR  1 4    " + spice(fit.rr);
+  lines[8] = "RGK 6 5    " + spice(fit.rgk);
+  lines[9] = "RG  2 6    " + spice(fit.rg);
+  lines[10] = "RK  3 5    " + spice(fit.rk);
+  lines[11] = "DF  6 4    ZF";
+  lines[12] = "DR  1 4    ZR";
+  lines[13] = "DGK 6 5    ZGK";
+  // The diodes' IBV takes the blocking currents as held, in mA.
+  const std::string diode_is = spice(0.001L * fit.is);
+  const std::string reverse_ibv = spice(0.0001L * fit.irrm);
+  lines[14] = format_text(".MODEL ZF   D (IS=%s IBV=%s BV=%s)", diode_is.c_str(),
+                          spice(0.0001L * fit.idrm).c_str(), spice(fit.vdrm).c_str());
+  lines[15] = format_text(".MODEL ZR   D (IS=%s IBV=%s BV=%s)", diode_is.c_str(),
+                          reverse_ibv.c_str(), spice(fit.vrrm).c_str());
+  lines[16] = format_text(".MODEL ZGK  D (IS=%s IBV=%s BV=%s)", diode_is.c_str(),
+                          reverse_ibv.c_str(), spice(fit.vrgm).c_str());
+  lines[17] =
+      format_text(".MODEL POUT PNP (IS=%s BF=1 BR=.1 CJE=%s TF=%s)", spice(fit.is).c_str(),
+                  spice(checked_div(fit.cj * fit.vdrm, fit.vrrm)).c_str(), spice(fit.tfp).c_str());
+  lines[18] = format_text(".MODEL NOUT NPN (IS=%s BF=100 BR=.1 RC=%s CJE=%s CJC=%s TF=%s)",
+                          spice(fit.is).c_str(), spice(0.8L * fit.r).c_str(),
+                          spice(fit.cjen).c_str(), spice(fit.cj).c_str(), spice(fit.tfn).c_str());
+  lines[19] = ".ENDS";
+  sheet.listing.last_line = 19;
+}
+
+}  // namespace
+
+// Device 9, its help file, subcircuit form, help from line 29, text rows 0-2,
+// rows 0-18, separator on line 18, no silent passes, 15-column value cell.
+const worksheet::DeviceKind kScr = {
+    9, "ZV24SCR.TXT", 1, 29, 2, 18, 18, 0, 15, kRows, nullptr, pass, build_output,
+};
+
+void gen_scr() { worksheet::run_generator(kScr); }
+
+}  // namespace devices

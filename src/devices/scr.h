@@ -1,0 +1,15 @@
+// The silicon controlled rectifier: a subcircuit of a PNP-NPN transistor
+// latch with breakdown diodes for forward breakover, reverse breakdown and
+// the gate-cathode junction, and resistors for leakage, gate and on-state.
+#pragma once
+
+#include "worksheet/generator.h"
+
+namespace devices {
+
+extern const worksheet::DeviceKind kScr;
+
+// The generator of the menu's SCR entry.
+void gen_scr();
+
+}  // namespace devices

@@ -1,0 +1,332 @@
+#include "devices/triac.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_exp;
+using platform::to_stored;
+using worksheet::row_value;
+using worksheet::sheet;
+
+// The quadrants are named by the polarity of MT2 and of the gate, both
+// against MT1; the asterisks of the trigger current rows point to the help.
+const worksheet::RowSpec kRows[21] = {
+    {"(* See HELP)      .SUBCKT Name (X2N5568)", "", "AFFECTS:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"NOTE (user, fast, TO-220, etc.)", "", "", "note"},
+    {"Rated On-State Current RMS, IT(rms)", "A", "All Parameters", "IT"},
+    {"Repetitive Peak Off-State Voltage, VDRM", "V", "BV(DZ), RP", "VDRM"},
+    {"Forward/Reverse Blocking Current, IDRM", "mA", "IBV(DZ), RP", "IDRM"},
+    {"Peak On-State Voltage, VTM", "V", "RT2", "VTM"},
+    {"at Current, ITM", "A", "RT2", "ITM"},
+    {"* Gate Trigger Current (MT2+, G+), IGT1", "mA", "RGP, RG", "IGT1"},
+    {"at Gate Trigger Voltage, VGT1", "V", "RG, N", "VGT1"},
+    {"* Gate Trigger Current (MT2+, G-), IGT2", "mA", "RN", "IGT2"},
+    {"at Gate Trigger Voltage,  VGT2", "V", "GNP", "VGT2"},
+    {"* Gate Trigger Current (MT2-, G-), IGT3", "mA", "RN", "IGT3"},
+    {"at Gate Trigger Voltage,  VGT3", "V", "RN, GNN", "VGT3"},
+    {"* Gate Trigger Current (MT2-, G+), IGT4", "mA", "GP (0=no operation)", "IGT4"},
+    {"at Gate Trigger Voltage,  VGT4", "V", "RP, GP", "VGT4"},
+    {"MT2+ Holding Current, IH", "mA", "RGP, RS", "IH+"},
+    {"MT2- Holding Current, IH", "mA", "RH", "IH-"},
+    {"Turn-On Time (td + tr), t(on)", "us", "TF(NPN)", "t(on)"},
+    {"Turn-Off Time, t(off)", "us", "TF(PNP)", "t(off)"},
+    {"Rate of Rise of Off-State Voltage, dv/dt", "V/us", "CJC, CJE", "dv/dt"},
+};
+
+enum Row {
+  kNote = 2,
+  kIt = 3,
+  kVdrm = 4,
+  kIdrm = 5,
+  kVtm = 6,
+  kItm = 7,
+  kIgt1 = 8,
+  kVgt1 = 9,
+  kIgt2 = 10,
+  kVgt2 = 11,
+  kIgt3 = 12,
+  kVgt3 = 13,
+  kIgt4 = 14,
+  kVgt4 = 15,
+  kIhPlus = 16,
+  kIhMinus = 17,
+  kTon = 18,
+  kToff = 19,
+  kDvdt = 20,
+};
+
+constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt
+
+// What one pass works out, kept only until the output is built.
+struct TriacFit {
+  double it = 0, vdrm = 0;  // as held, for the summary and BV
+  bool fourth_quadrant = true;
+  long double idrm_a = 0;
+  long double vg = 0;  // gate junction voltage, V
+  long double n = 0;   // emission coefficient of the gate diode DIP
+  long double is = 0;  // saturation current of every junction, A
+  long double rf = 0, rt2 = 0, rh = 0, rgp = 0, rg = 0, rs = 0, rn = 0, rp = 0;  // ohm
+  long double gnn = 0, gnp = 0, gp = 0;  // transconductances, A/V
+  long double tfn = 0, tfp = 0;          // s
+  long double cj = 0, cje = 0;           // F
+};
+
+TriacFit fit;
+
+// Replaces row k by v (with the adjustment notice); the pass goes on with v.
+double adjusted(int k, long double v) {
+  worksheet::adjust_entry(k, to_stored(v));
+  return sheet.values[k];
+}
+
+// Comparisons of a held value with a limit worked out from other rows. The
+// limit is rounded to double like the value, so that a figure typed as the
+// limit itself stays.
+long double as_held(long double limit) {
+  return std::fabs(limit) > DBL_MAX ? limit : static_cast<double>(limit);
+}
+bool below(double v, long double limit) { return v < as_held(limit); }
+bool above(double v, long double limit) { return v > as_held(limit); }
+
+// RN and RP: a resistor between the gate diode and MT1, kept between a fifth
+// and ten times the first-quadrant gate input resistance.
+long double clamp_to_gate(long double r, long double rgin) {
+  if (r > 10 * rgin) r = 10 * rgin;
+  if (r < 0.2L * rgin) r = 0.2L * rgin;
+  return r;
+}
+
+// The rows are not handled in row order: the gate rows come before VTM and
+// ITM, and VGT1 gets its default before VGT2 but its checks after VG is
+// known. An adjustment clears the entered flags from its row on, rows that
+// were handled earlier in the pass included; those return to their defaults
+// from the next pass on.
+worksheet::PassResult pass() {
+  fit = TriacFit{};
+  worksheet::default_part_name("X2N5568");
+  worksheet::carry_manufacturer();
+  worksheet::carry_note(kNote);
+
+  double it = row_value(kIt, 10);
+  if (it < 0.001) it = adjusted(kIt, 10);
+  double vdrm = row_value(kVdrm, 400);
+  if (vdrm < 4.0) vdrm = adjusted(kVdrm, 400);
+  double idrm = row_value(kIdrm, 0.001L * it);
+  if (below(idrm, 1e-9L * it)) idrm = adjusted(kIdrm, 0.001L * it);
+  fit.idrm_a = 0.001L * idrm;
+  fit.rf = checked_div(vdrm, fit.idrm_a);
+
+  // First and second quadrant trigger currents (mA against the A of IT).
+  double igt1 = row_value(kIgt1, 1.1L * it);
+  if (above(igt1, 101.0L * it)) igt1 = adjusted(kIgt1, 100.0L * it);
+  if (below(igt1, 0.0001L * it)) igt1 = adjusted(kIgt1, it);
+  const long double igt1_a = 0.001L * igt1;
+  double igt2 = row_value(kIgt2, 1818.2L * igt1_a);
+  if (below(igt2, 0.99L * igt1)) igt2 = adjusted(kIgt2, igt1);
+  if (above(igt2, 4.01L * igt1)) igt2 = adjusted(kIgt2, 4.0L * igt1);
+  const long double igt2_a = 0.001L * igt2;
+  const bool igt2_is_igt1 = igt2_a == igt1_a;
+
+  double vgt1 = row_value(kVgt1, igt2_is_igt1 ? 1.5L : 0.89L);
+  double vgt2 = row_value(kVgt2, igt2_is_igt1 ? static_cast<long double>(vgt1) : 0.9326L * vgt1);
+  if (vgt2 < 0.299) vgt2 = adjusted(kVgt2, 0.3L);
+  if (vgt2 > 10.01) vgt2 = adjusted(kVgt2, 10);
+
+  fit.vg = vgt2 >= 0.885 ? 0.75L : 0.843L * vgt2;
+  const long double vg = fit.vg;
+
+  if (below(vgt1, 1.04L * vg)) vgt1 = adjusted(kVgt1, 1.05L * vg);
+  if (below(vgt1, 0.99L * checked_div(igt1_a * vgt2, igt2_a)))
+    vgt1 = adjusted(kVgt1, checked_div(igt1_a * vgt2, igt2_a));
+  if (vgt1 > 10.01) vgt1 = adjusted(kVgt1, 10);
+  const long double rgin = checked_div(vgt1, igt1_a);
+
+  // Third quadrant.
+  double igt3 = row_value(kIgt3, igt2_a > igt1_a ? 1545.45L * igt1_a : igt1);
+  if (below(igt3, 990.0L * igt1_a)) igt3 = adjusted(kIgt3, 1000.0L * igt1_a);
+  if (above(igt3, 4001.0L * igt2_a)) igt3 = adjusted(kIgt3, 4000.0L * igt2_a);
+  const long double igt3_a = 0.001L * igt3;
+  double vgt3 = row_value(kVgt3, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 1.02247L * vgt1);
+  if (below(vgt3, 1.04L * vg)) vgt3 = adjusted(kVgt3, 1.05L * vg);
+  if (vgt3 > 10.01) vgt3 = adjusted(kVgt3, 10);
+
+  // Fourth quadrant: a current of exactly 0 says the device does not
+  // trigger there. Any other value, a negative one too, is a current.
+  double igt4 = row_value(kIgt4, igt2_is_igt1 ? 1.5L * igt1 : 2.8182L * igt1);
+  double vgt4 = 0;
+  long double igt4_a = 0;
+  fit.fourth_quadrant = igt4 != 0;
+  if (!fit.fourth_quadrant) {
+    sheet.values[kVgt4] = 0;  // shown as 0; the row keeps its entered flag
+  } else {
+    if (below(igt4, 1.19L * igt1)) igt4 = adjusted(kIgt4, 1.2L * igt1);
+    if (above(igt4, 10.01L * igt1)) igt4 = adjusted(kIgt4, 10.0L * igt1);
+    igt4_a = 0.001L * igt4;
+    vgt4 =
+        row_value(kVgt4, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 0.4465L * igt4_a * rgin);
+    if (below(vgt4, 0.99L * vgt1))
+      vgt4 = adjusted(kVgt4, below(vgt4, 1.19L * vg) ? 1.2L * vg : static_cast<long double>(vgt1));
+    if (vgt4 > 10.01) vgt4 = adjusted(kVgt4, 10);
+    if (above(vgt4, 1.01L * igt4_a * rgin)) vgt4 = adjusted(kVgt4, igt4_a * rgin);
+  }
+
+  // On-state slope from MT2 to the latches.
+  double vtm = row_value(kVtm, 1.65L);
+  if (below(vtm, vg)) vtm = adjusted(kVtm, 0.9L);
+  double itm = row_value(kItm, 1.42L * it);
+  if (below(itm, 0.001L * it)) itm = adjusted(kItm, 1.42L * it);
+  fit.rt2 = checked_div(vtm - 1.2L * vg, itm);
+  if (fit.rt2 < 0) fit.rt2 = 0;
+
+  // Holding currents of the two directions.
+  double ih_plus = row_value(kIhPlus, 0.7L * it);
+  if (below(ih_plus, 0.0001L * it)) ih_plus = adjusted(kIhPlus, 0.7L * it);
+  const long double ih_plus_a = 0.001L * ih_plus;
+  double ih_minus = row_value(kIhMinus, 1428.6L * ih_plus_a);
+  if (below(ih_minus, ih_plus_a)) ih_minus = adjusted(kIhMinus, 1428.6L * ih_plus_a);
+  const long double ih_minus_a = 0.001L * ih_minus;
+  fit.rh = checked_div(vg, ih_minus_a);
+  // The junction that carries 20 times IH- at VG.
+  fit.is = checked_div(20 * ih_minus_a, checked_exp(kReciprocalThermalVoltage * vg) - 1);
+
+  // The first-quadrant gate divider RG, RGP and the holding resistor RS.
+  fit.rgp = checked_div(0.78L * vg, igt1_a);
+  if (!fit.fourth_quadrant) fit.rgp *= 0.9L;
+  fit.rg = rgin - fit.rgp;
+  fit.n = checked_div(vgt1, vg);
+  if (fit.n > 1.5L) {
+    fit.n = 1.5L;
+    const long double share = 1 - checked_div(1.5L * vg, vgt1);
+    if (fit.fourth_quadrant) {
+      fit.rgp = 1.4L * checked_div(vg, igt1_a) * share;
+      fit.rg = checked_div(vgt1, igt1_a) * share - fit.rgp;
+    } else {
+      // Without the fourth-quadrant diode the whole gate current flows
+      // through RG and RGP: RGP takes 0.87 VG at IGT1, RG the rest of VGT1.
+      fit.rgp = checked_div(0.87L * vg, igt1_a);
+      fit.rg = rgin - fit.rgp;
+    }
+  }
+  fit.rs = checked_div(vg, ih_plus_a) - fit.rgp;
+  if (fit.rs < 0.1L * fit.rgp) fit.rs = 0.1L * fit.rgp;
+  if (fit.rg < 0.1L * fit.rgp) fit.rg = 0.1L * fit.rgp;
+
+  // Fourth quadrant: RP and the source GP into the MT2- latch.
+  if (fit.fourth_quadrant) {
+    const long double through_rg = checked_div(vgt4 - vg, fit.rg);
+    if (1.05L * through_rg >= igt4_a) {
+      fit.rp = 10 * rgin;
+    } else {
+      fit.rp = checked_div(vgt4 - fit.n * vg, igt4_a - through_rg);
+    }
+    fit.rp = clamp_to_gate(fit.rp, rgin);
+    if (vgt4 > 1.1L * fit.n * vg) {
+      fit.gp = checked_div(0.56L * ih_minus_a, vgt4 - fit.n * vg);
+    } else {
+      fit.gp = checked_div(0.6L * ih_minus_a, vgt4 - vg);
+    }
+  }
+
+  // Negative gate quadrants: RN and the sources GNN (MT2-) and GNP (MT2+).
+  if (1.05L * checked_div(vgt3, rgin) >= igt3_a) {
+    fit.rn = 10 * rgin;
+  } else {
+    fit.rn = checked_div(vgt3 - vg, igt3_a - checked_div(vgt3, rgin));
+  }
+  fit.rn = clamp_to_gate(fit.rn, rgin);
+  fit.gnn = checked_div((vgt3 > 1.5 ? 0.84L : 0.62L) * ih_minus_a, vgt3 - vg);
+  const long double parallel = checked_div(fit.rgp * fit.rg, fit.rgp + fit.rg);
+  fit.gnp = checked_div(0.15L * (vg + checked_div(vgt2 * fit.rgp, fit.rgp + fit.rg)),
+                        (parallel + fit.rs) * (vgt2 - vg));
+  if (!fit.fourth_quadrant) fit.gnp *= 0.5L;
+  if (vgt2 > 1.5) fit.gnp *= 2.8L;
+
+  // Switching times and the dv/dt capacitance.
+  double ton = row_value(kTon, 1);
+  if (ton < 0.0001) ton = adjusted(kTon, 1);
+  fit.tfn = 1.7e-6L * ton;
+  double toff = row_value(kToff, 15.0L * ton);
+  if (below(toff, 0.001L * ton)) toff = adjusted(kToff, 15.0L * ton);
+  fit.tfp = 1.7e-6L * toff;
+  double dvdt = row_value(kDvdt, 100);
+  if (dvdt < 0.01) dvdt = adjusted(kDvdt, 100);
+  fit.cj = checked_div(6.7e-7L * ih_plus_a, dvdt);
+  fit.cje = 5 * fit.cj;
+
+  fit.it = it;
+  fit.vdrm = vdrm;
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(to_stored(x)); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
+  const char* name = sheet.row_texts[0].c_str();
+  auto& lines = sheet.listing.lines;
+  lines[0] =
+      format_text("*SRC=%s;%s;TRIACs;;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
+                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = "*SYM=TRIAC";
+  lines[2] = format_text(".SUBCKT %-8s  1  2  3", name);
+  lines[3] = "*     TERMINALS: MT2 G MT1";
+  lines[4] = "QN1  5 4 3  NOUT";
+  lines[5] = "QN2 11 6 7  NOUT";
+  lines[6] = "QP1 6 11 3  POUT";
+  lines[7] = "QP2  4 5 7  POUT";
+  lines[8] = "DF  4  5  DZ";
+  lines[9] = "DR  6 11  DZ";
+  lines[10] = "RF  4 6  " + spice(fit.rf);
+  lines[11] = "RT2 1 7  " + spice(fit.rt2);
+  lines[12] = "RH  7 6  " + spice(fit.rh);
+  lines[13] = "RGP 8 3  " + spice(fit.rgp);
+  lines[14] = "RG  2 8  " + spice(fit.rg);
+  lines[15] = "RS  8 4  " + spice(fit.rs);
+  lines[16] = "DN  9 2  DIN";
+  lines[17] = "RN  9 3  " + spice(fit.rn);
+  lines[18] = "GNN  6 7 9 3 " + spice(fit.gnn);
+  lines[19] = "GNP  4 5 9 3 " + spice(fit.gnp);
+  int k = 20;
+  const std::string is = spice(fit.is);
+  if (fit.fourth_quadrant) {
+    lines[20] = "DP 2 10  DIP";
+    lines[21] = "RP 10 3  " + spice(fit.rp);
+    lines[22] = "GP  7 6 10 3 " + spice(fit.gp);
+    lines[23] = format_text(".MODEL DIP  D (IS=%s N=%s)", is.c_str(), spice(fit.n).c_str());
+    k = 24;
+  }
+  lines[k] = format_text(".MODEL DIN  D (IS=%s)", is.c_str());
+  lines[k + 1] = format_text(".MODEL DZ   D (IS=%s N=1.5 IBV=%s BV=%s)", is.c_str(),
+                             spice(fit.idrm_a).c_str(), spice(fit.vdrm).c_str());
+  lines[k + 2] = format_text(".MODEL POUT PNP (IS=%s BF=5 BR=.1 CJE=%s TF=%s)", is.c_str(),
+                             spice(fit.cje).c_str(), spice(fit.tfp).c_str());
+  lines[k + 3] = format_text(".MODEL NOUT NPN (IS=%s BF=20 BR=.1 CJE=%s CJC=%s TF=%s)", is.c_str(),
+                             spice(fit.cje).c_str(), spice(fit.cj).c_str(), spice(fit.tfn).c_str());
+  lines[k + 4] = ".ENDS";
+  sheet.listing.last_line = k + 4;
+}
+
+}  // namespace
+
+// Device 10, its help file, subcircuit form, help from line 32, text rows
+// 0-2, rows 0-20, separator on line 18, no silent passes, 15-column cell.
+const worksheet::DeviceKind kTriac = {
+    10, "ZV24TRI.TXT", 1, 32, 2, 20, 18, 0, 15, kRows, nullptr, pass, build_output,
+};
+
+void gen_triac() { worksheet::run_generator(kTriac); }
+
+}  // namespace devices

@@ -1,0 +1,203 @@
+#include "devices/zener.h"
+
+#include "platform/checked_math.h"
+#include "platform/text.h"
+#include "shell/app_config.h"
+#include "worksheet/value_format.h"
+
+namespace devices {
+
+namespace {
+
+using platform::checked_div;
+using platform::checked_exp;
+using platform::checked_log;
+using platform::checked_pow;
+using worksheet::adjust_entry;
+using worksheet::is_entered;
+using worksheet::row_value;
+using worksheet::sheet;
+
+// The unit "ohms" fills the last four columns of the 15-column cell.
+const worksheet::RowSpec kRows[12] = {
+    {".SUBCKT Name (D1N4733)", "", "Affects:", "name"},
+    {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
+    {"NOTE (user, DO-41, glass, etc.)", "", "", "note"},
+    {"Rated Power Dissipation, PD", "W", "All Parameters", "PD"},
+    {"Zener Voltage, VZ", "V", "VZ,IS,N(DR),RS(DR)", "VZ"},
+    {"at Zener Test Current, IZT", "mA", "N(DR)", "IZT"},
+    {"Zener Impedance at IZT, ZZT", "ohms", "RS(DR), N(DR)", "ZZT"},
+    {"Rated Forward Current, IF", "A", "VF", "IF"},
+    {"Voltage at IF, VF", "V", "RS(DF)", "VF"},
+    {"Junction Capacitance, CJ", "pF", "CJO", "CJ"},
+    {"at Voltage, VJ", "V", "CJO", "VJ"},
+    {"Reverse Recovery Time, trr", "us", "TT", "trr"},
+};
+
+enum Row {
+  kName = 0,
+  kNote = 2,
+  kPD = 3,
+  kVZ = 4,
+  kIZT = 5,
+  kZZT = 6,
+  kIF = 7,
+  kVF = 8,
+  kCJ = 9,
+  kVJ = 10,
+  kTrr = 11,
+};
+
+// Fixed model constants.
+constexpr long double kThermalVoltage = 0.0259L;          // V
+constexpr long double kReciprocalThermalVoltage = 38.6L;  // per volt, a number of its own
+constexpr long double kForwardN = 1.1L;                   // emission coefficient of DF
+constexpr long double kGrading = 0.33L;                   // M of DF
+constexpr double kHighVoltage = 10.1;  // above it: junction potential 1 V, the other CJ default
+
+// What one pass works out, kept only until the output is built (SI units).
+struct ZenerModel {
+  long double is_df = 0, rs_df = 0;
+  long double potential = 0.75L;  // junction potential of DF
+  long double cjo = 0, tt = 0;
+  long double is_dr = 0, rs_dr = 0, n_dr = 0;
+  long double source = 0;  // the voltage of VZ, V
+};
+ZenerModel model;
+
+// Row k is out of range: the notice, then the pass goes on with v.
+double adjusted(int k, long double v) {
+  adjust_entry(k, platform::to_stored(v));
+  return sheet.values[k];
+}
+
+worksheet::PassResult pass() {
+  model = ZenerModel{};
+
+  worksheet::default_part_name("D1N4733");
+  worksheet::carry_manufacturer();
+  worksheet::carry_note(kNote);
+
+  double pd = row_value(kPD, 1);
+  if (pd < 1e-13) pd = adjusted(kPD, 1);
+
+  double vz = row_value(kVZ, 5.1L);
+  if (vz < 1) vz = adjusted(kVZ, 5.1L);
+
+  // IZT is in milliamperes; IZTA is the same current in amperes.
+  double izt = row_value(kIZT, checked_div(250.0L * pd, vz));
+  if (izt < checked_div(0.01L * pd, vz)) izt = adjusted(kIZT, checked_div(250.0L * pd, vz));
+  const long double izta = 0.001L * izt;
+
+  // The impedance rises with VZ as VZ ^ 1.7 above the low-voltage knee;
+  // below 6.5 V the tunnelling region gives the falling curve.
+  const long double vz_power = checked_pow(vz, 1.7L);
+  const long double zzt_default =
+      vz < 6.5 ? checked_div(45, (static_cast<long double>(vz) * vz + 9) * pd)
+               : checked_div(0.035L * vz_power, pd);
+  double zzt = row_value(kZZT, zzt_default);
+  if (zzt < checked_div(1e-5L * vz_power, pd))
+    zzt = adjusted(kZZT, checked_div(0.035L * vz_power, pd));
+  if (zzt > checked_div(0.8L * vz, izta)) zzt = adjusted(kZZT, checked_div(0.1L * vz, izta));
+
+  double i_f = row_value(kIF, 0.2L * pd);
+  if (i_f < 0.01L * pd) i_f = adjusted(kIF, 0.2L * pd);
+
+  // The forward diode: typical IS and RS for the power rating, and the
+  // junction's share of the forward voltage at IF.
+  model.is_df = checked_div(4.12e-10L * pd, vz);
+  model.rs_df = checked_div(0.62L, pd);
+  const long double vdf =
+      kThermalVoltage * kForwardN * checked_log(checked_div(i_f, model.is_df) + 1);
+
+  double vf = row_value(kVF, i_f * model.rs_df + vdf);
+  if (vf < 0.1) vf = adjusted(kVF, 0.814L);
+  if (is_entered(kVF) || is_entered(kIF)) model.rs_df = checked_div(vf - vdf, i_f);
+  if (model.rs_df < 0) {
+    // VF lies below the junction's own voltage at IF: no series resistance,
+    // and IS is raised so that the junction alone gives VF.
+    model.rs_df = 0;
+    model.is_df =
+        checked_div(i_f, checked_exp(checked_div(kReciprocalThermalVoltage, kForwardN) * vf));
+  }
+
+  // The reverse diode: RS takes 23 % of ZZT, the junction's small-signal
+  // resistance N * 0.0259 / IZTA the rest, N at most 3.
+  model.is_dr = 0.0002L * model.is_df;
+  model.rs_dr = 0.23L * zzt;
+  model.n_dr = (zzt - model.rs_dr) * kReciprocalThermalVoltage * izta;
+  if (model.n_dr > 3) {
+    model.n_dr = 3;
+    model.rs_dr = zzt - checked_div(kThermalVoltage * 3, izta);
+  }
+
+  // The source takes what DR does not drop at IZT.
+  model.source = vz - model.rs_dr * izta -
+                 kThermalVoltage * model.n_dr * checked_log(checked_div(izta, model.is_dr) + 1);
+  if (model.source < 0) model.source = 0;
+
+  const long double cj_default =
+      vz > kHighVoltage ? checked_div(950.0L * pd, vz) + 15 : 2180.0L * pd * checked_pow(vz, -1.5L);
+  const double cj = row_value(kCJ, cj_default);
+  const double vj = row_value(kVJ, 0);
+  model.potential = vz > kHighVoltage ? 1.0L : 0.75L;
+  model.cjo = 1e-12L * cj * checked_pow(1 + checked_div(vj, model.potential), kGrading);
+
+  const double trr = row_value(kTrr, 0.0348L);
+  model.tt = 1.44e-6L * trr;
+  return worksheet::PassResult::done;
+}
+
+std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+
+// A number printed with a printf conversion of its own, finite.
+double printed(long double x) { return platform::to_stored(x); }
+
+void build_output() {
+  using platform::format_text;
+  const shell::AppConfig& config = shell::app_config;
+  const double vz = sheet.values[kVZ];
+  sheet.spec_text = config.include_specs ? format_text(" %.3GV %.2GW", vz, sheet.values[kPD]) : "";
+  const char* voltage_class = vz > 50 ? ">50V" : vz > 10 ? "10V-50V" : "<=10V";
+  const char* name = sheet.row_texts[kName].c_str();
+  auto& lines = sheet.listing.lines;
+  lines[0] = format_text("*SRC=%s;%s;Diode;Zener %s;%s%s%s %s", name, name, voltage_class,
+                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
+                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[1] = "*SYM=HZEN";
+  lines[2] = format_text(".SUBCKT %-8s 1 2", name);
+  lines[3] = "*    TERMINALS:  A K";
+  lines[4] = "D1 1 2  DF";
+  lines[5] = "DZ 3 1  DR";
+  lines[6] = format_text("VZ 2 3  %.4G", printed(model.source));
+  lines[7] = format_text(".MODEL DF D (IS=%s RS=%s N=%.3G CJO=%s VJ=%.3G M=%.3G TT=%s)",
+                         spice(model.is_df).c_str(), spice(model.rs_df).c_str(), printed(kForwardN),
+                         spice(model.cjo).c_str(), printed(model.potential), printed(kGrading),
+                         spice(model.tt).c_str());
+  lines[8] = format_text(".MODEL DR D (IS=%s RS=%s N=%.3G)", spice(model.is_dr).c_str(),
+                         spice(model.rs_dr).c_str(), printed(model.n_dr));
+  lines[9] = ".ENDS ";
+  sheet.listing.last_line = 9;
+}
+
+}  // namespace
+
+const worksheet::DeviceKind kZener = {
+    .device_index = 1,
+    .help_file = "ZV24ZENR.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 24,
+    .last_text_row = 2,
+    .last_field = 11,
+    .separator_line = 15,
+    .silent_passes = 0,
+    .cell_width = 15,
+    .rows = kRows,
+    .choices = nullptr,
+    .pass = pass,
+    .build_output = build_output,
+};
+
+void gen_zener() { worksheet::run_generator(kZener); }
+
+}  // namespace devices
