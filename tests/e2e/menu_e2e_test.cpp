@@ -154,6 +154,9 @@ TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
 
   // Too small: the notice, then Esc ends the program with status 1.
   tmux.send("F9");  // back to the flag's monochrome: a changed setting to write
+  ASSERT_TRUE(tmux.wait_for(
+      [&](const Capture& c) { return menu_shown(c) && c.at(10, 10).style == mono_window; }, &cap))
+      << cap.text;
   run(tmux.tmux() + " resize-window -t zv -x 70 -y 24 2>&1");
   ASSERT_TRUE(tmux.wait_for(
       [](const Capture& c) {
