@@ -4,11 +4,13 @@
 #              default path "..\PR")
 #   make test  installs what building and testing need, builds with the
 #              sanitizers and runs every test
+#   make bench installs what the benchmarks need, builds them optimised in
+#              build-bench and runs each (not part of make test)
 # scripts/install-deps lists the Debian packages of each and installs the
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-gcc test-clang build-release fuzz install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release bench fuzz install uninstall clean
 
 all: build
 
@@ -48,6 +50,11 @@ build-release:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON
 	cmake --build build-release -j $(JOBS)
 
+bench:
+	scripts/install-deps bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target run_benchmarks
+
 # Fuzz targets (fuzz/), built by clang++ with libFuzzer and the sanitizers;
 # each runs FUZZ_SECONDS (default 60) from its seed corpus; FUZZ_TARGETS
 # picks some. Not part of make test.
@@ -69,4 +76,4 @@ uninstall:
 	rm -f build/install_manifest.txt
 
 clean:
-	rm -rf build build-test build-clang build-release build-fuzz run
+	rm -rf build build-test build-clang build-release build-bench build-fuzz run

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "check/model_check.h"
 #include "devices/device_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -31,7 +32,8 @@ namespace {
 using worksheet::sheet;
 
 constexpr const char* kUsage =
-    "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--json] [--no-specs] [--date]\n"
+    "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--json] [--no-specs]\n"
+    "                    [--date]\n"
     "       zentravi-gen --help [DEVICE]\n"
     "       zentravi-gen --version\n"
     "\n"
@@ -53,7 +55,10 @@ constexpr const char* kUsage =
     "             or a text; at most 9 plain ASCII characters\n"
     "\n"
     "  --rows         after the listing, a table of every row and its value\n"
-    "  --json         one JSON object: device, rows, listing and notices\n"
+    "  --check        after that, the model check: the data-sheet figures\n"
+    "                 simulated in ngspice (libngspice0), each with its error\n"
+    "  --json         one JSON object: device, rows, listing and notices (and\n"
+    "                 with --check the check and ngspice's messages)\n"
     "  --no-specs     leave the data summary out of the *SRC= line\n"
     "  --date         put the month/year into the *SRC= line\n"
     "  -h, --help     this text; with a DEVICE, that device's rows\n"
@@ -64,7 +69,10 @@ constexpr const char* kUsage =
     "error, each once per entry and naming the entry that caused it. Exit\n"
     "status: 0 done; 1 a row is refused on every pass (or the worksheet never\n"
     "comes to rest), or the output could not be written; 2 a wrong device, row\n"
-    "or argument.\n";
+    "or argument; 3 the model check failed: ngspice printed an error or a\n"
+    "warning, a circuit gave no value (refused, not converged, out of time),\n"
+    "or ngspice could not be loaded. A figure far from its data-sheet value is\n"
+    "marked in the table but does not fail the check.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 
@@ -74,6 +82,7 @@ constexpr int kMaxSteps = 2000;
 
 struct Options {
   bool rows = false;
+  bool check = false;
   bool json = false;
   bool no_specs = false;
   bool date = false;
@@ -186,9 +195,10 @@ std::string text_problem(int row, const std::string& text) {
 // Parses the arguments with getopt_long; returns an error text, or "" when
 // they are fine.
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  enum { kRows = 256, kJson, kNoSpecs, kDate };
+  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck };
   static const option kLong[] = {
       {"rows", no_argument, nullptr, kRows},     {"json", no_argument, nullptr, kJson},
+      {"check", no_argument, nullptr, kCheck},
       {"no-specs", no_argument, nullptr, kNoSpecs}, {"date", no_argument, nullptr, kDate},
       {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -208,6 +218,7 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
               (c = getopt_long(static_cast<int>(storage.size()), argv.data(), "hV", kLong, nullptr)) != -1;) {
     switch (c) {
       case kRows: options.rows = true; break;
+      case kCheck: options.check = true; break;
       case kJson: options.json = true; break;
       case kNoSpecs: options.no_specs = true; break;
       case kDate: options.date = true; break;
@@ -320,7 +331,34 @@ void write_device_rows(const worksheet::DeviceKind& kind, std::ostream& out) {
   }
 }
 
-void write_json(const worksheet::DeviceKind& kind, const Run& run, std::ostream& out) {
+nlohmann::json check_json(const check::CheckReport& report) {
+  using nlohmann::json;
+  json figures = json::array();
+  for (const check::FigureResult& f : report.figures) {
+    json figure = {{"figure", f.figure},
+                   {"condition", f.condition},
+                   {"datasheet", f.datasheet},
+                   {"simulated", nullptr},
+                   {"unit", f.unit},
+                   {"error_percent", nullptr},
+                   {"status", check::status_text(f.status)}};
+    if (f.simulated) figure["simulated"] = *f.simulated;
+    if (f.error_percent) figure["error_percent"] = *f.error_percent;
+    figure["problem"] = f.problem.empty() ? json(nullptr) : json(f.problem);
+    figures.push_back(std::move(figure));
+  }
+  return figures;
+}
+
+nlohmann::json check_messages_json(const check::CheckReport& report) {
+  nlohmann::json messages = nlohmann::json::array();
+  if (!report.unavailable.empty()) messages.push_back(report.unavailable);
+  for (const std::string& m : report.messages) messages.push_back(m);
+  return messages;
+}
+
+void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::CheckReport* report,
+                std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
   for (int k = 0; k <= kind.last_field; ++k) {
@@ -348,6 +386,11 @@ void write_json(const worksheet::DeviceKind& kind, const Run& run, std::ostream&
               {"rows", std::move(rows)},
               {"listing", std::move(listing)},
               {"notices", std::move(notices)}};
+  if (report != nullptr) {
+    all["check"] = check_json(*report);
+    all["check_messages"] = check_messages_json(*report);
+    all["check_failed"] = check::check_failed(*report);
+  }
   // Text rows are the program's bytes; anything not UTF-8 is replaced, so
   // the output always parses.
   out << all.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
@@ -463,13 +506,29 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
 
+  // The model check simulates the listing the entries left.
+  const check::CheckReport* report = nullptr;
+  if (options.check) {
+    check::check_current_model();
+    report = &check::last_check;
+  }
   if (options.json) {
-    write_json(*kind, run, out);
+    write_json(*kind, run, report, out);
   } else {
     for (int i = 0; i <= sheet.listing.last_line; ++i) out << sheet.listing.lines[i] << "\n";
     if (options.rows) write_rows_table(*kind, out);
+    if (report != nullptr) {
+      out << "\n";
+      for (const std::string& line : check::check_table(*report)) out << line << "\n";
+    }
   }
-  return finish_output(out, err);
+  const int status = finish_output(out, err);
+  if (status == 0 && report != nullptr && check::check_failed(*report)) {
+    err << kPrefix << "the model check failed"
+        << (report->unavailable.empty() ? "" : ": " + report->unavailable) << "\n";
+    return 3;
+  }
+  return status;
 }
 
 }  // namespace batch

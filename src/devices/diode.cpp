@@ -1,5 +1,6 @@
 #include "devices/diode.h"
 
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -214,6 +215,72 @@ void build_output() {
   sheet.listing.last_line = 2;
 }
 
+// The model check: each figure's test circuit, with the diode's anode on
+// node a (or its cathode on node k).
+const char* const kForwardAtIM[] = {"I1 0 a DC $(IM)", "D1 a 0 $(model)"};
+const char* const kForwardAtIL[] = {"I1 0 a DC $(IL)", "D1 a 0 $(model)"};
+const char* const kForwardAtIH[] = {"I1 0 a DC $(IH)", "D1 a 0 $(model)"};
+// The reverse current IR drawn out of the anode: the voltage at IR, since
+// ngspice may set a small IBV aside and the current at VR would then say
+// nothing about it.
+const char* const kReverseAtIR[] = {"I1 a 0 DC $(IR)", "D1 a 0 $(model)"};
+// Reverse biased at VJ, a 1 V AC signal: C = |Im(I)| / (2 pi f).
+const char* const kCapacitanceAtVJ[] = {"V1 k 0 DC $(VJ) AC 1", "D1 0 k $(model)"};
+// A forward current IM, stepped to -IM at t = trr within trr / 1000: the
+// voltage stays forward until the stored charge is gone, which the
+// charge-control diode does after TT ln 2.
+const char* const kRecovery[] = {
+    "I1 0 a PWL(0 $(IM) $(trr) $(IM) $(trr*1.001) $(-IM))",
+    "D1 a 0 $(model)",
+};
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVM,
+     .condition = "IF = $(IM)",
+     .circuit = kForwardAtIM,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = nullptr,
+     .row = kVL,
+     .condition = "IF = $(IL)",
+     .circuit = kForwardAtIL,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = nullptr,
+     .row = kVH,
+     .condition = "IF = $(IH)",
+     .circuit = kForwardAtIH,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = nullptr,
+     .row = kVR,
+     .condition = "IR = $(IR)",
+     .circuit = kReverseAtIR,
+     .analysis = ".op",
+     .reader = {.expression = "-v(a)"}},
+    {.name = nullptr,
+     .row = kCJ,
+     .condition = "VR = $(VJ), 1 MHz",
+     .circuit = kCapacitanceAtVJ,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(V1)))/(2*pi*real(frequency))"}},
+    // Storage time from the drive current's zero crossing to the anode's.
+    {.name = nullptr,
+     .row = kTrr,
+     .condition = "IF = IR = $(IM), storage",
+     .circuit = kRecovery,
+     .analysis = ".tran $(trr/200) $(trr*3) 0 $(trr/200)",
+     .reader = {.kind = check::ReadKind::delay,
+                .expression = "v(a)",
+                .scale = "time",
+                .level = "0",
+                .edge = check::Edge::falling,
+                .after = "$(trr*1.0005)"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
+
 }  // namespace
 
 const worksheet::DeviceKind kDiode = {
@@ -230,6 +297,7 @@ const worksheet::DeviceKind kDiode = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_diode() { worksheet::run_generator(kDiode); }

@@ -1,5 +1,6 @@
 #include "shell/program_state.h"
 
+#include "check/model_check.h"
 #include "devices/diode.h"
 #include "platform/checked_math.h"
 #include "platform/files.h"
@@ -25,6 +26,7 @@ void reset_program_state() {
   worksheet::current_kind = nullptr;
   devices::diode_fit = devices::DiodeFit{};
   viewer::reset_viewer_state();
+  check::reset_check_state();
   platform::set_device_error_hook(critical_error_handler);
   platform::set_math_error_hook(worksheet::math_error_hook);
 }

@@ -5,8 +5,8 @@
 namespace shell {
 
 // Puts every program-wide record back in its start state, in a fixed order
-// (configuration, palette, screen texts, menu, worksheet, viewer), and
-// installs the device-error and math-error hooks. Tests call it first.
+// (configuration, palette, screen texts, menu, worksheet, viewer, model
+// check), and installs the device-error and math-error hooks. Tests call it first.
 void reset_program_state();
 
 }  // namespace shell

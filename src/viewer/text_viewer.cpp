@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "check/model_check.h"
 #include "devices/device_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -36,6 +37,9 @@ constexpr const char* kDeviceHelpStatus =
     "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window";
 constexpr const char* kListingStatus =
     "   USE ARROWS, PgUp, PgDn, Home, End          F1 = Help         Tab = Window";
+constexpr const char* kCheckStatus =
+    "   USE ARROWS, PgUp, PgDn, Home, End    F1 = Help   F2 = Listing   Tab = Window";
+constexpr const char* kCheckTitle = "[ MODEL CHECK ]";
 
 void notice(const std::string& text) {
   shell::screen_texts.message_text = text;
@@ -72,6 +76,7 @@ void draw_dim_title_bar() {
 }
 
 std::string window_title() {
+  if (view_state.lower_window_mode == kCheckMode) return kCheckTitle;
   if (view_state.lower_window_mode == 2)
     return platform::format_text("[ %s ]", worksheet::sheet.listing.listing_title.c_str());
   if (view_state.separator_line == 1) return kMenuHelpTitle;
@@ -90,9 +95,10 @@ void draw_frame() {
   lines_through(text, platform::kColumns);
   print_line(view_state.separator_line, shell::palette.attr_highlight, text);
 
-  const char* status = view_state.lower_window_mode == 2 ? kListingStatus
-                       : view_state.separator_line == 1  ? kMenuHelpStatus
-                                                         : kDeviceHelpStatus;
+  const char* status = view_state.lower_window_mode == kCheckMode ? kCheckStatus
+                       : view_state.lower_window_mode == 2        ? kListingStatus
+                       : view_state.separator_line == 1           ? kMenuHelpStatus
+                                                                  : kDeviceHelpStatus;
   print_line(platform::kLines, shell::palette.attr_highlight, status);
 }
 
@@ -241,11 +247,38 @@ void listing_to_view(int last) {
   view_buffer.view_line_count = count;
 }
 
+void check_to_view() {
+  const check::CheckReport& report = check::last_check;
+  std::vector<std::string> lines;
+  if (report.device != shell::device_index || report.device < 0) {
+    lines.push_back("No model check of this model yet: F6 simulates it in ngspice.");
+  } else {
+    const auto& listing = worksheet::sheet.listing;
+    bool changed = static_cast<int>(report.listing.size()) != listing.last_line + 1;
+    for (int i = 0; !changed && i <= listing.last_line; ++i)
+      changed = report.listing[i] != listing.lines[i];
+    if (changed) {
+      lines.push_back("The model has changed since this check; F6 checks it again.");
+      lines.push_back("");
+    }
+    for (std::string& line : check::check_table(report)) lines.push_back(std::move(line));
+  }
+  int count = 0;
+  for (const std::string& line : lines) {
+    if (count == kViewSlots) break;
+    view_buffer.slots[count++] = line.substr(0, kSlotWidth);
+  }
+  for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
+  view_buffer.view_line_count = count;
+}
+
 int text_viewer() {
   auto& c = console();
   for (;;) {  // reload point: the text is read and the frame drawn anew
     const int n = c.last_window_line() - view_state.separator_line;
-    if (view_state.lower_window_mode == 2) {
+    if (view_state.lower_window_mode == kCheckMode) {
+      check_to_view();
+    } else if (view_state.lower_window_mode == 2) {
       listing_to_view(worksheet::sheet.listing.last_line);
     } else if (load_text_file(view_state.help_file_name) == 0) {
       return 0;
@@ -264,7 +297,7 @@ int text_viewer() {
       if (key == platform::kTab || key == platform::kEsc) {
         if (view_state.lower_window_mode == 2) {
           view_state.listing_top_line = top;
-        } else {
+        } else if (view_state.lower_window_mode == 1) {
           view_state.help_start_line = top;
         }
         return 0;
@@ -283,8 +316,8 @@ int text_viewer() {
         case platform::kEnd: top = view_buffer.view_line_count - n; break;
         case platform::kHome: top = 0; break;
         case platform::kF1:
-          if (view_state.lower_window_mode == 2) {
-            view_state.listing_top_line = top;
+          if (view_state.lower_window_mode != 1) {
+            if (view_state.lower_window_mode == 2) view_state.listing_top_line = top;
             top = view_state.help_start_line;
             view_state.help_file_name = view_state.loaded_file_name;
             view_state.lower_window_mode = 1;
@@ -292,8 +325,9 @@ int text_viewer() {
           }
           break;
         case platform::kF2:
-          if (view_state.lower_window_mode == 1) {
-            if (top >= view_state.help_line_at_entry) view_state.help_start_line = top;
+          if (view_state.lower_window_mode != 2) {
+            if (view_state.lower_window_mode == 1 && top >= view_state.help_line_at_entry)
+              view_state.help_start_line = top;
             top = view_state.listing_top_line;
             view_state.lower_window_mode = 2;
             reload = true;

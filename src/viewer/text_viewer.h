@@ -10,13 +10,18 @@ namespace viewer {
 constexpr int kViewSlots = 700;
 constexpr int kSlotWidth = 80;
 
+// lower_window_mode
+constexpr int kHelpMode = 1;
+constexpr int kListingMode = 2;
+constexpr int kCheckMode = 3;
+
 struct ViewBuffer {
   std::array<std::string, kViewSlots> slots;  // at most 80 characters each
   int view_line_count = 0;                    // slots in use
 };
 
 struct ViewerState {
-  int lower_window_mode = 1;  // 1 help text, 2 the generated listing
+  int lower_window_mode = 1;  // 1 help text, 2 the generated listing, 3 the model check
   std::string help_file_name = "ZV24MENU.TXT";
   std::string loaded_file_name;  // the file last read into the buffer
   int separator_line = 1;        // the window's title line; text below it to line 24 (23 on a 24-line terminal)
@@ -39,6 +44,11 @@ int load_text_file(const std::string& name);
 
 // Copies the listing lines 0..last into the first slots.
 void listing_to_view(int last);
+
+// Puts the table of the last model check into the buffer: the table of the
+// model on screen, with a note first when the model changed since; for
+// another device (or none checked yet) a line saying F6 checks it.
+void check_to_view();
 
 // Shows the buffer in the lower window and scrolls it until Tab or Esc (or
 // only repaints when view_draw_only is set). Returns 0.

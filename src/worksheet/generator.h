@@ -12,6 +12,10 @@
 
 #include "worksheet/worksheet.h"
 
+namespace check {
+struct FigureSet;  // check/figure.h
+}
+
 namespace worksheet {
 
 struct RowSpec {
@@ -50,6 +54,9 @@ struct DeviceKind {
   const ChoiceRow* choices;  // ends with row -1; nullptr when none
   PassResult (*pass)();      // one pass: text rows, numeric rows, formulas
   void (*build_output)();    // spec_text, lines 0..last_line, last_line
+  // The figures the model check simulates (check/figure.h); nullptr when
+  // the device has none yet.
+  const check::FigureSet* figures = nullptr;
 };
 
 // The device whose generator runs now (the worksheet screen reads its choice

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/model_check.h"
 #include "devices/device_table.h"
 #include "library/library_file.h"
 #include "library/library_options.h"
@@ -32,8 +33,9 @@ using platform::console;
 constexpr int kValueColumn = 45;  // the value cell covers columns 45 to 53
 constexpr int kStatusLine = 25;
 constexpr int kForceRelabel = 50;  // a drawn_scroll no form_scroll can equal
-constexpr int kHelpMode = 1;
-constexpr int kListingMode = 2;
+using viewer::kCheckMode;
+using viewer::kHelpMode;
+using viewer::kListingMode;
 constexpr int kEditorEsc = 15;  // the field editor's Esc after typing
 
 // Device indexes and rows with rules of their own when an entry is stored.
@@ -62,7 +64,9 @@ void draw_window_title() {
   const auto& view = viewer::view_state;
   const char* kind = devices::kind_name(shell::device_index);
   std::string title;
-  if (view.lower_window_mode == kListingMode) {
+  if (view.lower_window_mode == kCheckMode) {
+    title = "[ MODEL CHECK ]";
+  } else if (view.lower_window_mode == kListingMode) {
     title = platform::format_text("[ %s ]", sheet.listing.listing_title.c_str());
   } else if (screen.subcircuit_mode == 1) {
     title = platform::format_text("[ %s SUBCIRCUIT HELP ]", kind);
@@ -218,6 +222,19 @@ int ask_recompute() {
 
 enum class KeyAction { go_on, recompute, redraw };
 
+constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
+
+// F6: the model on screen through its figures in ngspice, with a notice
+// that stays up (it waits for no key) while the simulator runs.
+void run_model_check() {
+  shell::screen_texts.message_text = kCheckRunning;
+  shell::message_box(20, 0, 0);
+  console().present();
+  check::check_current_model();
+  // The notice may have covered form lines.
+  screen.drawn_scroll = kForceRelabel;
+}
+
 // The second code of a function or cursor key pressed in a cell.
 KeyAction function_key(int code, int n) {
   auto& view = viewer::view_state;
@@ -229,7 +246,15 @@ KeyAction function_key(int code, int n) {
       return KeyAction::go_on;
     case platform::kF2:
       if (view.lower_window_mode == kHelpMode) view.view_top_line = 0;
+      if (view.lower_window_mode == kCheckMode) view.view_top_line = view.listing_top_line;
       view.lower_window_mode = kListingMode;
+      viewer::text_viewer();
+      screen.relabel_pending = true;
+      return KeyAction::go_on;
+    case platform::kF6:
+      run_model_check();
+      view.lower_window_mode = kCheckMode;
+      view.view_top_line = 0;
       viewer::text_viewer();
       screen.relabel_pending = true;
       return KeyAction::go_on;
@@ -399,7 +424,8 @@ int worksheet_screen() {
   auto& view = viewer::view_state;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;
-  if (view.lower_window_mode == kListingMode) view.view_draw_only = true;
+  if (view.lower_window_mode == kListingMode || view.lower_window_mode == kCheckMode)
+    view.view_draw_only = true;
 
   for (;;) {
     if (sheet.worksheet_mode == kModeRegenerate) {

@@ -286,6 +286,60 @@ TEST(Batch, AFailedWriteIsAnError) {
   }
 }
 
+// --check: the listing, then the model check's table; the executable, with
+// ngspice loaded into it, ends with status 0 when every figure simulates.
+TEST(Batch, CheckPrintsTheTableAfterTheListing) {
+  const std::string command = std::string(ZV_GEN_BINARY) + " bjt --check 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << out;
+  const std::vector<std::string> lines = lines_of(out);
+  ASSERT_GE(lines.size(), 4u + 1 + 2 + 6 + 2) << out;
+  EXPECT_EQ(lines[1].rfind(".MODEL MPSA06 NPN (", 0), 0u) << out;
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], "BJT MPSA06 simulated in ngspice, figure by figure:");
+  EXPECT_EQ(lines[6],
+            "Figure   Condition                      Data sheet  Simulated Unit   Error %");
+  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "COB ", "CIB "};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
+  EXPECT_EQ(lines.back().rfind("Check passed: 6 of 6 figures simulated", 0), 0u) << out;
+
+  // With --rows the check comes after the rows table.
+  Result rows = gen({"diode", "--rows", "--check"});
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  EXPECT_LT(rows.out.find("row  name"), rows.out.find("DIODE D1N4005 simulated in ngspice"));
+}
+
+TEST(Batch, CheckInJson) {
+  Result r = gen({"diode", "VL=0.65", "--check", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(j.contains("check"));
+  ASSERT_EQ(j["check"].size(), 6u) << r.out;
+  const nlohmann::json& vl = j["check"][1];
+  EXPECT_EQ(vl["figure"], "VL");
+  EXPECT_EQ(vl["condition"], "IF = 10 mA");
+  EXPECT_EQ(vl["unit"], "V");
+  EXPECT_DOUBLE_EQ(vl["datasheet"].get<double>(), 0.65);
+  EXPECT_NEAR(vl["simulated"].get<double>(), 0.65, 0.0065);
+  EXPECT_NEAR(vl["error_percent"].get<double>(),
+              (vl["simulated"].get<double>() / 0.65 - 1) * 100, 1e-9);
+  EXPECT_EQ(vl["status"], "simulated");
+  EXPECT_TRUE(vl["problem"].is_null());
+  EXPECT_EQ(j["check_messages"], nlohmann::json::array());
+  EXPECT_EQ(j["check_failed"], false);
+  // Without --check there is no check member.
+  EXPECT_FALSE(nlohmann::json::parse(gen({"diode", "--json"}).out).contains("check"));
+  // The help names the option and its status.
+  const Result help = gen({"--help"});
+  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  EXPECT_NE(help.out.find("3 the model check failed"), std::string::npos) << help.out;
+}
+
 }  // namespace
 
 namespace {

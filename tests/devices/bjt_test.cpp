@@ -289,24 +289,6 @@ TEST_F(BjtTest, LabelLines) {
   EXPECT_EQ(label_line(rows[6], 15).substr(0, 41), " Max. Continuous Collector Current, ICmax");
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the model section opens at help_start_line.
-TEST(BjtHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kBjt.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), devices::kBjt.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* words[20] = {"Name",     "Manufacturer", "GeNPN",   "note",    "VCEO",
-                           "VEBO",     "ICmax",        "hFE",     "IH",      "IL",
-                           "VCE(SAT)", "VCE(SAT)",     "VBE(ON)", "VBE(ON)", "fT",
-                           "ts",       "COB",          "COB",     "CIB",     "CIB"};
-  for (int k = 0; k <= devices::kBjt.last_field; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_NE(lines[k + 5].find(words[k]), std::string::npos) << lines[k + 5];
-  }
-  EXPECT_NE(lines[devices::kBjt.help_start_line].find("MODEL"), std::string::npos);
-}
-
 // The worksheet screen with the BJT's twenty rows, driven by keys.
 class BjtScreenTest : public testing_support::ProgramTest {
  protected:

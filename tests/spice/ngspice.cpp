@@ -1,5 +1,7 @@
 #include "spice/ngspice.h"
 
+#include "check/ngspice_library.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,20 +23,6 @@ namespace {
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// A line that reports a fault. ngspice writes its complaints as "Error: ...",
-// "... error: ...", "Warning: ..." or "... warning: ..."; a failed .meas adds
-// ".meas ... failed!" and a broken analysis "... simulation(s) aborted".
-// Ignored as noise: the "Note:" lines (for example "Note: No compatibility
-// mode selected!", printed on every start) and the timing and memory
-// statistics that end each run; none of them names a fault.
-bool reports_problem(const std::string& line) {
-  std::string l = lower(line);
-  size_t first = l.find_first_not_of(" \t");
-  if (first != std::string::npos && l.compare(first, 5, "note:") == 0) return false;
-  return l.find("error") != std::string::npos || l.find("warning") != std::string::npos ||
-         l.find("failed!") != std::string::npos || l.find("aborted") != std::string::npos;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -108,7 +96,7 @@ SpiceRun run_ngspice(const std::string& netlist, int timeout_seconds) {
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (reports_problem(line)) run.problems.push_back(line);
+    if (check::reports_problem(line)) run.problems.push_back(line);
   }
   if (run.timed_out) run.problems.push_back("ngspice did not finish within the time limit");
   if (run.exit_status == 127) run.problems.push_back("ngspice could not be started");
@@ -148,11 +136,6 @@ bool ngspice_available() {
       return true;
   }
   return false;
-}
-
-bool ngspice_required() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && ci[0] != '\0';
 }
 
 std::string describe(const SpiceRun& run) {

@@ -18,7 +18,9 @@ struct SpiceRun {
   int exit_status = -1;               // ngspice's exit status; -1 when it did not end normally
   bool timed_out = false;             // ended by the time limit
   std::string output;                 // stdout + stderr of ngspice
-  std::vector<std::string> problems;  // lines of output that report an error or a warning
+  // Lines of output that report an error or a warning, judged as the model
+  // check judges ngspice's lines (check::reports_problem).
+  std::vector<std::string> problems;
 };
 
 // Runs `ngspice -b` on a netlist (written to a temporary file in a temporary
@@ -33,11 +35,6 @@ std::optional<double> measured(const SpiceRun& run, const std::string& name);
 
 // Whether an ngspice executable is on the PATH.
 bool ngspice_available();
-
-// Whether a missing ngspice must fail a check instead of skipping it: when
-// the environment variable CI is set, since continuous integration installs
-// ngspice.
-bool ngspice_required();
 
 // The whole run as one text for a test's failure message.
 std::string describe(const SpiceRun& run);

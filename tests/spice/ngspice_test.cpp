@@ -7,14 +7,13 @@ namespace {
 using spice_check::measured;
 using spice_check::run_ngspice;
 
-#define SKIP_WITHOUT_NGSPICE()                                                   \
-  if (!spice_check::ngspice_available()) {                                       \
-    if (spice_check::ngspice_required()) FAIL() << "ngspice is not on the PATH"; \
-    GTEST_SKIP() << "ngspice is not on the PATH";                                \
-  }
+// make test installs ngspice: without it the harness is broken, not skipped.
+#define REQUIRE_NGSPICE()                \
+  if (!spice_check::ngspice_available()) \
+  FAIL() << "ngspice is not on the PATH (make test installs it)"
 
 TEST(NgspiceHarness, MeasuresAndPrintsScalarsWithoutProblems) {
-  SKIP_WITHOUT_NGSPICE();
+  REQUIRE_NGSPICE();
   auto run = run_ngspice(
       "divider\n"
       "V1 a 0 10\n"
@@ -48,7 +47,7 @@ TEST(NgspiceHarness, MeasuresAndPrintsScalarsWithoutProblems) {
 }
 
 TEST(NgspiceHarness, ReportsModelWarningsAndFailedMeasurements) {
-  SKIP_WITHOUT_NGSPICE();
+  REQUIRE_NGSPICE();
   auto run = run_ngspice(
       "bad model\n"
       "I1 0 a 1m\n"
@@ -69,7 +68,7 @@ TEST(NgspiceHarness, ReportsModelWarningsAndFailedMeasurements) {
 }
 
 TEST(NgspiceHarness, EndsARunThatOutlastsItsTimeLimit) {
-  SKIP_WITHOUT_NGSPICE();
+  REQUIRE_NGSPICE();
   // A control loop that would run for hours.
   auto run = run_ngspice(
       "slow\n"

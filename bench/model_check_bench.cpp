@@ -1,0 +1,122 @@
+// The model check of the default diode and BJT: ngspice in this process
+// (the check as F6 and zentravi-gen --check run it), against the same
+// circuits run by the ngspice -b command, one process per circuit, the way
+// a check built on the command would have to run them. Each circuit's
+// netlist for ngspice -b is its circuit with the commands the check gave it
+// (check::batch_netlist), written to files before the timing starts.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "check/model_check.h"
+#include "devices/device_table.h"
+#include "platform/memory_console.h"
+#include "shell/device_menu.h"
+#include "shell/program_state.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDiode = 0;
+constexpr int kBjt = 2;
+
+worksheet::ScriptStep leave() { return {worksheet::ScriptStep::Action::leave, 0, ""}; }
+
+// The device's default model, as opened from the menu and left at once.
+check::Subject default_subject(int device) {
+  static platform::MemoryConsole console;
+  platform::set_console(&console);
+  shell::reset_program_state();
+  shell::device_index = device;
+  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  worksheet::screen.script = leave;
+  devices::run_device(device);
+  worksheet::screen.script = nullptr;
+  return check::subject_of_sheet(*devices::kDeviceTable[device].kind);
+}
+
+void check_in_process(benchmark::State& state, int device) {
+  const check::Subject subject = default_subject(device);
+  size_t circuits = 0;
+  for (auto _ : state) {
+    const check::CheckReport report = check::run_check(subject);
+    if (check::check_failed(report)) {
+      state.SkipWithError("the model check failed");
+      break;
+    }
+    circuits = report.figures.size();
+    benchmark::DoNotOptimize(report.figures.data());
+  }
+  state.counters["circuits"] = static_cast<double>(circuits);
+}
+
+// Runs `ngspice -b file` with its output thrown away; returns its status.
+int run_ngspice_batch(const std::string& file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = "ngspice", flag = "-b", path = file;
+  char* argv[] = {program.data(), flag.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "ngspice", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ngspice_processes(benchmark::State& state, int device) {
+  const check::CheckReport report = check::run_check(default_subject(device));
+  if (check::check_failed(report)) {
+    state.SkipWithError("the model check failed");
+    return;
+  }
+  std::string folder_template =
+      (std::filesystem::temp_directory_path() / "zvbench-XXXXXX").string();
+  if (mkdtemp(folder_template.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path folder = folder_template;
+  std::vector<std::string> files;
+  for (const check::FigureResult& f : report.figures) {
+    const std::filesystem::path file = folder / (std::to_string(files.size()) + ".cir");
+    std::ofstream(file) << check::batch_netlist(f);
+    files.push_back(file.string());
+  }
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      if (run_ngspice_batch(file) != 0) {
+        state.SkipWithError("ngspice -b failed (is the ngspice package installed?)");
+        break;
+      }
+    }
+  }
+  state.counters["circuits"] = static_cast<double>(files.size());
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+BENCHMARK_CAPTURE(check_in_process, diode, kDiode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(check_in_process, bjt, kBjt)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ngspice_processes, diode, kDiode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ngspice_processes, bjt, kBjt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

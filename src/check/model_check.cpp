@@ -1,0 +1,479 @@
+#include "check/model_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "devices/device_table.h"
+#include "platform/text.h"
+#include "shell/device_menu.h"
+#include "worksheet/worksheet.h"
+
+namespace check {
+
+CheckSettings check_settings;
+CheckReport last_check;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A problem line is followed by at most this many lines that explain it
+// (the model line and the parameter ngspice did not take, for example).
+constexpr int kContinuationLines = 2;
+
+// The report lists at most this many new lines of one figure (a failing
+// analysis can print dozens of gmin steps); the figure keeps them all.
+constexpr size_t kMessagesPerFigure = 12;
+
+// The figure being simulated, for the custom reader's simulator functions.
+struct FigureRun {
+  Deadline deadline;
+  std::vector<std::string>* commands = nullptr;
+  bool timed_out = false;
+  bool failed = false;
+  int next_vector = 0;  // results of expressions get fresh names
+};
+FigureRun* active_run = nullptr;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool simulator_run(const std::string& command) {
+  FigureRun& run = *active_run;
+  run.commands->push_back(command);
+  switch (ngspice_background(command, run.deadline)) {
+    case RunResult::done:
+      return true;
+    case RunResult::timed_out:
+      run.timed_out = true;
+      return false;
+    case RunResult::failed:
+      run.failed = true;
+      return false;
+  }
+  return false;
+}
+
+// Each expression goes into a vector of its own name, so that one that
+// cannot be formed never leaves the value of an earlier one behind.
+std::vector<double> simulator_values(const std::string& expression) {
+  FigureRun& run = *active_run;
+  const std::string name = platform::format_text("zv_read%d", ++run.next_vector);
+  const std::string let = "let " + name + " = " + expression;
+  run.commands->push_back(let);
+  if (!ngspice_command(let)) return {};
+  return ngspice_vector(name).value_or(std::vector<double>{});
+}
+
+const Simulator kSimulator = {simulator_run, simulator_values};
+
+// The values of a reader expression with its placeholders replaced.
+std::vector<double> values_of(const char* expression, const Subject& subject,
+                              std::string* problem) {
+  if (expression == nullptr) return {};
+  const Expansion e = expand(expression, subject);
+  if (!e.problem.empty()) {
+    *problem = e.problem;
+    return {};
+  }
+  return simulator_values(e.text);
+}
+
+// The reading of a figure described by data.
+Reading read_figure(const Reader& r, const Subject& subject) {
+  Reading reading;
+  std::string problem;
+  const std::vector<double> values = values_of(r.expression, subject, &problem);
+  if (values.empty()) {
+    reading.problem = problem.empty()
+                          ? std::string("no value of ") + (r.expression ? r.expression : "?")
+                          : problem;
+    return reading;
+  }
+  std::vector<double> scale;
+  if (r.kind == ReadKind::value_at || r.kind == ReadKind::crossing || r.kind == ReadKind::delay) {
+    scale = values_of(r.scale, subject, &problem);
+    if (scale.size() != values.size()) {
+      reading.problem =
+          problem.empty() ? std::string("no scale ") + (r.scale ? r.scale : "?") : problem;
+      return reading;
+    }
+  }
+  std::vector<double> where;
+  if (r.where != nullptr) where = values_of(r.where, subject, &problem);
+  const bool where_fits = where.size() == values.size();
+  const double after = r.after != nullptr ? expand_number(r.after, subject, &problem).value_or(0)
+                                          : -std::numeric_limits<double>::infinity();
+
+  switch (r.kind) {
+    case ReadKind::value:
+      reading.value = values[0];
+      break;
+    case ReadKind::value_at: {
+      const std::optional<double> x = expand_number(r.level, subject, &problem);
+      if (x) reading.value = value_at(scale, values, *x);
+      if (x && where_fits) reading.where = value_at(scale, where, *x);
+      if (!reading.value) reading.problem = "the point lies outside the simulated range";
+      break;
+    }
+    case ReadKind::crossing:
+    case ReadKind::delay: {
+      const std::optional<double> level = expand_number(r.level, subject, &problem);
+      std::optional<double> x;
+      if (level) x = crossing(scale, values, *level, r.edge, after);
+      if (!x) {
+        reading.problem = problem.empty() ? "the level is never crossed" : problem;
+        break;
+      }
+      reading.value = r.kind == ReadKind::delay ? *x - after : *x;
+      if (where_fits) reading.where = value_at(scale, where, *x);
+      break;
+    }
+    case ReadKind::maximum: {
+      const std::optional<size_t> i = index_of_maximum(values);
+      if (i) reading.value = values[*i];
+      if (i && where_fits) reading.where = where[*i];
+      break;
+    }
+    case ReadKind::custom:
+      break;
+  }
+  if (!reading.value && reading.problem.empty())
+    reading.problem = problem.empty() ? "no value" : problem;
+  return reading;
+}
+
+// ngspice's problem lines among what it printed, each with the lines that
+// explain it; a line repeated within one figure is kept once.
+std::vector<std::string> problem_lines(const std::vector<PrintedLine>& printed) {
+  std::vector<std::string> lines;
+  int continuation = 0;
+  bool last_added = false;
+  for (const PrintedLine& p : printed) {
+    std::string text = p.text;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+      continuation = 0;
+      continue;
+    }
+    text.erase(0, first);
+    if (reports_problem(text)) {
+      last_added = std::find(lines.begin(), lines.end(), text) == lines.end();
+      if (last_added) lines.push_back(text);
+      continuation = kContinuationLines;
+      continue;
+    }
+    if (continuation > 0 && p.error_stream && !contains(lower(text), "note:")) {
+      if (last_added) lines.push_back("  " + text);
+      --continuation;
+      continue;
+    }
+    continuation = 0;
+  }
+  return lines;
+}
+
+bool mentions_convergence(const std::vector<std::string>& messages) {
+  for (const std::string& m : messages) {
+    const std::string l = lower(m);
+    if (contains(l, "timestep too small") || contains(l, "iteration limit") ||
+        contains(l, "convergence") || contains(l, "singular matrix") ||
+        contains(l, "stepping failed"))
+      return true;
+  }
+  return false;
+}
+
+bool mentions(const std::vector<std::string>& messages, const char* part) {
+  for (const std::string& m : messages)
+    if (contains(lower(m), part)) return true;
+  return false;
+}
+
+bool mentions_abort(const std::vector<std::string>& messages) {
+  return mentions(messages, "aborted") || mentions(messages, "not parsed") ||
+         mentions(messages, "solution failed");
+}
+
+FigureResult run_figure(const Figure& figure, const Subject& subject) {
+  const worksheet::RowSpec& row = subject.kind->rows[figure.row];
+  FigureResult result;
+  result.figure = figure.name != nullptr ? figure.name : row.short_name;
+  result.unit = row.unit;
+  result.datasheet = subject.values[figure.row];
+  result.condition = expand_condition(figure.condition != nullptr ? figure.condition : "", subject,
+                                      std::nullopt, figure.reader.where_unit);
+
+  // The circuit: a title, the listing, the test circuit, the analysis.
+  result.circuit.push_back("* model check: " + result.figure);
+  for (const std::string& line : subject.listing) result.circuit.push_back(line);
+  std::vector<const char*> parts(figure.circuit.begin(), figure.circuit.end());
+  if (figure.analysis != nullptr) parts.push_back(figure.analysis);
+  for (const char* part : parts) {
+    const Expansion e = expand(part, subject);
+    if (!e.problem.empty()) {
+      result.status = FigureStatus::failed;
+      result.problem = "the test circuit has " + e.problem;
+      return result;
+    }
+    result.circuit.push_back(e.text);
+  }
+  result.circuit.push_back(".end");
+
+  FigureRun run;
+  run.deadline = Clock::now() + std::chrono::milliseconds(check_settings.time_limit_ms);
+  run.commands = &result.commands;
+  active_run = &run;
+  take_printed_lines();
+
+  Reading reading;
+  if (!ngspice_circuit(result.circuit)) {
+    run.failed = true;
+    reading.problem = "ngspice refused the circuit";
+  } else if (figure.analysis == nullptr || simulator_run("run")) {
+    reading = figure.reader.kind == ReadKind::custom
+                  ? (figure.reader.custom != nullptr ? figure.reader.custom(subject, kSimulator)
+                                                     : Reading{{}, {}, "no custom reader"})
+                  : read_figure(figure.reader, subject);
+  }
+  result.messages = problem_lines(take_printed_lines());
+  active_run = nullptr;
+
+  // Leave nothing behind for the next figure: the circuit and every plot.
+  ngspice_command("remcirc");
+  ngspice_command("destroy all");
+  take_printed_lines();
+
+  const double factor = si_factor(row.unit);
+  if (run.timed_out) {
+    result.status = FigureStatus::timed_out;
+    result.problem = platform::format_text("no result within the time limit of %g s (halted)",
+                                           check_settings.time_limit_ms / 1000.0);
+  } else if (run.failed || mentions_abort(result.messages)) {
+    const bool convergence = mentions_convergence(result.messages);
+    result.status = convergence ? FigureStatus::not_converged : FigureStatus::failed;
+    const std::string broken = ngspice_broken();
+    result.problem = !broken.empty()                           ? broken
+                     : mentions(result.messages, "not parsed") ? "ngspice did not take the circuit"
+                     : convergence                             ? "the analysis did not converge"
+                     : !reading.problem.empty()                ? reading.problem
+                                                               : "the simulation was aborted";
+  } else if (!reading.value) {
+    result.status = FigureStatus::no_value;
+    result.problem = reading.problem;
+  } else {
+    result.status = FigureStatus::simulated;
+    result.simulated = *reading.value / factor;
+    if (result.datasheet != 0)
+      result.error_percent =
+          (*result.simulated - result.datasheet) / std::fabs(result.datasheet) * 100;
+  }
+  if (result.status != FigureStatus::simulated) {
+    result.simulated.reset();
+    result.error_percent.reset();
+  }
+  if (result.simulated && !std::isfinite(*result.simulated)) {
+    result.status = FigureStatus::no_value;
+    result.problem = "the simulated value is not a number";
+    result.simulated.reset();
+    result.error_percent.reset();
+  }
+  result.condition = expand_condition(figure.condition != nullptr ? figure.condition : "", subject,
+                                      reading.where, figure.reader.where_unit);
+  return result;
+}
+
+std::string number_text(double v) { return platform::format_text("%.4g", v); }
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return platform::format_text("%zu %s", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+bool check_failed(const CheckReport& report) {
+  if (!report.unavailable.empty() || !report.messages.empty()) return true;
+  for (const FigureResult& f : report.figures)
+    if (f.status != FigureStatus::simulated || !f.messages.empty()) return true;
+  return false;
+}
+
+Subject subject_of_sheet(const worksheet::DeviceKind& kind) {
+  const worksheet::Worksheet& sheet = worksheet::sheet;
+  Subject s;
+  s.kind = &kind;
+  for (int i = 0; i <= sheet.listing.last_line && i < worksheet::kListingLines; ++i)
+    s.listing.push_back(sheet.listing.lines[i]);
+  s.model_name = sheet.row_texts[0];
+  s.values = sheet.values;
+  s.entered = sheet.entered;
+  if (kind.figures != nullptr) s.p_device = is_p_device(kind.figures->polarity, s.entered);
+  return s;
+}
+
+CheckReport run_check(const Subject& subject) {
+  CheckReport report;
+  report.model_name = subject.model_name;
+  report.listing = subject.listing;
+  if (subject.kind != nullptr) report.device = subject.kind->device_index;
+  if (subject.kind == nullptr || subject.kind->figures == nullptr ||
+      subject.kind->figures->figures.empty()) {
+    report.unavailable = platform::format_text(
+        "The model check has no figures for %s yet.",
+        subject.kind != nullptr ? devices::kind_name(subject.kind->device_index) : "this device");
+    return report;
+  }
+  const std::string problem = load_ngspice(check_settings.library_name);
+  if (!problem.empty()) {
+    report.unavailable = problem;
+    return report;
+  }
+  for (const Figure& figure : subject.kind->figures->figures) {
+    if (figure.row < 0 || figure.row > subject.kind->last_field) continue;
+    if (subject.entered[figure.row] >= worksheet::kNotApplicable) continue;
+    if (figure.applies != nullptr && !figure.applies(subject)) continue;
+    FigureResult result = run_figure(figure, subject);
+    size_t listed = 0, left_out = 0;
+    for (const std::string& m : result.messages) {
+      const std::string line = result.figure + ": " + m;
+      bool known = false;
+      // The same complaint about the model comes with every figure: it is
+      // listed once, with the first figure that showed it.
+      for (const std::string& seen : report.messages) {
+        const size_t colon = seen.find(": ");
+        if (colon != std::string::npos && seen.compare(colon + 2, std::string::npos, m) == 0) {
+          known = true;
+          break;
+        }
+      }
+      if (known) continue;
+      if (listed == kMessagesPerFigure) {
+        ++left_out;
+        continue;
+      }
+      report.messages.push_back(line);
+      ++listed;
+    }
+    if (left_out > 0)
+      report.messages.push_back(
+          platform::format_text("%s: (%zu more lines)", result.figure.c_str(), left_out));
+    report.figures.push_back(std::move(result));
+  }
+  return report;
+}
+
+void check_current_model() {
+  const int device = shell::device_index;
+  const worksheet::DeviceKind* kind =
+      device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
+  if (kind == nullptr) {
+    last_check = CheckReport{};
+    last_check.device = device;
+    last_check.unavailable = "This device kind has no model to check.";
+    return;
+  }
+  last_check = run_check(subject_of_sheet(*kind));
+  last_check.device = device;
+}
+
+std::vector<std::string> check_table(const CheckReport& report) {
+  std::vector<std::string> lines;
+  const char* kind = devices::kind_name(report.device);
+  lines.push_back(platform::format_text("%s %s simulated in ngspice, figure by figure:", kind,
+                                        report.model_name.c_str()));
+  if (!report.unavailable.empty()) {
+    lines.push_back("");
+    // The hint may be long: it is broken into lines the window shows whole.
+    std::string rest = report.unavailable;
+    while (!rest.empty()) {
+      size_t cut = rest.size();
+      if (cut > 78) {
+        cut = rest.rfind(' ', 78);
+        if (cut == std::string::npos || cut == 0) cut = 78;
+      }
+      lines.push_back(rest.substr(0, cut));
+      rest.erase(0, cut);
+      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    }
+    return lines;
+  }
+  lines.push_back(platform::format_text("%-8s %-30s %10s %10s %-5s %8s", "Figure", "Condition",
+                                        "Data sheet", "Simulated", "Unit", "Error %"));
+  size_t marked = 0, without_value = 0;
+  for (const FigureResult& f : report.figures) {
+    std::string simulated = f.simulated ? number_text(*f.simulated) : "---";
+    std::string error = f.error_percent ? platform::format_text("%+.2f", *f.error_percent) : "";
+    const bool mark = f.error_percent && std::fabs(*f.error_percent) > kMarkPercent;
+    if (mark) ++marked;
+    if (!f.simulated) ++without_value;
+    std::string line =
+        platform::format_text("%-8s %-30s %10s %10s %-5s %8s%s", f.figure.c_str(),
+                              f.condition.c_str(), number_text(f.datasheet).c_str(),
+                              simulated.c_str(), f.unit.c_str(), error.c_str(), mark ? " *" : "");
+    lines.push_back(line);
+  }
+  if (marked > 0)
+    lines.push_back(platform::format_text("* more than %g %% from the data sheet", kMarkPercent));
+  bool problems_shown = false;
+  for (const FigureResult& f : report.figures) {
+    if (f.problem.empty()) continue;
+    if (!problems_shown) lines.push_back("");
+    problems_shown = true;
+    lines.push_back(f.figure + ": " + f.problem);
+  }
+  if (!report.messages.empty()) {
+    lines.push_back("");
+    lines.push_back("ngspice reported:");
+    for (const std::string& m : report.messages) lines.push_back("  " + m);
+  }
+  lines.push_back("");
+  lines.push_back(platform::format_text(
+      "%s: %zu of %s simulated, %s from ngspice, %zu beyond %g %%.",
+      check_failed(report) ? "CHECK FAILED" : "Check passed", report.figures.size() - without_value,
+      plural(report.figures.size(), "figure", "figures").c_str(),
+      plural(report.messages.size(), "message", "messages").c_str(), marked, kMarkPercent));
+  return lines;
+}
+
+std::string batch_netlist(const FigureResult& figure) {
+  std::string text;
+  for (const std::string& line : figure.circuit)
+    if (line != ".end") text += line + "\n";
+  text += ".control\n";
+  for (const std::string& command : figure.commands) text += command + "\n";
+  text += "quit 0\n.endc\n.end\n";
+  return text;
+}
+
+const char* status_text(FigureStatus status) {
+  switch (status) {
+    case FigureStatus::simulated:
+      return "simulated";
+    case FigureStatus::failed:
+      return "failed";
+    case FigureStatus::not_converged:
+      return "not converged";
+    case FigureStatus::timed_out:
+      return "timed out";
+    case FigureStatus::no_value:
+      return "no value";
+  }
+  return "failed";
+}
+
+void reset_check_state() {
+  check_settings = CheckSettings{};
+  last_check = CheckReport{};
+  reset_ngspice_output();
+}
+
+}  // namespace check

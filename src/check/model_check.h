@@ -1,0 +1,93 @@
+// The model check: the figures of a device kind (check/figure.h) run through
+// ngspice against a listing, each compared with the data-sheet value of its
+// worksheet row. The worksheet (F6) and zentravi-gen --check show the table;
+// any listing can be checked, so a changed parameter set can be simulated
+// against the same figures.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/figure.h"
+#include "check/ngspice_library.h"
+
+namespace check {
+
+struct CheckSettings {
+  std::string library_name = kNgspiceLibrary;  // what dlopen loads
+  int time_limit_ms = 10000;                   // per figure, for all its analyses together
+};
+extern CheckSettings check_settings;
+
+enum class FigureStatus {
+  simulated,      // a value was read (ngspice may still have complained)
+  failed,         // the circuit or an analysis was refused or aborted
+  not_converged,  // the analysis gave up without a solution
+  timed_out,      // halted at the time limit
+  no_value,       // the simulation ran, but the value cannot be read from it
+};
+
+struct FigureResult {
+  std::string figure;               // "VM"
+  std::string condition;            // "IF = 100 mA"
+  std::string unit;                 // the row's unit ("V", "pF", "" for a plain number)
+  double datasheet = 0;             // the row's value, in its unit
+  std::optional<double> simulated;  // in the row's unit
+  std::optional<double>
+      error_percent;  // (simulated - data sheet) / data sheet; none for a 0 figure
+  FigureStatus status = FigureStatus::failed;
+  std::string problem;                // why there is no value; "" when simulated
+  std::vector<std::string> messages;  // ngspice's error and warning lines for this figure
+  std::vector<std::string> circuit;   // the lines handed to ngspice
+  std::vector<std::string> commands;  // the commands given for it, in order
+};
+
+struct CheckReport {
+  int device = -1;  // device_index of the model; -1 no check yet
+  std::string model_name;
+  std::vector<std::string> listing;  // the listing that was checked
+  std::string unavailable;           // why nothing was simulated; "" when ngspice ran
+  std::vector<FigureResult> figures;
+  std::vector<std::string> messages;  // every distinct message, "VM: Warning: ..."
+};
+
+// The last check of the model on screen.
+extern CheckReport last_check;
+
+// Marked in the table: an error of more than this many percent.
+constexpr double kMarkPercent = 10;
+
+// Whether the check failed: ngspice could not be used, a figure has no
+// value, or ngspice printed an error or a warning. An error beyond the mark
+// alone does not fail it.
+bool check_failed(const CheckReport& report);
+
+// The listing and the rows of the worksheet as they stand, for the kind.
+Subject subject_of_sheet(const worksheet::DeviceKind& kind);
+
+// Simulates every figure of the subject's kind that applies; a kind
+// without figures gives a report saying so.
+CheckReport run_check(const Subject& subject);
+
+// Checks the model on screen (the device table's kind of device_index) into
+// last_check.
+void check_current_model();
+
+// The report as text lines of at most 79 columns: a title, one line per
+// figure (figure, condition, data sheet, simulated, unit, error in %, "*"
+// beyond the mark), then the problems and ngspice's messages and a summary.
+std::vector<std::string> check_table(const CheckReport& report);
+
+// The figure as a netlist for ngspice's batch mode (ngspice -b): its circuit
+// with the commands it was given in a .control block, ending with "quit 0".
+std::string batch_netlist(const FigureResult& figure);
+
+// A status word for the JSON output: "simulated", "failed", "not converged",
+// "timed out", "no value".
+const char* status_text(FigureStatus status);
+
+// Back to the start state (settings, last check, ngspice's unread lines).
+void reset_check_state();
+
+}  // namespace check
