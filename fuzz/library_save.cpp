@@ -122,7 +122,7 @@ std::string listing_text() {
   return text + library::kSeparator + "\r\n";
 }
 
-void check(const std::string& old_bytes, bool existed, const std::vector<std::string>& search) {
+void check_library(const std::string& old_bytes, bool existed, const std::vector<std::string>& search) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("LIB"))
     names.push_back(entry.path().filename().string());
@@ -210,6 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzzing::console->on_empty = nullptr;
   // After a rename the new name's copies may have gone as well.
-  check(existed ? old_bytes : "", existed, {search_text(name), search_text(sheet.row_texts[0])});
+  check_library(existed ? old_bytes : "", existed, {search_text(name), search_text(sheet.row_texts[0])});
   return 0;
 }
