@@ -113,6 +113,10 @@ TEST(CheckUnits, RowUnitsInSi) {
   EXPECT_STREQ(check::si_unit("us"), "s");
   EXPECT_STREQ(check::si_unit("pF"), "F");
   EXPECT_STREQ(check::si_unit(""), "");
+  // The field-effect transistors' transfer and output admittances.
+  EXPECT_DOUBLE_EQ(check::si_factor("mmhos"), 1e-3);
+  EXPECT_DOUBLE_EQ(check::si_factor("umhos"), 1e-6);
+  EXPECT_STREQ(check::si_unit("umhos"), "S");
 }
 
 TEST(CheckPolarity, ChoiceCodesMakeAPDevice) {
