@@ -245,10 +245,10 @@ const char* const kTrigger[] = {
     "IG 0 gx PWL(0 0 2m 0 1.002 $(2*IGT) 1.502 {$(10*IGT)+$(IH/VGT)})",
 };
 // Fired by a pulse of the peak gate current IGM, the gate then left open;
-// the supply falls from 12 V to 4.8 V and then slowly, over 20 ms, to 0.
+// the supply falls from 12 V to 4.8 V and then slowly, over 200 ms, to 0.
 constexpr double kSupplyFalls = 5e-3;
 const char* const kHolding[] = {
-    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 26m 0)",
+    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 206m 0)",
     "RL s a $(1.2/IH)",
     "X1 a g 0 $(model)",
     "IG 0 g PWL(0 0 2m 0 2.01m $(IGM) 2.5m $(IGM) 2.51m 0)",
@@ -303,7 +303,7 @@ const check::Figure kFigures[] = {
      .row = kIh,
      .condition = "12 V falling, RL = 1.2 V / IH",
      .circuit = kHolding,
-     .analysis = ".tran 20u 26m 0 20u",
+     .analysis = ".tran 200u 206m 0 200u",
      .reader = {.kind = check::ReadKind::custom, .custom = holding}},
     {.name = nullptr,
      .row = kVtm,

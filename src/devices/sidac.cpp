@@ -179,10 +179,10 @@ const char* const kBreakoverMinus[] = {
 };
 // Switched on by a supply rising to 1.2 x VBO within 10 ms; the supply then
 // falls to 0.48 x VBO (about five times IH through RL) and then slowly,
-// over 20 ms, to 0.
+// over 200 ms, to 0.
 constexpr double kSupplyFalls = 15e-3;
 const char* const kHolding[] = {
-    "VS s 0 PWL(0 0 10m $(1.2*VBO) 15m $(1.2*VBO) 16m $(0.48*VBO) 36m 0)",
+    "VS s 0 PWL(0 0 10m $(1.2*VBO) 15m $(1.2*VBO) 16m $(0.48*VBO) 216m 0)",
     "RL s a $(0.1*VBO/IH)",
     "X1 a 0 $(model)",
 };
@@ -218,7 +218,7 @@ const check::Figure kFigures[] = {
      .row = kIh,
      .condition = "supply falling, RL 0.1 VBO/IH",
      .circuit = kHolding,
-     .analysis = ".tran 20u 36m 0 20u",
+     .analysis = ".tran 200u 216m 0 200u",
      .reader = {.kind = check::ReadKind::custom, .custom = holding}},
     {.name = nullptr,
      .row = kVtm,

@@ -379,21 +379,21 @@ const char* const kTrigger4[] = {
 constexpr const char* kTriggerRun = ".tran 1m 1.502 0 1m";
 // Fired in the first or third quadrant by ten times that quadrant's IGT
 // for half a millisecond, the gate then left open; the supply falls from 12 V
-// to 4.8 V and then slowly, over 20 ms, to 0.
+// to 4.8 V and then slowly, over 200 ms, to 0.
 constexpr double kSupplyFalls = 5e-3;
 const char* const kHoldingPlus[] = {
-    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 26m 0)",
+    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 206m 0)",
     "RL s a $(1.2/IH+)",
     "X1 a g 0 $(model)",
     "IG 0 g PWL(0 0 2m 0 2.01m $(10*IGT1) 2.5m $(10*IGT1) 2.51m 0)",
 };
 const char* const kHoldingMinus[] = {
-    "VS s 0 PWL(0 0 1m -12 5m -12 6m -4.8 26m 0)",
+    "VS s 0 PWL(0 0 1m -12 5m -12 6m -4.8 206m 0)",
     "RL s a $(1.2/IH-)",
     "X1 a g 0 $(model)",
     "IG 0 g PWL(0 0 2m 0 2.01m $(-10*IGT3) 2.5m $(-10*IGT3) 2.51m 0)",
 };
-constexpr const char* kHoldingRun = ".tran 20u 26m 0 20u";
+constexpr const char* kHoldingRun = ".tran 200u 206m 0 200u";
 // ITM forced through the device either way: the only state that carries
 // it is on.
 const char* const kOnStatePlus[] = {"I1 0 a DC $(ITM)", "X1 a g 0 $(model)"};
