@@ -66,20 +66,15 @@ void expect_figures(const char* model, const check::CheckReport& report,
     const FormulaLimit* limit = nullptr;
     for (const FormulaLimit& l : limits)
       if (std::strcmp(l.model, model) == 0 && f.figure == l.figure) limit = &l;
-    if (!tolerance->percent) {
-      std::printf("  %s printed (%+.2f %%), not checked\n", f.figure.c_str(), *f.error_percent);
-      EXPECT_EQ(limit, nullptr) << "a printed figure needs no formula limit";
-      continue;
-    }
     if (limit != nullptr) {
       std::printf("  %s not checked (%+.2f %%): %s\n", f.figure.c_str(), *f.error_percent,
                   limit->reason);
       // A limit that no longer holds would hide a figure: it must go.
-      EXPECT_GT(std::fabs(*f.error_percent), *tolerance->percent)
+      EXPECT_GT(std::fabs(*f.error_percent), tolerance->percent)
           << "the formula limit is not needed";
       continue;
     }
-    EXPECT_LE(std::fabs(*f.error_percent), *tolerance->percent)
+    EXPECT_LE(std::fabs(*f.error_percent), tolerance->percent)
         << "data sheet " << f.datasheet << ", simulated " << *f.simulated << " " << f.unit;
   }
 }

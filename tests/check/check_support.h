@@ -2,7 +2,6 @@
 // into their rows, for the model check's tests.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,9 +22,8 @@ std::vector<std::string> build_model(int device, const std::vector<Typed>& entri
 
 // How far a figure of the table may be from its data-sheet value.
 struct Tolerance {
-  const char* figure;             // the table's figure name ("VM")
-  std::optional<double> percent;  // the largest error allowed, in %; none:
-                                  // printed with its error, not checked
+  const char* figure;  // the table's figure name ("VM")
+  double percent;      // the largest error allowed, in %
 };
 
 // A figure that the model's fixed formulas do not reproduce within its
@@ -38,8 +36,7 @@ struct FormulaLimit {
 
 // Checks the report of one case: ngspice ran, every figure has a value and
 // no message, and each is within its tolerance unless a formula limit names
-// it or the tolerance is none; every figure of the report must have a
-// tolerance. Prints the table.
+// it; every figure of the report must have a tolerance. Prints the table.
 void expect_figures(const char* model, const check::CheckReport& report,
                     std::span<const Tolerance> tolerances, std::span<const FormulaLimit> limits);
 

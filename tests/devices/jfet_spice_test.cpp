@@ -18,6 +18,7 @@
 // 0.27 of rDS(on), the channel the rest at 1 / (2 BETA |VTO|).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ using check_support::Tolerance;
 using check_support::Typed;
 
 constexpr int kJfet = 5;
+
+// A printed figure: shown with its error, never held to a tolerance.
+constexpr double kPrinted = std::numeric_limits<double>::infinity();
 
 struct Case {
   const char* name;
@@ -64,9 +68,8 @@ const Case kCases[] = {
 };
 
 const Tolerance kTolerances[] = {
-    {"VGS(off)", 2},           {"Ciss", 2},           {"Crss", 2},
-    {"IDSS", std::nullopt},    {"yfs", std::nullopt}, {"yos", std::nullopt},
-    {"rDS(on)", std::nullopt},
+    {"VGS(off)", 2},   {"Ciss", 2},       {"Crss", 2},           {"IDSS", kPrinted},
+    {"yfs", kPrinted}, {"yos", kPrinted}, {"rDS(on)", kPrinted},
 };
 
 const FormulaLimit kFormulaLimits[] = {

@@ -19,6 +19,7 @@
 // ID(yfs) half the typed yos, and RD + RS carry only 0.28 of rDS(on).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ using check_support::Tolerance;
 using check_support::Typed;
 
 constexpr int kMosfet = 6;
+
+// A printed figure: shown with its error, never held to a tolerance.
+constexpr double kPrinted = std::numeric_limits<double>::infinity();
 
 struct Case {
   const char* name;
@@ -67,8 +71,8 @@ const Case kCases[] = {
 };
 
 const Tolerance kTolerances[] = {
-    {"VGS(Th)", 10},           {"Ciss", 2},           {"Crss", 2},           {"Coss", 2},
-    {"rDS(on)", std::nullopt}, {"yfs", std::nullopt}, {"yos", std::nullopt},
+    {"VGS(Th)", 10},       {"Ciss", 2},       {"Crss", 2},       {"Coss", 2},
+    {"rDS(on)", kPrinted}, {"yfs", kPrinted}, {"yos", kPrinted},
 };
 
 class MosfetSpiceTest : public testing_support::ProgramTest {};
