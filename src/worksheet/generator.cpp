@@ -134,13 +134,20 @@ void run_generator(const DeviceKind& kind) {
       --silent_passes;
       continue;
     }
-    kind.build_output();
+    // A script (the batch command) looks at the listing only when it leaves:
+    // the listing is built then, from this same pass, and not after every
+    // entry.
+    const bool scripted = screen.script != nullptr && sheet.worksheet_mode != kModeRegenerate;
+    if (!scripted) kind.build_output();
     if (sheet.worksheet_mode == kModeRegenerate) return;
     sheet.listing.listing_title =
         kind.subcircuit_mode ? "GENERATED SPICE SUBCIRCUIT" : "GENERATED SPICE MODEL";
     const int result = worksheet_screen();
     begin_recomputation();
-    if (result == 0) break;
+    if (result == 0) {
+      if (scripted) kind.build_output();
+      break;
+    }
     if (result == 2) load_row_labels(kind);
     // A reload runs one pass, unless an entry was typed with the key that
     // asked for it: an entry is always followed by the silent passes.
