@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/device_table.h"
@@ -38,28 +40,39 @@ constexpr const char* kLineEnd = "\r\n";
 // One line of the file as it is on disk: its bytes, line end included, so
 // that a rewrite gives back every kept line exactly as it was (long lines
 // whole, CR, LF or CR LF as the user left them).
+// Lines are kept as places in the file's bytes, never copied one by one.
 struct RawLine {
-  std::string bytes;
+  size_t begin = 0;       // its first byte
+  size_t size = 0;        // its bytes, line end included
   size_t end_length = 0;  // bytes of its line end: 0 (last line), 1 or 2
   bool complete() const { return end_length > 0; }
-  std::string content() const { return bytes.substr(0, bytes.size() - end_length); }
 };
 
 // A held line as the search sees it: at most 80 characters; a longer line
 // is held in several pieces.
 struct HeldLine {
-  std::string text;
+  size_t begin = 0;         // its first byte in the file
+  size_t size = 0;          // at most kHeldWidth
   int raw = 0;              // the raw line it is a piece of
   bool first_piece = true;  // it begins its raw line
 };
 
 struct LibraryText {
   std::string bytes;  // the file as read, or as the replacements left it
+  // The lines up to the last held line: a library too large to search is
+  // not split past it.
   std::vector<RawLine> raw;
   std::vector<HeldLine> held;
   std::vector<int> first_held;  // per raw line: its first held line
   int line_count = 0;  // held lines of complete lines (a cut piece is complete)
   bool too_large = false;
+
+  std::string_view held_text(int k) const {
+    return std::string_view(bytes).substr(held[k].begin, held[k].size);
+  }
+  std::string_view content(int r) const {
+    return std::string_view(bytes).substr(raw[r].begin, raw[r].size - raw[r].end_length);
+  }
 };
 
 // Where the copy to be shown lies.
@@ -73,39 +86,37 @@ struct Found {
 
 enum class Outcome { saved, ended };
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
-// Splits the file into lines: CR, LF and CR LF each end a line.
-LibraryText split_library(const std::string& bytes) {
+// Splits the file into lines in one pass over its bytes: CR, LF and CR LF
+// each end a line. The lines are held in pieces of kHeldWidth; once
+// kHeldLines are held the library is too large to search, and the rest is
+// neither split nor held.
+LibraryText split_library(std::string bytes) {
   LibraryText text;
-  text.bytes = bytes;
+  text.bytes = std::move(bytes);
+  const std::string& b = text.bytes;
   size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find_first_of("\r\n", pos);
+  while (pos < b.size() && text.line_count < kHeldLines) {
+    size_t end = pos;
+    while (end < b.size() && b[end] != '\r' && b[end] != '\n') ++end;
     RawLine line;
-    if (end == std::string::npos) {
-      line.bytes = bytes.substr(pos);
-      pos = bytes.size();
-    } else {
-      line.end_length = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
-      line.bytes = bytes.substr(pos, end + line.end_length - pos);
-      pos = end + line.end_length;
-    }
-    text.raw.push_back(std::move(line));
-  }
-  for (int r = 0; r < static_cast<int>(text.raw.size()); ++r) {
-    const std::string content = text.raw[r].content();
+    line.begin = pos;
+    if (end < b.size()) line.end_length = b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n' ? 2 : 1;
+    line.size = end + line.end_length - pos;
+    const int r = static_cast<int>(text.raw.size());
+    text.raw.push_back(line);
     text.first_held.push_back(static_cast<int>(text.held.size()));
-    size_t at = 0;
-    for (;;) {
-      text.held.push_back(HeldLine{content.substr(at, kHeldWidth), r, at == 0});
-      const bool last_piece = at + kHeldWidth >= content.size();
-      if (!last_piece || text.raw[r].complete()) ++text.line_count;
+    const size_t length = end - pos;
+    for (size_t at = 0;; at += kHeldWidth) {
+      text.held.push_back(HeldLine{pos + at, std::min<size_t>(kHeldWidth, length - at), r, at == 0});
+      const bool last_piece = at + kHeldWidth >= length;
+      if (!last_piece || line.complete()) ++text.line_count;
       if (last_piece) break;
-      at += kHeldWidth;
     }
+    pos = end + line.end_length;
   }
   text.too_large = text.line_count >= kHeldLines;
   return text;
@@ -115,7 +126,7 @@ LibraryText split_library(const std::string& bytes) {
 // viewer reads its own file again whenever it shows it.
 void hold_in_view_buffer(const LibraryText& text) {
   const int count = std::min(static_cast<int>(text.held.size()), kHeldLines);
-  for (int i = 0; i < count; ++i) viewer::view_buffer.slots[i] = text.held[i].text;
+  for (int i = 0; i < count; ++i) viewer::view_buffer.slots[i] = text.held_text(i);
   viewer::view_buffer.view_line_count = std::min(text.line_count, kHeldLines);
 }
 
@@ -132,30 +143,30 @@ std::string search_text() {
 // or as the name after a ".MODEL" or ".SUBCKT" keyword. Found anywhere else
 // (a model's type letter "D ", a node list, a note) it belongs to some other
 // line of some other model and must not make that model a copy.
-bool at_name_position(const std::string& line, size_t pos) {
-  const std::string before = line.substr(0, pos);
+bool at_name_position(std::string_view line, size_t pos) {
+  const std::string_view before = line.substr(0, pos);
   if (line.rfind("*SRC=", 0) == 0)
     return before == "*SRC=" || (!before.empty() && before.back() == ';' &&
                                  std::count(before.begin(), before.end(), ';') == 1);
   const size_t word = before.find_first_not_of(' ');
-  if (word == std::string::npos) return false;
+  if (word == std::string_view::npos) return false;
   const size_t blank = before.find(' ', word);
-  if (blank == std::string::npos || before.find_first_not_of(' ', blank) != std::string::npos)
+  if (blank == std::string_view::npos || before.find_first_not_of(' ', blank) != std::string_view::npos)
     return false;
   const std::string keyword = platform::to_upper(before.substr(word, blank - word));
   return keyword == ".MODEL" || keyword == ".SUBCKT";
 }
 
-bool names_the_model(const std::string& line, const std::string& name) {
-  for (size_t pos = line.find(name); pos != std::string::npos; pos = line.find(name, pos + 1))
+bool names_the_model(std::string_view line, std::string_view name) {
+  for (size_t pos = line.find(name); pos != std::string_view::npos; pos = line.find(name, pos + 1))
     if (at_name_position(line, pos)) return true;
   return false;
 }
 
 // A ".MODEL" or ".SUBCKT" line: the head of a model.
-bool is_model_head(const std::string& line) {
+bool is_model_head(std::string_view line) {
   const size_t word = line.find_first_not_of(' ');
-  if (word == std::string::npos) return false;
+  if (word == std::string_view::npos) return false;
   const std::string upper = platform::to_upper(line.substr(word, 8));
   return upper.rfind(".MODEL ", 0) == 0 || upper.rfind(".SUBCKT ", 0) == 0;
 }
@@ -165,11 +176,11 @@ bool is_model_head(const std::string& line) {
 // as long as no other model's head stands between. -1 when there is none.
 int copy_start(const LibraryText& text, int k) {
   for (int j = k - 1; j >= 0 && j >= k - 3; --j) {
-    if (!contains(text.held[j].text, kSeparatorMark)) continue;
+    if (!contains(text.held_text(j), kSeparatorMark)) continue;
     // A separator piece of a long line: the copy starts on the next line.
     const int first_raw = text.held[j].raw + 1;
     for (int r = first_raw; r < text.held[k].raw; ++r) {
-      if (is_model_head(text.held[text.first_held[r]].text)) return -1;
+      if (is_model_head(text.held_text(text.first_held[r]))) return -1;
     }
     return first_raw;
   }
@@ -190,8 +201,9 @@ Found find_copy(const LibraryText& text, const std::string& name, int target) {
   const int count = static_cast<int>(text.held.size());
   for (int k = 0; k < count; ++k) {
     const HeldLine& line = text.held[k];
+    const std::string_view line_text = text.held_text(k);
     bool matched = false;
-    if (!inside && found.copies < target && line.first_piece && names_the_model(line.text, name)) {
+    if (!inside && found.copies < target && line.first_piece && names_the_model(line_text, name)) {
       const int first_raw = copy_start(text, k);
       if (first_raw >= 0) {
         ++found.copies;
@@ -202,13 +214,13 @@ Found find_copy(const LibraryText& text, const std::string& name, int target) {
       }
     }
     if (!inside) continue;
-    if (contains(line.text, kSeparatorMark)) {
+    if (contains(line_text, kSeparatorMark)) {
       // The whole line holding the separator goes with the copy.
       found.length = text.first_held[line.raw] - found.start;
       found.end_raw = line.raw + 1;
       inside = false;
-    } else if (!matched && line.first_piece && line.text.rfind("*SRC=", 0) == 0 &&
-               !names_the_model(line.text, name)) {
+    } else if (!matched && line.first_piece && line_text.rfind("*SRC=", 0) == 0 &&
+               !names_the_model(line_text, name)) {
       found.length = k - found.start;
       found.end_raw = line.raw;
       inside = false;
@@ -226,13 +238,15 @@ Found find_copy(const LibraryText& text, const std::string& name, int target) {
 // by LF, the two ends would read as one CR LF and the empty line would be
 // lost: that CR gets its LF.
 std::string without_copy(const LibraryText& text, const Found& found) {
+  const std::string_view all = text.bytes;
+  const size_t cut = text.raw[found.first_raw].begin;
+  const size_t rest = found.end_raw < static_cast<int>(text.raw.size()) ? text.raw[found.end_raw].begin
+                                                                         : all.size();
   std::string bytes;
-  for (int r = 0; r < static_cast<int>(text.raw.size()); ++r) {
-    if (r >= found.first_raw && r < found.end_raw) continue;
-    const std::string& line = text.raw[r].bytes;
-    if (!bytes.empty() && bytes.back() == '\r' && !line.empty() && line[0] == '\n') bytes += '\n';
-    bytes += line;
-  }
+  bytes.reserve(all.size() - (rest - cut) + 1);
+  bytes.append(all.substr(0, cut));
+  if (!bytes.empty() && bytes.back() == '\r' && rest < all.size() && all[rest] == '\n') bytes += '\n';
+  bytes.append(all.substr(rest));
   return bytes;
 }
 
@@ -243,7 +257,7 @@ std::string without_copy(const LibraryText& text, const Found& found) {
 // search sees it.
 bool ends_with_separator(const LibraryText& text) {
   for (int r = static_cast<int>(text.raw.size()) - 1; r >= 0; --r) {
-    const std::string content = text.raw[r].content();
+    const std::string_view content = text.content(r);
     if (!text.raw[r].complete() && content.empty()) continue;
     const size_t last_piece = content.empty() ? 0 : (content.size() - 1) / kHeldWidth * kHeldWidth;
     return contains(content.substr(last_piece), kSeparatorMark);
@@ -412,7 +426,7 @@ void show_copy(const LibraryText& text, const Found& found) {
     const int k = found.start + i;
     if (k >= static_cast<int>(text.held.size())) break;
     c.clear_eol();
-    c.write(text.held[k].text);
+    c.write(text.held_text(k));
     c.write(kLineEnd);
   }
 }
@@ -500,7 +514,7 @@ Outcome run_save() {
       return Outcome::ended;
   }
 
-  LibraryText text = split_library(file.bytes);
+  LibraryText text = split_library(std::move(file.bytes));
   bool pending = false;  // copies removed in memory, not yet written
   int target = kLastCopy;
   for (;;) {

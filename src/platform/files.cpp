@@ -192,7 +192,7 @@ int read_once(const std::string& path, std::string& bytes) {
 }
 
 // Writes all bytes to fd; 0 or the errno.
-int write_all(int fd, const std::string& bytes) {
+int write_all(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     if (injected(write_injection, WriteStep::write)) return errno;
@@ -246,13 +246,22 @@ bool copy_file_mode(int fd, const std::string& target) {
          now.st_gid == old_file.st_gid;
 }
 
+// The folder of a file being written, opened once for the whole write: its
+// listing (leftover temporary files) and, after the rename, its fsync.
+struct Folder {
+  explicit Folder(const std::string& dir) : fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  int fd;
+};
+
 // Makes a completed rename durable; failure here loses nothing already
 // visible, so it is not reported.
-void sync_folder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+void sync_folder(const Folder& folder) {
+  if (folder.fd >= 0) ::fsync(folder.fd);
 }
 
 // The temporary files of a write: "." + the file's name + this tag + the
@@ -308,11 +317,16 @@ bool remove_if_unlocked(const std::string& path) {
   return removed;
 }
 
-int remove_stale_beside(const std::string& target) {
+int remove_stale_beside(const std::string& target, const Folder& folder) {
   const FolderAndName parts = split_target(target);
-  if (parts.base.empty()) return 0;
-  DIR* d = ::opendir(parts.dir.c_str());
-  if (d == nullptr) return 0;
+  if (parts.base.empty() || folder.fd < 0) return 0;
+  const int listing = ::dup(folder.fd);
+  if (listing < 0) return 0;
+  DIR* d = ::fdopendir(listing);
+  if (d == nullptr) {
+    ::close(listing);
+    return 0;
+  }
   const std::string prefix = "." + parts.base + kTempTag;
   std::vector<std::string> stale;
   while (const dirent* e = ::readdir(d)) {
@@ -342,7 +356,8 @@ struct Attempt {
 // locked while it exists. With keep_owner, a temporary file that cannot
 // take the old file's owner and group is given up before anything is
 // written. On failure the temporary file is gone and the target untouched.
-Attempt replace_once(const std::string& target, const std::string& bytes, bool keep_owner) {
+Attempt replace_once(const std::string& target, const Folder& folder, std::string_view bytes,
+                     std::string_view tail, bool keep_owner) {
   Attempt attempt;
   const FolderAndName parts = split_target(target);
   if (parts.base.empty()) {
@@ -366,6 +381,7 @@ Attempt replace_once(const std::string& target, const std::string& bytes, bool k
   } else {
     before_step(WriteStep::write);
     err = write_all(fd, bytes);
+    if (err == 0 && !tail.empty()) err = write_all(fd, tail);
     if (err == 0) before_step(WriteStep::sync);
     if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
     if (err == 0) before_step(WriteStep::rename);
@@ -377,7 +393,7 @@ Attempt replace_once(const std::string& target, const std::string& bytes, bool k
   if (err != 0 || attempt.owner_differs) ::unlink(temp.c_str());
   ::close(fd);
   attempt.err = err;
-  if (err == 0 && !attempt.owner_differs) sync_folder(parts.dir);
+  if (err == 0 && !attempt.owner_differs) sync_folder(folder);
   return attempt;
 }
 
@@ -479,9 +495,10 @@ ReadResult read_file(const std::string& pc_path) {
 bool write_file_atomic(const std::string& pc_path, const std::string& bytes) {
   int drive = split_pc_path(pc_path).drive;
   std::string target = replaced_file(to_linux_path(pc_path));
-  remove_stale_beside(target);
+  const Folder folder(split_target(target).dir);
+  remove_stale_beside(target, folder);
   for (;;) {
-    int err = replace_once(target, bytes, false).err;
+    int err = replace_once(target, folder, bytes, {}, false).err;
     if (err == 0) return true;
     if (ask_hook(err, drive, true) != Verdict::retry) return false;
   }
@@ -512,13 +529,14 @@ WriteResult check_replace(const std::string& pc_path) {
   return {};
 }
 
-WriteResult replace_file(const std::string& pc_path, const std::string& bytes) {
+WriteResult replace_file(const std::string& pc_path, std::string_view bytes, std::string_view tail) {
   const int drive = split_pc_path(pc_path).drive;
   const std::string target = replaced_file(to_linux_path(pc_path));
-  remove_stale_beside(target);
+  const Folder folder(split_target(target).dir);
+  remove_stale_beside(target, folder);
   if (int err = permission_error(target)) return {WriteProblem::file_read_only, err, false};
   for (;;) {
-    const Attempt attempt = replace_once(target, bytes, false);
+    const Attempt attempt = replace_once(target, folder, bytes, tail, false);
     if (attempt.err == 0) return {};
     if (refused_by_folder(attempt)) return {WriteProblem::folder_read_only, attempt.err, false};
     if (ask_hook(attempt.err, drive, true) != Verdict::retry)
@@ -530,11 +548,12 @@ WriteResult append_file(const std::string& pc_path, const std::string& old_bytes
                         const std::string& added) {
   const int drive = split_pc_path(pc_path).drive;
   const std::string target = replaced_file(to_linux_path(pc_path));
-  remove_stale_beside(target);
+  const Folder folder(split_target(target).dir);
+  remove_stale_beside(target, folder);
   const bool exists = file_exists(target);
   if (int err = permission_error(target)) return {WriteProblem::file_read_only, err, false};
   for (;;) {
-    const Attempt attempt = replace_once(target, old_bytes + added, exists);
+    const Attempt attempt = replace_once(target, folder, old_bytes, added, exists);
     if (attempt.err == 0 && !attempt.owner_differs) return {};
     if (exists && (attempt.owner_differs || refused_by_folder(attempt))) break;
     if (ask_hook(attempt.err, drive, true) != Verdict::retry)
@@ -563,7 +582,9 @@ bool is_temporary_name(const std::string& name) {
 }
 
 int remove_stale_temporary_files(const std::string& pc_path) {
-  return remove_stale_beside(replaced_file(to_linux_path(pc_path)));
+  const std::string target = replaced_file(to_linux_path(pc_path));
+  const Folder folder(split_target(target).dir);
+  return remove_stale_beside(target, folder);
 }
 
 int folder_status(const std::string& pc_path) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -76,12 +77,13 @@ int write_permission(const std::string& pc_path);
 // (write_permission) and its folder takes a new file. Touches nothing.
 WriteResult check_replace(const std::string& pc_path);
 
-// Replaces the file's content by `bytes` in one step, as write_file_atomic
-// does, keeping the file's permission bits (and its owner and group where
-// the system allows). Refuses a file the user may not write
+// Replaces the file's content by `bytes` followed by `tail` in one step, as
+// write_file_atomic does, keeping the file's permission bits (and its owner
+// and group where the system allows). Refuses a file the user may not write
 // (file_read_only) and a folder that takes no temporary file
 // (folder_read_only).
-WriteResult replace_file(const std::string& pc_path, const std::string& bytes);
+WriteResult replace_file(const std::string& pc_path, std::string_view bytes,
+                         std::string_view tail = {});
 
 // Adds `added` after `old_bytes`, the content the file holds (empty for a
 // file that does not exist yet). Done as replace_file when the new file can

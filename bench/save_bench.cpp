@@ -1,0 +1,134 @@
+// A save into libraries of 10, 100 and 700 models (the model is new, so it
+// is searched for and appended; 700 models are past the held lines, where
+// no search is done), against what the save stands for: reading the file
+// and appending the model to it with one fsync.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "devices/device_table.h"
+#include "library/library_file.h"
+#include "platform/keys.h"
+#include "platform/memory_console.h"
+#include "shell/app_config.h"
+#include "shell/device_menu.h"
+#include "shell/program_state.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder ZENTRAVI (the program's) beside PR (the library's), as make run
+// prepares them.
+fs::path bench_folder() {
+  static fs::path folder;
+  if (!folder.empty()) return folder;
+  std::string path = (fs::temp_directory_path() / "zvsave-XXXXXX").string();
+  if (mkdtemp(path.data()) == nullptr) return folder;
+  folder = path;
+  fs::create_directories(folder / "ZENTRAVI");
+  fs::create_directories(folder / "PR");
+  return folder;
+}
+
+// A library of `models` diode models D1 ... Dn, as saving writes them.
+std::string library_text(int models) {
+  std::string text = "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  12/26 >------\r\n";
+  text += "**********\r\n";
+  for (int i = 1; i <= models; ++i) {
+    const std::string name = "D" + std::to_string(i);
+    text += "*SRC=" + name + ";" + name + ";Diode;Si; 600V 1A 3us \r\n";
+    text += ".MODEL " + name + " D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n";
+    text += "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n";
+    text += "**********\r\n";
+  }
+  return text;
+}
+
+void write_library(const std::string& text) {
+  std::ofstream(bench_folder() / "PR" / "ZV24.LIB", std::ios::binary) << text;
+}
+
+worksheet::ScriptStep leave() { return {worksheet::ScriptStep::Action::leave, 0, ""}; }
+
+// The program's save of the default diode (named D0, not in the library).
+void save(benchmark::State& state, int models) {
+  static platform::MemoryConsole console;
+  platform::set_console(&console);
+  fs::current_path(bench_folder() / "ZENTRAVI");
+  shell::reset_program_state();
+  shell::device_index = 0;
+  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  worksheet::screen.script = leave;
+  devices::run_device(0);
+  worksheet::screen.script = nullptr;
+  worksheet::sheet.row_texts[0] = "D0";
+  const std::string text = library_text(models);
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_library(text);
+    worksheet::sheet.worksheet_mode = worksheet::kModeChanged;  // the question offers yes
+    console.clear_keys();
+    console.push_key(platform::kEnter);
+    // Past the held lines the save says it appends without a search.
+    if (models >= 700) console.push_key(platform::kEnter);
+    state.ResumeTiming();
+    library::save_to_library();
+  }
+  if (worksheet::sheet.worksheet_mode != worksheet::kModeSaved) state.SkipWithError("not saved");
+  state.counters["bytes"] = static_cast<double>(text.size());
+  platform::set_console(nullptr);
+}
+
+// The yardstick: read the file, append the model's lines, one fsync.
+void read_append_fsync(benchmark::State& state, int models) {
+  const std::string text = library_text(models);
+  const fs::path file = bench_folder() / "PR" / "ZV24.LIB";
+  const std::string model =
+      "*SRC=D0;D0;Diode;Si; 600V 1A 3us \r\n.MODEL D0 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n"
+      "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n**********\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_library(text);
+    state.ResumeTiming();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    benchmark::DoNotOptimize(read.str().size());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0 || ::write(fd, model.data(), model.size()) != static_cast<ssize_t>(model.size()) ||
+        ::fsync(fd) != 0) {
+      state.SkipWithError("append failed");
+      break;
+    }
+    ::close(fd);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(save, models_10, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(read_append_fsync, models_10, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(save, models_100, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(read_append_fsync, models_100, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(save, models_700, 700)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(read_append_fsync, models_700, 700)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(bench_folder(), ec);
+  return 0;
+}
