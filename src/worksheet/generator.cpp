@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "check/refine.h"
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
 #include "platform/text.h"
@@ -135,9 +136,11 @@ void run_generator(const DeviceKind& kind) {
       continue;
     }
     kind.build_output();
+    // A refined listing on show stays while nothing changed (and is made
+    // again for a new name); otherwise the default listing is back.
+    check::keep_refined_listing();
     if (sheet.worksheet_mode == kModeRegenerate) return;
-    sheet.listing.listing_title =
-        kind.subcircuit_mode ? "GENERATED SPICE SUBCIRCUIT" : "GENERATED SPICE MODEL";
+    sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
     const int result = worksheet_screen();
     begin_recomputation();
     if (result == 0) break;
