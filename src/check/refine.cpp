@@ -485,7 +485,7 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
     for (const Figure& f : subject.kind->figures->figures)
       if (figure_applies(f, subject)) w.figures.push_back(&f);
   }
-  if (w.figures.size() != out.before.figures.size()) {
+  if (!out.before.unavailable.empty() || w.figures.size() != out.before.figures.size()) {
     // Nothing could be simulated (no ngspice, no figures): no refinement.
     out.after = out.before;
     for (const FigureResult& f : out.before.figures)

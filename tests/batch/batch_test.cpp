@@ -298,15 +298,15 @@ TEST(Batch, CheckPrintsTheTableAfterTheListing) {
   const int status = pclose(p);
   ASSERT_EQ(WEXITSTATUS(status), 0) << out;
   const std::vector<std::string> lines = lines_of(out);
-  ASSERT_GE(lines.size(), 4u + 1 + 2 + 6 + 2) << out;
+  ASSERT_GE(lines.size(), 4u + 1 + 2 + 7 + 2) << out;
   EXPECT_EQ(lines[1].rfind(".MODEL MPSA06 NPN (", 0), 0u) << out;
   EXPECT_EQ(lines[4], "");
   EXPECT_EQ(lines[5], "BJT MPSA06 simulated in ngspice, figure by figure:");
   EXPECT_EQ(lines[6],
             "Figure   Condition                      Data sheet  Simulated Unit   Error %");
-  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "COB ", "CIB "};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
-  EXPECT_EQ(lines.back().rfind("Check passed: 6 of 6 figures simulated", 0), 0u) << out;
+  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "ts ", "COB ", "CIB "};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
+  EXPECT_EQ(lines.back().rfind("Check passed: 7 of 7 figures simulated", 0), 0u) << out;
 
   // With --rows the check comes after the rows table.
   Result rows = gen({"diode", "--rows", "--check"});
@@ -319,7 +319,7 @@ TEST(Batch, CheckInJson) {
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_TRUE(j.contains("check"));
-  ASSERT_EQ(j["check"].size(), 6u) << r.out;
+  ASSERT_EQ(j["check"].size(), 7u) << r.out;
   const nlohmann::json& vl = j["check"][1];
   EXPECT_EQ(vl["figure"], "VL");
   EXPECT_EQ(vl["condition"], "IF = 10 mA");
