@@ -246,4 +246,30 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
   EXPECT_EQ(worksheet::sheet.listing.lines[1], kComment);
 }
 
+// Every device whose figures move a parameter says in the first lines of
+// its help, the lines the help window opens with, that F7 refines the model.
+TEST(RefineHelp, TheFirstHelpLinesNameF7) {
+  int devices_with_levers = 0;
+  for (int device = 0; device < devices::kDeviceCount; ++device) {
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    if (kind == nullptr || kind->figures == nullptr) continue;
+    bool levers = false;
+    for (const check::Figure& f : kind->figures->figures) levers = levers || f.moves.parameters;
+    if (!levers) continue;
+    ++devices_with_levers;
+    SCOPED_TRACE(kind->help_file);
+    const testing_support::ShippedHelp help = testing_support::shipped_help(kind->help_file);
+    ASSERT_GE(help.lines.size(), 5u);
+    std::string header;
+    for (int i = 0; i < 5; ++i) header += help.lines[i] + "\n";
+    EXPECT_TRUE(contains(header, "F7 refines")) << header;
+    EXPECT_TRUE(contains(help.bytes, "REFINEMENT (F7)")) << kind->help_file;
+    testing_support::expect_plain_help_lines(help);
+  }
+  EXPECT_GE(devices_with_levers, 2);
+  const testing_support::ShippedHelp menu = testing_support::shipped_help("ZV24MENU.TXT");
+  EXPECT_TRUE(contains(menu.bytes, "    F7 ............... refine")) << "menu help";
+  testing_support::expect_plain_help_lines(menu);
+}
+
 }  // namespace
