@@ -244,30 +244,48 @@ void adopt_terminal_size() {
 
 // --- Reading keys. ---
 
-// After an Esc, what ncurses did not make a key of is already waiting: the
-// rest of an unknown escape sequence (dropped whole), or a key of its own
-// typed right after the Esc (left to be read next). Returns whether the Esc
-// stands.
-bool esc_stands() {
+// The codes of an Esc that curses delivered, with what is already waiting
+// after it. What curses made a key of (or a plain key) is left to be read
+// next; the rest of a sequence curses did not know is dropped whole, Esc
+// and all; a second Esc hides its own sequence from curses ("Esc F2"
+// typed at once arrives as ESC ESC O Q), so that one is decoded here.
+std::vector<int> codes_after_esc() {
+  std::vector<int> codes;
+  bool from_curses = true;  // the pending Esc is the one curses gave
   wtimeout(stdscr, 0);
-  wint_t ch = 0;
-  int got = wget_wch(stdscr, &ch);
-  if (got != OK) return true;
-  if (got == KEY_CODE_YES || (ch != '[' && ch != 'O')) {
+  for (;;) {
+    wint_t ch = 0;
+    const int got = wget_wch(stdscr, &ch);
+    if (got == ERR) break;
     if (got == KEY_CODE_YES) {
       ungetch(static_cast<int>(ch));
-    } else {
-      unget_wch(static_cast<wchar_t>(ch));
+      break;
     }
-    return true;
+    if (ch == 27) {
+      codes.push_back(27);
+      from_curses = false;
+      continue;
+    }
+    if (ch != '[' && ch != 'O') {
+      unget_wch(static_cast<wchar_t>(ch));
+      break;
+    }
+    // A control sequence: parameters up to its final byte (0x40..0x7E); a
+    // single-shift sequence ("ESC O x") is one byte more.
+    std::string sequence(1, static_cast<char>(ch));
+    const bool csi = ch == '[';
+    while (wget_wch(stdscr, &ch) == OK) {
+      sequence += static_cast<char>(ch);
+      if (!csi || (ch >= 0x40 && ch <= 0x7E)) break;
+    }
+    if (!from_curses) {
+      const std::vector<int> key = escape_sequence_codes(sequence);
+      codes.insert(codes.end(), key.begin(), key.end());
+    }
+    return codes;
   }
-  // A control sequence: parameters up to its final byte (0x40..0x7E); a
-  // single-shift sequence ("ESC O x") is one byte more.
-  bool csi = ch == '[';
-  while (wget_wch(stdscr, &ch) == OK) {
-    if (!csi || (ch >= 0x40 && ch <= 0x7E)) break;
-  }
-  return false;
+  codes.push_back(27);
+  return codes;
 }
 
 // Ctrl+Z: the terminal goes back to the shell and the program stops, as
@@ -318,8 +336,9 @@ bool read_into_queue(TerminalConsole& terminal, bool wait) {
       stop_for_shell(terminal);
       continue;
     }
-    if (!function_key && ch == 27 && !esc_stands()) continue;
-    std::vector<int> codes = program_codes(function_key, static_cast<int>(ch));
+    std::vector<int> codes = !function_key && ch == 27
+                                 ? codes_after_esc()
+                                 : program_codes(function_key, static_cast<int>(ch));
     if (codes.empty()) continue;
     if (too_small()) {
       // Nothing of the program can be seen: keys are dropped, but Esc and

@@ -74,6 +74,46 @@ std::vector<int> program_codes(bool function_key, int code) {
   }
 }
 
+std::vector<int> escape_sequence_codes(std::string_view sequence) {
+  if (sequence.size() < 2 || (sequence[0] != 'O' && sequence[0] != '[')) return {};
+  const char final = sequence.back();
+  auto key = [](int second) { return std::vector<int>{0, second}; };
+  switch (final) {
+    case 'A': return key(72);
+    case 'B': return key(80);
+    case 'C': return key(77);
+    case 'D': return key(75);
+    case 'H': return key(71);
+    case 'F': return key(79);
+    case 'P': return key(59);
+    case 'Q': return key(60);
+    case 'R': return key(61);
+    case 'S': return key(62);
+    case 'M':
+      if (sequence[0] == 'O') return {13};  // the keypad's Enter
+      return {};
+    case '~':
+      break;
+    default:
+      return {};
+  }
+  if (sequence[0] != '[') return {};
+  int number = 0;
+  for (size_t i = 1; i < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9'; ++i)
+    number = number * 10 + (sequence[i] - '0');
+  switch (number) {
+    case 1: case 7: return key(71);
+    case 2: return key(82);
+    case 3: return key(83);
+    case 4: case 8: return key(79);
+    case 5: return key(73);
+    case 6: return key(81);
+    case 11: case 12: case 13: case 14: case 15: return key(59 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return key(64 + number - 17);
+    default: return {};
+  }
+}
+
 TerminalColour terminal_colour(int attr, int colours) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;

@@ -3,6 +3,7 @@
 // terminal; terminal_console.cpp applies them.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -13,6 +14,13 @@ namespace platform {
 // 'a' -> {97}; a key the program does not know, a character above 255 or
 // NUL -> {} (ignored). Esc is 27; what follows an Esc is the caller's affair.
 std::vector<int> program_codes(bool function_key, int code);
+
+// The program's codes for an xterm-style escape sequence that arrived after
+// another Esc, given without its own Esc ("OQ", "[A", "[15~", "[1;5B"), so
+// that curses did not decode it: cursor keys, Home, End, Page Up and Down,
+// Insert, Delete and F1 to F10; modifiers are ignored. {} for any other.
+// escape_sequence_codes("OQ") -> {0, 60}; escape_sequence_codes("[6~") -> {0, 81}
+std::vector<int> escape_sequence_codes(std::string_view sequence);
 
 // How one console attribute (background * 16 + foreground) is shown.
 struct TerminalColour {

@@ -144,7 +144,8 @@ struct HelpFile {
   std::string path;
   long long size = -1;
   long long mtime_ns = 0;
-  std::string bytes;
+  std::vector<std::string> slots;  // the file as the buffer holds it
+  bool too_large = false;
   bool too_large_reported = false;
 };
 HelpFile help_file;
@@ -155,6 +156,14 @@ bool stat_of(const std::string& path, long long& size, long long& mtime_ns) {
   if (::stat(path.c_str(), &info) != 0) return false;
   size = static_cast<long long>(info.st_size);
   mtime_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  return true;
+}
+
+// Whether the buffer holds these slots (and no more).
+bool buffer_holds(const std::vector<std::string>& slots) {
+  if (view_buffer.view_line_count != static_cast<int>(slots.size())) return false;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (view_buffer.slots[i] != slots[i]) return false;
   return true;
 }
 
@@ -179,34 +188,48 @@ void report_missing(const std::string& name) {
   view_state.loaded_file_name = name;
 }
 
-// Fills the buffer (from slot 0) with the text of a file.
-// Returns whether the text held more than kViewSlots lines.
+// Fills the buffer (from slot 0) with the text of a file: a line feed or a
+// form feed ends a slot, carriage returns are dropped, a slot holds at most
+// kSlotWidth characters. Returns whether the text held more than
+// kViewSlots lines. Copies runs of text whole rather than byte by byte.
 bool fill_buffer(const std::string& bytes) {
   int count = 0;
-  bool too_large = false;
   std::string slot;
-  for (char ch : bytes) {
-    if (ch == '\r') continue;
+  size_t at = 0;
+  const size_t end = bytes.size();
+  while (at < end) {
     if (count == kViewSlots) {
-      too_large = true;
-      break;
+      for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
+      view_buffer.view_line_count = count;
+      return true;
     }
-    if (ch == '\n' || ch == '\f') {
-      view_buffer.slots[count++] = std::move(slot);
-      slot.clear();
-      continue;
+    size_t stop = at;
+    while (stop < end && bytes[stop] != '\r' && bytes[stop] != '\n' && bytes[stop] != '\f') ++stop;
+    // The run of plain text, cut into slots of kSlotWidth.
+    while (at < stop) {
+      const size_t take = std::min(stop - at, kSlotWidth - slot.size());
+      slot.append(bytes, at, take);
+      at += take;
+      if (slot.size() == static_cast<size_t>(kSlotWidth)) {
+        if (count == kViewSlots) break;
+        view_buffer.slots[count++] = std::move(slot);
+        slot.clear();
+      }
     }
-    slot += ch;
-    if (static_cast<int>(slot.size()) == kSlotWidth) {
-      view_buffer.slots[count++] = std::move(slot);
-      slot.clear();
-    }
+    if (at >= end || count == kViewSlots) continue;
+    const char ch = bytes[at++];
+    if (ch == '\r') continue;
+    view_buffer.slots[count++] = std::move(slot);  // a line feed or form feed
+    slot.clear();
   }
   // A last line without a line end is shown like any other line.
-  if (!too_large && !slot.empty()) view_buffer.slots[count++] = std::move(slot);
+  if (!slot.empty()) {
+    if (count == kViewSlots) return true;
+    view_buffer.slots[count++] = std::move(slot);
+  }
   for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
   view_buffer.view_line_count = count;
-  return too_large;
+  return false;
 }
 
 }  // namespace
@@ -226,11 +249,18 @@ int load_text_file(const std::string& name) {
     }
     held.name = name;
     held.path = *path;
-    held.bytes = std::move(file.bytes);
     stat_of(held.path, held.size, held.mtime_ns);
+    held.too_large = fill_buffer(file.bytes);
+    held.slots.assign(view_buffer.slots.begin(),
+                      view_buffer.slots.begin() + view_buffer.view_line_count);
     held.too_large_reported = false;
+  } else if (!buffer_holds(held.slots)) {
+    // The listing or a library file was in the buffer meanwhile.
+    std::copy(held.slots.begin(), held.slots.end(), view_buffer.slots.begin());
+    for (size_t i = held.slots.size(); i < view_buffer.slots.size(); ++i) view_buffer.slots[i].clear();
+    view_buffer.view_line_count = static_cast<int>(held.slots.size());
   }
-  const bool too_large = fill_buffer(held.bytes);
+  const bool too_large = held.too_large;
   view_state.loaded_file_name = name;
   if (too_large && !held.too_large_reported) {
     held.too_large_reported = true;

@@ -135,15 +135,26 @@ void run_generator(const DeviceKind& kind) {
       --silent_passes;
       continue;
     }
-    kind.build_output();
-    // A refined listing on show stays while nothing changed (and is made
-    // again for a new name); otherwise the default listing is back.
-    check::keep_refined_listing();
+    // A script (the batch command) looks at the listing only when it leaves:
+    // the listing is built then, from this same pass, and not after every
+    // entry. A refined listing on show stays while nothing changed (and is
+    // made again for a new name); otherwise the default listing is back.
+    const bool scripted = screen.script != nullptr && sheet.worksheet_mode != kModeRegenerate;
+    if (!scripted) {
+      kind.build_output();
+      check::keep_refined_listing();
+    }
     if (sheet.worksheet_mode == kModeRegenerate) return;
     sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
     const int result = worksheet_screen();
     begin_recomputation();
-    if (result == 0) break;
+    if (result == 0) {
+      if (scripted) {
+        kind.build_output();
+        check::keep_refined_listing();
+      }
+      break;
+    }
     if (result == 2) load_row_labels(kind);
     // A reload runs one pass, unless an entry was typed with the key that
     // asked for it: an entry is always followed by the silent passes.

@@ -138,6 +138,16 @@ TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
       << cap.text;
   EXPECT_NE(cap.row_text(23).find_first_not_of(' '), std::string::npos) << "help text on line 23";
 
+  // Keys typed at once after an Esc are each taken: Esc, F1, Esc leave the
+  // help, open it again and leave it again.
+  tmux.send("Escape F1 Escape");
+  ASSERT_TRUE(tmux.wait_for(menu_shown, &cap)) << cap.text;
+  EXPECT_EQ(cap.text.find("Exit ZENTRAVI?"), std::string::npos) << cap.text;
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; }, &cap))
+      << cap.text;
+
   tmux.send("Escape Escape");
   ASSERT_TRUE(tmux.wait_for(
       [](const Capture& c) { return c.text.find("Exit ZENTRAVI?") != std::string::npos; }, &cap))

@@ -111,3 +111,27 @@ TEST(TerminalMapTest, LineDrawingFallsBackToTheTerminalsLineSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence that followed another Esc at once reaches the program as the
+// key it stands for; one it does not know is nothing.
+TEST(EscapeSequenceCodes, XtermKeys) {
+  struct Case {
+    const char* sequence;
+    std::vector<int> codes;
+  } const kCases[] = {
+      {"OQ", {0, 60}},   {"OP", {0, 59}},    {"[A", {0, 72}},    {"OB", {0, 80}},
+      {"[1;5C", {0, 77}}, {"[D", {0, 75}},    {"[H", {0, 71}},    {"OF", {0, 79}},
+      {"[5~", {0, 73}},  {"[6~", {0, 81}},   {"[2~", {0, 82}},   {"[3~", {0, 83}},
+      {"[15~", {0, 63}}, {"[17~", {0, 64}},  {"[21~", {0, 68}},  {"[11~", {0, 59}},
+      {"OM", {13}},      {"[200~", {}},      {"[16~", {}},       {"[Z", {}},
+      {"O", {}},         {"x", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sequence);
+    EXPECT_EQ(platform::escape_sequence_codes(c.sequence), c.codes);
+  }
+}
+
+}  // namespace

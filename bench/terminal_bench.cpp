@@ -1,0 +1,340 @@
+// One worksheet key through the real program on a pseudo-terminal, against
+// a bare ncurses loop that reads a key and redraws one line (CPU per key),
+// and the bytes the program writes to the terminal per key, against the
+// bytes a bare ncurses program needs to turn the same screen before the key
+// into the screen after it (the least a terminal needs). Both of each pair
+// run in the same benchmark run; the ratio is what is read.
+#define NCURSES_WIDECHAR 1
+#include <benchmark/benchmark.h>
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "devices/diode.h"
+#include "platform/console.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "platform/memory_console.h"
+#include "platform/terminal_map.h"
+#include "shell/device_menu.h"
+#include "shell/program_state.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program on the slave side of a pseudo-terminal of 80 x 25.
+class PtyProgram {
+ public:
+  // Starts the binary in `folder`; false when it could not be started.
+  bool start(const std::string& binary, const fs::path& folder) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&fd_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      unsetenv("NO_COLOR");
+      unsetenv("ESCDELAY");
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return true;
+  }
+
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+
+  void send(const std::string& bytes) const {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  // Everything the program writes until it has been quiet for `quiet`.
+  std::string drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(60)) const {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      struct pollfd p {fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return out;
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  // The CPU time the program has used so far, in nanoseconds.
+  long long cpu_ns() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long run = 0;
+    in >> run;
+    return run;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+struct KeyKind {
+  const char* name;
+  std::string terminal;      // the bytes the terminal sends for the keys
+  std::vector<int> program;  // the same keys as program codes
+  std::string setup;         // typed once before, not measured
+  std::vector<int> setup_program;
+};
+
+// Each pair of keys leaves the worksheet as it was, so it can be repeated.
+// The cursor keys with the help in the lower window (it follows the cursor,
+// six lines change) and with the listing there (only the cells change).
+const KeyKind kKinds[] = {
+    {"down_up_help", "\x1bOB\x1bOA", {0, platform::kDown, 0, platform::kUp}, "", {}},
+    {"down_up_listing", "\x1bOB\x1bOA", {0, platform::kDown, 0, platform::kUp}, "\x1bOQ\x1b",
+     {0, platform::kF2, platform::kEsc}},
+    {"digit_backspace", "1\x7f", {'1', platform::kBackspace}, "", {}},
+    {"f2_esc", "\x1bOQ\x1b", {0, platform::kF2, platform::kEsc}, "", {}},
+};
+constexpr int kPairsPerBurst = 10;
+
+fs::path program_folder() {
+  static fs::path folder;
+  if (!folder.empty()) return folder;
+  std::string path = (fs::temp_directory_path() / "zvbench-XXXXXX").string();
+  if (mkdtemp(path.data()) == nullptr) return folder;
+  folder = path;
+  for (const auto& entry : fs::directory_iterator(ZV_HELP_DIR))
+    fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+  return folder;
+}
+
+std::string repeated(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+// CPU per key of the program in the diode worksheet, or of the bare loop.
+void key_cpu(benchmark::State& state, const KeyKind& kind, bool bare) {
+  PtyProgram program;
+  if (!program.start(bare ? ZV_BARE_KEY_LOOP : ZV_PROGRAM_BINARY, program_folder())) {
+    state.SkipWithError("cannot start the program");
+    return;
+  }
+  program.drain(std::chrono::milliseconds(300));
+  if (!bare) {
+    program.send("\r" + kind.setup);  // the menu opens the diode
+    program.drain(std::chrono::milliseconds(300));
+  }
+  constexpr int keys = 2;  // each kind is a pair of keys
+  long long bytes = 0;
+  long iterations = 0;
+  for (auto _ : state) {
+    const long long before = program.cpu_ns();
+    program.send(repeated(kind.terminal, kPairsPerBurst));
+    bytes += static_cast<long long>(program.drain().size());
+    const long long after = program.cpu_ns();
+    state.SetIterationTime(static_cast<double>(after - before) * 1e-9 / (kPairsPerBurst * keys));
+    ++iterations;
+  }
+  if (iterations > 0)
+    state.counters["bytes_per_key"] =
+        static_cast<double>(bytes) / static_cast<double>(iterations * kPairsPerBurst * keys);
+}
+
+// --- The least bytes a terminal needs: screens replayed by bare ncurses. ---
+
+using Screen = std::array<std::array<platform::Cell, platform::kColumns>, platform::kLines>;
+
+Screen snapshot(const platform::Console& c) {
+  Screen s;
+  for (int line = 1; line <= platform::kLines; ++line)
+    for (int column = 1; column <= platform::kColumns; ++column) s[line - 1][column - 1] = c.cell(column, line);
+  return s;
+}
+
+// The screens of the diode worksheet after each key of the kind, as the
+// program's own drawing code makes them (on the in-memory console).
+std::vector<Screen> worksheet_screens(const KeyKind& kind) {
+  static platform::MemoryConsole con;
+  platform::set_console(&con);
+  shell::reset_program_state();
+  con.clear_keys();
+  fs::current_path(program_folder());
+  shell::device_index = 0;
+  viewer::view_state.view_top_line = 0;
+  worksheet::sheet.current_field = 0;
+  viewer::view_state.view_draw_only = true;
+  worksheet::screen.drawn_scroll = 50;
+  std::vector<Screen> screens;
+  size_t next = 0;
+  int pairs = 0;
+  for (int code : kind.setup_program) con.push_key(code);
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    screens.push_back(snapshot(c));
+    if (pairs == kPairsPerBurst) {
+      worksheet::sheet.worksheet_mode = worksheet::kModeSaved;
+      c.push_key(platform::kEsc);  // leave
+      c.push_key(platform::kEsc);
+      return true;
+    }
+    // One program code at a time, except the two of a function key.
+    const int code = kind.program[next];
+    c.push_key(code);
+    if (code == 0) c.push_key(kind.program[++next]);
+    if (++next == kind.program.size()) {
+      next = 0;
+      ++pairs;
+    }
+    return true;
+  };
+  devices::gen_diode();
+  con.on_empty = nullptr;
+  platform::set_console(nullptr);
+  return screens;
+}
+
+void draw_screen(const Screen& s) {
+  for (int line = 0; line < platform::kLines; ++line) {
+    for (int column = 0; column < platform::kColumns; ++column) {
+      const platform::Cell& cell = s[line][column];
+      const platform::TerminalColour tc = platform::terminal_colour(cell.attr, COLORS >= 16 ? 16 : 8);
+      attr_t attrs = A_NORMAL;
+      if (tc.bold) attrs |= A_BOLD;
+      if (tc.reverse) attrs |= A_REVERSE;
+      short pair = 0;
+      if (tc.fg >= 0) {
+        static short pairs[16][8] = {};
+        static short next_pair = 1;
+        if (pairs[tc.fg][tc.bg] == 0) {
+          init_pair(next_pair, static_cast<short>(tc.fg), static_cast<short>(tc.bg));
+          pairs[tc.fg][tc.bg] = next_pair++;
+        }
+        pair = pairs[tc.fg][tc.bg];
+      }
+      wchar_t text[2] = {static_cast<wchar_t>(platform::glyph_to_unicode(static_cast<unsigned char>(cell.ch))), 0};
+      cchar_t cc;
+      setcchar(&cc, text, attrs, pair, nullptr);
+      mvadd_wch(line, column, &cc);
+    }
+  }
+  refresh();
+}
+
+// Bytes a bare ncurses program writes to go from each screen to the next.
+void least_bytes(benchmark::State& state, const KeyKind& kind) {
+  const std::vector<Screen> screens = worksheet_screens(kind);
+  if (screens.size() < 2) {
+    state.SkipWithError("no screens");
+    return;
+  }
+  long long bytes = 0;
+  long iterations = 0;
+  for (auto _ : state) {
+    int fd = -1;
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      std::setlocale(LC_ALL, "C.UTF-8");
+      initscr();
+      start_color();
+      use_default_colors();
+      raw();
+      noecho();
+      draw_screen(screens[0]);
+      for (size_t i = 1; i < screens.size(); ++i) {
+        char go = 0;
+        if (read(STDIN_FILENO, &go, 1) != 1) break;
+        draw_screen(screens[i]);
+      }
+      endwin();
+      _exit(0);
+    }
+    auto drain = [&](int quiet_ms) {
+      std::string out;
+      char buffer[65536];
+      for (;;) {
+        struct pollfd p {fd, POLLIN, 0};
+        if (poll(&p, 1, quiet_ms) <= 0) return out;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return out;
+        out.append(buffer, static_cast<size_t>(n));
+      }
+    };
+    drain(200);
+    for (size_t i = 1; i < screens.size(); ++i) {
+      if (write(fd, "g", 1) != 1) break;
+      bytes += static_cast<long long>(drain(40).size());
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fd);
+    ++iterations;
+    state.SetIterationTime(1e-3);
+  }
+  // Each step is one program key (a function key counts once).
+  const double keys = static_cast<double>(screens.size() - 1);
+  if (iterations > 0) state.counters["bytes_per_key"] = static_cast<double>(bytes) / (keys * iterations);
+}
+
+void register_all() {
+  for (const KeyKind& kind : kKinds) {
+    benchmark::RegisterBenchmark((std::string("key_cpu/program/") + kind.name).c_str(),
+                                 [&kind](benchmark::State& s) { key_cpu(s, kind, false); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark((std::string("key_cpu/bare_loop/") + kind.name).c_str(),
+                                 [&kind](benchmark::State& s) { key_cpu(s, kind, true); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark((std::string("key_bytes/least/") + kind.name).c_str(),
+                                 [&kind](benchmark::State& s) { least_bytes(s, kind); })
+        ->UseManualTime()
+        ->Iterations(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(program_folder(), ec);
+  return 0;
+}
