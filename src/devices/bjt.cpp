@@ -434,7 +434,7 @@ const check::Figure kFigures[] = {
      .row = kTs,
      .condition = "IC = $(@fT), IB1 = IB2 = IC/10",
      .circuit = kStorage,
-     .analysis = ".tran $(ts/50) $(ts*20.1) 0 $(ts/50)",
+     .analysis = ".tran $(ts/25) $(ts*20.1) 0 $(ts/25)",
      .reader = {.kind = check::ReadKind::delay,
                 .expression = "$(P)*i(VM)",
                 .scale = "time",
