@@ -236,12 +236,14 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
                        "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n" + std::string(kComment) +
                            "\r\n.MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
       << first_save;
+  // The renamed model is the first one under the new name, moved values and
+  // comment line alike.
   const std::string library = folder.read("LIB/ZV24.LIB");
-  EXPECT_TRUE(contains(library, first_save.substr(first_save.find("*SRC="))));
-  const std::string renamed = "*SRC=Q2;Q2;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n" +
-                              std::string(kComment) + "\r\n.MODEL Q2 NPN (IS=367F NF=1 BF=246";
-  EXPECT_TRUE(contains(library, renamed)) << library;
-  EXPECT_TRUE(contains(library, "TR=131N)\r\n**********\r\n")) << library;
+  std::string model = first_save.substr(first_save.find("*SRC="));
+  ASSERT_EQ(library.rfind(first_save, 0), 0u) << library;
+  for (size_t at = model.find("MPSA06"); at != std::string::npos; at = model.find("MPSA06", at))
+    model.replace(at, 6, "Q2");
+  EXPECT_EQ(library.substr(first_save.size()), model) << library;
   EXPECT_TRUE(contains(renamed_listing_title, "[ REFINED SPICE MODEL ]")) << renamed_listing_title;
   EXPECT_EQ(worksheet::sheet.listing.lines[1], kComment);
 }
