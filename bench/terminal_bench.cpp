@@ -222,10 +222,14 @@ std::vector<Screen> worksheet_screens(const KeyKind& kind) {
   return screens;
 }
 
-void draw_screen(const Screen& s) {
+// Draws the cells of s that differ from `before` (all of them without it).
+void draw_screen(const Screen& s, const Screen* before = nullptr) {
   for (int line = 0; line < platform::kLines; ++line) {
     for (int column = 0; column < platform::kColumns; ++column) {
       const platform::Cell& cell = s[line][column];
+      if (before != nullptr && (*before)[line][column].ch == cell.ch &&
+          (*before)[line][column].attr == cell.attr)
+        continue;
       const platform::TerminalColour tc = platform::terminal_colour(cell.attr, COLORS >= 16 ? 16 : 8);
       attr_t attrs = A_NORMAL;
       if (tc.bold) attrs |= A_BOLD;
@@ -257,6 +261,7 @@ void least_bytes(benchmark::State& state, const KeyKind& kind) {
     return;
   }
   long long bytes = 0;
+  long long cpu = 0;
   long iterations = 0;
   for (auto _ : state) {
     int fd = -1;
@@ -276,7 +281,7 @@ void least_bytes(benchmark::State& state, const KeyKind& kind) {
       for (size_t i = 1; i < screens.size(); ++i) {
         char go = 0;
         if (read(STDIN_FILENO, &go, 1) != 1) break;
-        draw_screen(screens[i]);
+        draw_screen(screens[i], &screens[i - 1]);
       }
       endwin();
       _exit(0);
@@ -293,19 +298,31 @@ void least_bytes(benchmark::State& state, const KeyKind& kind) {
       }
     };
     drain(200);
+    auto cpu_ns = [pid] {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+      long long run = 0;
+      in >> run;
+      return run;
+    };
+    const long long cpu_before = cpu_ns();
     for (size_t i = 1; i < screens.size(); ++i) {
       if (write(fd, "g", 1) != 1) break;
       bytes += static_cast<long long>(drain(40).size());
     }
+    cpu += cpu_ns() - cpu_before;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(fd);
     ++iterations;
-    state.SetIterationTime(1e-3);
   }
-  // Each step is one program key (a function key counts once).
+  // Each step is one program key (a function key counts once). The time is
+  // the replaying program's CPU per step: a bare ncurses program that makes
+  // the same change of the screen, drawing only the cells that change.
   const double keys = static_cast<double>(screens.size() - 1);
-  if (iterations > 0) state.counters["bytes_per_key"] = static_cast<double>(bytes) / (keys * iterations);
+  if (iterations > 0) {
+    state.counters["bytes_per_key"] = static_cast<double>(bytes) / (keys * iterations);
+    state.counters["cpu_us_per_key"] = static_cast<double>(cpu) * 1e-3 / (keys * iterations);
+  }
 }
 
 void register_all() {
@@ -320,10 +337,9 @@ void register_all() {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(20);
-    benchmark::RegisterBenchmark((std::string("key_bytes/least/") + kind.name).c_str(),
+    benchmark::RegisterBenchmark((std::string("key_bytes/bare_replay/") + kind.name).c_str(),
                                  [&kind](benchmark::State& s) { least_bytes(s, kind); })
-        ->UseManualTime()
-        ->Iterations(1);
+        ->Iterations(3);
   }
 }
 

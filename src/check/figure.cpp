@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -19,15 +19,21 @@ struct UnitEntry {
 };
 
 constexpr UnitEntry kUnits[] = {
-    {"A", 1, "A"},      {"mA", 1e-3, "A"}, {"uA", 1e-6, "A"},  {"V", 1, "V"},
-    {"pF", 1e-12, "F"}, {"nF", 1e-9, "F"}, {"ns", 1e-9, "s"},  {"us", 1e-6, "s"},
-    {"MHz", 1e6, "Hz"}, {"W", 1, "W"},     {"ohms", 1, "ohm"}, {"Kohms", 1e3, "ohm"},
+    {"A", 1, "A"},      {"mA", 1e-3, "A"}, {"uA", 1e-6, "A"},    {"V", 1, "V"},
+    {"pF", 1e-12, "F"}, {"nF", 1e-9, "F"}, {"ns", 1e-9, "s"},    {"us", 1e-6, "s"},
+    {"MHz", 1e6, "Hz"}, {"W", 1, "W"},     {"ohms", 1, "ohm"},   {"Kohms", 1e3, "ohm"},
+    {"S", 1, "S"},      {"mhos", 1, "S"},  {"mmhos", 1e-3, "S"}, {"mmohs", 1e-3, "S"},
+    {"nH", 1e-9, "H"},
 };
 
+// Some rows print their unit with a full stop ("pF.", "V."); it is not part
+// of the unit.
 const UnitEntry* unit_entry(const char* unit) {
   if (unit == nullptr) return nullptr;
+  std::string_view name(unit);
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   for (const UnitEntry& u : kUnits)
-    if (std::strcmp(u.unit, unit) == 0) return &u;
+    if (name == u.unit) return &u;
   return nullptr;
 }
 

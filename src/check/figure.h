@@ -13,8 +13,9 @@
 //                  "VC c 0 DC $(P*5)" biases an NPN at +5 V and a PNP at -5 V
 //   $(IM)          a row by its short name with any parentheses left out
 //                  ($(VCESAT) for "VCE(SAT)"), in SI units: A, V, F, s, Hz,
-//                  ohm, W (a row in mA, uA, pF, ns, us, MHz or Kohms is
-//                  converted)
+//                  ohm, W, S, H (a row in mA, uA, pF, ns, us, MHz, Kohms,
+//                  mmhos or nH is converted; a full stop after the unit, as
+//                  in "pF.", is left out)
 //   $(-ICsat/10)   a product: names and numbers joined by * and /, with an
 //                  optional leading minus
 //   $(@fT)         the `where` value of a figure simulated before this one in
@@ -174,11 +175,11 @@ struct FigureSet {
 // Helpers for the runner and for custom readers; plain arithmetic on texts
 // and vectors.
 
-// A row unit's factor to SI: "mA" -> 1e-3, "pF" -> 1e-12, "MHz" -> 1e6,
-// "Kohms" -> 1e3, "V", "A", "" -> 1.
+// A row unit's factor to SI: "mA" -> 1e-3, "pF" -> 1e-12, "pF." -> 1e-12,
+// "MHz" -> 1e6, "Kohms" -> 1e3, "mmhos" -> 1e-3, "V", "A", "mhos", "" -> 1.
 double si_factor(const char* unit);
 // The SI unit of a row unit: "mA" -> "A", "pF" -> "F", "us" -> "s",
-// "MHz" -> "Hz", "Kohms" -> "ohm", "" -> "".
+// "MHz" -> "Hz", "Kohms" -> "ohm", "mmhos" -> "S", "nH." -> "H", "" -> "".
 const char* si_unit(const char* unit);
 
 // A value with an engineering prefix: (0.1, "A") -> "100 mA",

@@ -1,7 +1,10 @@
 #include "devices/igbt.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "check/figure.h"
+#include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -342,6 +345,129 @@ void build_output() {
   sheet.listing.last_line = b + 6;
 }
 
+// The model check: each figure's test circuit, with the collector on node
+// c and the gate on g, the emitter grounded (the subcircuit's terminals are
+// collector, gate, emitter). Biases go through $(P), so a P-channel device
+// is biased the other way round; the threshold is read with the sign its
+// row shows, the other figures as magnitudes.
+
+// Gate and collector joined and swept from 0 to twice the threshold: the
+// voltage at which the collector current passes 250 uA. A swept voltage
+// reaches every point from the one before, where a forced current would
+// leave the simulator to find the threshold from nothing.
+const char* const kThresholdJoined[] = {"VX c 0 DC 0", "X1 c c 0 $(model)"};
+// The on-state as a curve tracer takes it, in one sweep of x from 0 to 2:
+// first the gate rises to VGE(on) with the collector at 0 V, then the
+// collector rises to five times VCE(on); VCE(on) is read where the
+// collector current passes IC(on). Every point follows from the one before,
+// starting with the device switched off.
+const char* const kOnState[] = {
+    "VX x 0 DC 0",
+    "BG g 0 V = $(VGEon)*min(v(x),1)",
+    "BC c 0 V = $(P*VCEon*5)*max(v(x)-1,0)",
+    "X1 c g 0 $(model)",
+};
+// The collector held by VC, the gate swept by VG (see transfer_sweep.h).
+const char* const kTransfer[] = {"VC c 0 DC 0", "VG g 0 DC 0", "X1 c g 0 $(model)"};
+// Capacitances at VCE and 1 MHz with VGE = 0, the terminals that are not
+// measured AC-grounded as a capacitance bridge holds them: Cies gate to
+// emitter with the collector grounded for AC, Coes collector to emitter
+// with the gate on the emitter, Cres from the collector to the gate
+// (emitter grounded).
+const char* const kInputCapacitance[] = {"VC c 0 DC $(P*VCE)", "VG g 0 DC 0 AC 1",
+                                         "X1 c g 0 $(model)"};
+const char* const kOutputCapacitance[] = {"VC c 0 DC $(P*VCE) AC 1", "X1 c 0 0 $(model)"};
+const char* const kReverseCapacitance[] = {"VC c 0 DC $(P*VCE) AC 1", "VG g 0 DC 0",
+                                           "X1 c g 0 $(model)"};
+
+// The capacitance as a bridge in series mode reads it, from the impedance
+// the source sees (or the transfer impedance, for Cres): C = 1 / (2 pi f
+// |Im Z|). The gate resistor RG, which sets the switching times, lies in
+// series with the gate capacitances and leaves this reading alone.
+constexpr const char* kGateCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VG))))";
+constexpr const char* kCollectorCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VC))))";
+
+// gfe and goe on transfer curves at VCE 10 V (half the rating for a part
+// rated below 20 V); the gate sweep spans the threshold up to ICmax or IC,
+// whichever is larger (set_gate_sweep).
+devices::TransferSetup transfer_setup(const check::Subject& subject) {
+  devices::TransferSetup setup;
+  setup.sign = subject.p_device ? -1 : 1;
+  setup.output_source = "vc";
+  setup.output_voltage = std::min(10.0, check::row_in_si(subject, kBvces) / 2);
+  devices::set_gate_sweep(
+      setup, std::fabs(check::row_in_si(subject, kVth)), check::row_in_si(subject, kGfe),
+      std::max(check::row_in_si(subject, kIcMax), check::row_in_si(subject, kIc)));
+  return setup;
+}
+
+check::Reading read_gfe(const check::Subject& subject, const check::Simulator& sim) {
+  return devices::transconductance(sim, transfer_setup(subject), check::row_in_si(subject, kIc));
+}
+
+// ETA is goe / ICmax: the output conductance at the rated current.
+check::Reading read_goe(const check::Subject& subject, const check::Simulator& sim) {
+  return devices::output_conductance(sim, transfer_setup(subject),
+                                     check::row_in_si(subject, kIcMax));
+}
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVth,
+     .condition = "VCE = VGE, IC = 250 uA",
+     .circuit = kThresholdJoined,
+     .analysis = ".dc VX 0 $(VGEth*2) $(VGEth/1000)",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(VX)",
+                .scale = "v(c)",
+                .level = "2.5e-4",
+                .edge = check::Edge::rising}},
+    {.name = nullptr,
+     .row = kVceOn,
+     .condition = "IC = $(ICon), VGE = $(VGEon)",
+     .circuit = kOnState,
+     .analysis = ".dc VX 0 2 0.0005",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(BC)",
+                .scale = "$(P)*v(c)",
+                .level = "$(ICon)",
+                .edge = check::Edge::rising}},
+    {.name = nullptr,
+     .row = kGfe,
+     .condition = "VCE = $(@), IC = $(IC)",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "V", .custom = read_gfe}},
+    {.name = nullptr,
+     .row = kGoe,
+     .condition = "VCE = $(@), IC = $(ICmax)",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "V", .custom = read_goe}},
+    {.name = nullptr,
+     .row = kCies,
+     .condition = "VCE = $(VCE), VGE = 0, 1 MHz",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance}},
+    {.name = nullptr,
+     .row = kCoes,
+     .condition = "VCE = $(VCE), VGE = 0, 1 MHz",
+     .circuit = kOutputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kCollectorCapacitance}},
+    {.name = nullptr,
+     .row = kCres,
+     .condition = "VCE = $(VCE), VGE = 0, 1 MHz",
+     .circuit = kReverseCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance}},
+};
+
+// Channel code 2 is P.
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kChannel, .p_codes = {kChoiceP}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kIgbt = {
@@ -358,6 +484,7 @@ const worksheet::DeviceKind kIgbt = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_igbt() { worksheet::run_generator(kIgbt); }

@@ -1,7 +1,10 @@
 #include "devices/power_mosfet.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "check/figure.h"
+#include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -280,6 +283,210 @@ void build_output() {
   sheet.listing.last_line = 23 + k;
 }
 
+// The model check: each figure's test circuit, with the drain on node d,
+// the gate on g and the source on s or ground (the subcircuit's terminals
+// are drain, gate, source). Biases go through $(P), so a P-channel device
+// is biased the other way round; the threshold is read with the sign its
+// row shows, the other figures as magnitudes.
+
+bool enhancement(const check::Subject& subject) { return subject.entered[kMode] != kChoiceDepl; }
+bool depletion(const check::Subject& subject) { return subject.entered[kMode] == kChoiceDepl; }
+
+// Gate and drain joined and swept from 0 to 20 V in 5 mV steps: the
+// voltage at which the drain current passes 250 uA. A swept voltage
+// reaches every point from the one before, where a forced current would
+// leave the simulator to find the threshold from nothing.
+const char* const kThresholdJoined[] = {"VX d 0 DC 0", "X1 d d 0 $(model)"};
+// A depletion device conducts at VGS = 0: the gate is swept from -20 V
+// (off) to 0 at VDS 5 V, and the threshold is where the drain current
+// passes 250 uA.
+const char* const kThresholdSweep[] = {"VD d 0 DC $(P*5)", "VG g 0 DC 0", "X1 d g 0 $(model)"};
+// The on-state as a curve tracer takes it, in one sweep of x from 0 to 2:
+// first the gate rises to 10 V with the drain at 0 V, then the drain rises
+// to ten times rDS(on) x IDmax / 2; rDS(on) is VDS / ID where the drain
+// current passes IDmax / 2. A depletion device is taken at VGS = 0, as its
+// data sheet gives it: only the drain is swept.
+const char* const kOnResistance[] = {
+    "VX x 0 DC 0",
+    "BG g 0 V = $(P*10)*min(v(x),1)",
+    "BD d 0 V = $(P*rDSon*IDmax*5)*max(v(x)-1,0)",
+    "X1 d g 0 $(model)",
+};
+const char* const kOnResistanceDepletion[] = {"VD d 0 DC 0", "X1 d 0 0 $(model)"};
+// The drain held by VD, the gate swept by VG (see transfer_sweep.h).
+const char* const kTransfer[] = {"VD d 0 DC 0", "VG g 0 DC 0", "X1 d g 0 $(model)"};
+// Capacitances at VDS and 1 MHz with the channel off (VGS = 0, or twice the
+// threshold of a depletion device), the terminals that are not measured
+// AC-grounded as a capacitance bridge holds them: Ciss gate to source with
+// the drain grounded for AC, Coss drain to source with the gate on the
+// source, Crss from the drain to the gate (source grounded). A depletion
+// device's gate is held by VG for Coss as well.
+const char* const kInputCapacitance[] = {"VD d 0 DC $(P*VDS)", "VG g 0 DC 0 AC 1",
+                                         "X1 d g 0 $(model)"};
+const char* const kOutputCapacitance[] = {"VD d 0 DC $(P*VDS) AC 1", "X1 d 0 0 $(model)"};
+const char* const kReverseCapacitance[] = {"VD d 0 DC $(P*VDS) AC 1", "VG g 0 DC 0",
+                                           "X1 d g 0 $(model)"};
+const char* const kInputCapacitanceDepletion[] = {"VD d 0 DC $(P*VDS)", "VG g 0 DC $(VGSth*2) AC 1",
+                                                  "X1 d g 0 $(model)"};
+const char* const kReverseCapacitanceDepletion[] = {"VD d 0 DC $(P*VDS) AC 1",
+                                                    "VG g 0 DC $(VGSth*2)", "X1 d g 0 $(model)"};
+// The body diode at IDmax from source to drain, the channel off: the gate
+// on the source, or for a depletion device at twice the threshold.
+const char* const kBodyDiode[] = {"I1 0 s DC $(P*IDmax)", "X1 0 s s $(model)"};
+const char* const kBodyDiodeDepletion[] = {"I1 0 s DC $(P*IDmax)", "VG g s DC $(VGSth*2)",
+                                           "X1 0 g s $(model)"};
+
+// The capacitance as a bridge in series mode reads it, from the impedance
+// the source sees (or the transfer impedance, for Crss): C = 1 / (2 pi f
+// |Im Z|). The gate resistor RG, which sets the switching times, lies in
+// series with the gate capacitances and leaves this reading alone.
+constexpr const char* kGateCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VG))))";
+constexpr const char* kDrainCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VD))))";
+
+// gFS and gos on transfer curves at VDS 10 V (half the rating for a part
+// rated below 20 V); the gate sweep spans the threshold up to IDmax or ID,
+// whichever is larger (set_gate_sweep).
+devices::TransferSetup transfer_setup(const check::Subject& subject) {
+  devices::TransferSetup setup;
+  setup.sign = subject.p_device ? -1 : 1;
+  setup.output_source = "vd";
+  setup.output_voltage = std::min(10.0, check::row_in_si(subject, kBv) / 2);
+  const double threshold = setup.sign * check::row_in_si(subject, kVth);  // as an N device
+  devices::set_gate_sweep(
+      setup, threshold, check::row_in_si(subject, kGfs),
+      std::max(check::row_in_si(subject, kIdMax), check::row_in_si(subject, kId)));
+  return setup;
+}
+
+check::Reading read_gfs(const check::Subject& subject, const check::Simulator& sim) {
+  return devices::transconductance(sim, transfer_setup(subject), check::row_in_si(subject, kId));
+}
+
+// LAMBDA is gos / IDmax: the output conductance at the rated current.
+check::Reading read_gos(const check::Subject& subject, const check::Simulator& sim) {
+  return devices::output_conductance(sim, transfer_setup(subject),
+                                     check::row_in_si(subject, kIdMax));
+}
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVth,
+     .condition = "VDS = VGS, ID = 250 uA",
+     .circuit = kThresholdJoined,
+     .analysis = ".dc VX 0 $(P*20) $(P*0.005)",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(VX)",
+                .scale = "v(d)",
+                .level = "2.5e-4",
+                .edge = check::Edge::rising},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kVth,
+     .condition = "VDS = 5 V, ID = 250 uA",
+     .circuit = kThresholdSweep,
+     .analysis = ".dc VG $(-P*20) 0 $(P*0.005)",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(VD)",
+                .scale = "v(g)",
+                .level = "2.5e-4",
+                .edge = check::Edge::rising},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kRdsOn,
+     .condition = "VGS = 10 V, ID = $(IDmax/2)",
+     .circuit = kOnResistance,
+     .analysis = ".dc VX 0 2 0.0005",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(BD)",
+                .scale = "$(P)*v(d)/$(IDmax/2)",
+                .level = "$(IDmax/2)",
+                .edge = check::Edge::rising},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kRdsOn,
+     .condition = "VGS = 0, ID = $(IDmax/2)",
+     .circuit = kOnResistanceDepletion,
+     .analysis = ".dc VD 0 $(P*rDSon*IDmax*5) $(P*rDSon*IDmax/400)",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "$(-P)*i(VD)",
+                .scale = "$(P)*v(d)/$(IDmax/2)",
+                .level = "$(IDmax/2)",
+                .edge = check::Edge::rising},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kGfs,
+     .condition = "VDS = $(@), ID = $(ID)",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "V", .custom = read_gfs}},
+    {.name = nullptr,
+     .row = kGos,
+     .condition = "VDS = $(@), ID = $(IDmax)",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "V", .custom = read_gos}},
+    {.name = nullptr,
+     .row = kCiss,
+     .condition = "VDS = $(VDS), VGS = 0, 1 MHz",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kCiss,
+     .condition = "VDS = $(VDS), VGS = $(VGSth*2), 1 MHz",
+     .circuit = kInputCapacitanceDepletion,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kCoss,
+     .condition = "VDS = $(VDS), VGS = 0, 1 MHz",
+     .circuit = kOutputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kDrainCapacitance},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kCoss,
+     .condition = "VDS = $(VDS), VGS = $(VGSth*2), 1 MHz",
+     .circuit = kReverseCapacitanceDepletion,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kDrainCapacitance},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kCrss,
+     .condition = "VDS = $(VDS), VGS = 0, 1 MHz",
+     .circuit = kReverseCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kCrss,
+     .condition = "VDS = $(VDS), VGS = $(VGSth*2), 1 MHz",
+     .circuit = kReverseCapacitanceDepletion,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kGateCapacitance},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kVsd,
+     .condition = "IS = $(IDmax), VGS = 0",
+     .circuit = kBodyDiode,
+     .analysis = ".op",
+     .reader = {.expression = "$(P)*v(s)"},
+     .applies = enhancement},
+    {.name = nullptr,
+     .row = kVsd,
+     .condition = "IS = $(IDmax), VGS = $(VGSth*2)",
+     .circuit = kBodyDiodeDepletion,
+     .analysis = ".op",
+     .reader = {.expression = "$(P)*v(s)"},
+     .applies = depletion},
+};
+
+// Channel code 2 is P.
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kChannel, .p_codes = {kChoiceP}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kPowerMosfet = {
@@ -296,6 +503,7 @@ const worksheet::DeviceKind kPowerMosfet = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_power_mosfet() { worksheet::run_generator(kPowerMosfet); }

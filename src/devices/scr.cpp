@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "check/figure.h"
+#include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -213,12 +215,113 @@ void build_output() {
   sheet.listing.last_line = 19;
 }
 
+// The model check. The subcircuit is used as X1 a g 0: anode a, gate g,
+// cathode on ground. The bench of the gate figures: a 12 V supply VS at
+// node s feeds the anode through RL = 1.2 V / IH, so that the device, once
+// on, carries about ten times its holding current; the gate is driven by a
+// current source, through the 0 V source VG whose current is the gate
+// current. "Gate open" is a gate with nothing connected.
+
+// The supply rises slowly from 0.9 x VDRM to 1.2 x VDRM (about 0.003 V/us,
+// far below any dv/dt rating): the highest anode voltage is where the
+// device breaks over.
+const char* const kBreakover[] = {
+    "VS s 0 PWL(0 0 10m $(0.9*VDRM) 110m $(1.2*VDRM))",
+    "RL s a $(1.2/IH)",
+    "X1 a g 0 $(model)",
+};
+// The forward blocking current swept up to VDRM.
+const char* const kLeakage[] = {"VA a 0 DC 0", "X1 a g 0 $(model)"};
+// The gate current rises over one second to twice IGT, and on over half a
+// second to ten times IGT and more, while the anode sits at 12 V; the
+// device fires where the anode falls through 6 V. The ramp's top also
+// covers the gate current that RGK = 1.5 VGT / IH asks for, which IH
+// rather than IGT sets.
+const char* const kTrigger[] = {
+    "VS s 0 PWL(0 0 1m 12)",
+    "RL s a $(1.2/IH)",
+    "X1 a g 0 $(model)",
+    "VG gx g DC 0",
+    "IG 0 gx PWL(0 0 2m 0 1.002 $(2*IGT) 1.502 {$(10*IGT)+$(IH/VGT)})",
+};
+// Fired by a pulse of the peak gate current IGM, the gate then left open;
+// the supply falls from 12 V to 4.8 V and then slowly, over 200 ms, to 0.
+constexpr double kSupplyFalls = 5e-3;
+const char* const kHolding[] = {
+    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 206m 0)",
+    "RL s a $(1.2/IH)",
+    "X1 a g 0 $(model)",
+    "IG 0 g PWL(0 0 2m 0 2.01m $(IGM) 2.5m $(IGM) 2.51m 0)",
+};
+// ITM forced through the device: the only state that carries it is on.
+const char* const kOnState[] = {"I1 0 a DC $(ITM)", "X1 a g 0 $(model)"};
+
+check::Reading holding(const check::Subject&, const check::Simulator& sim) {
+  return holding_current(sim, 1, kSupplyFalls);
+}
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVdrm,
+     .condition = "gate open, peak at $(@)",
+     .circuit = kBreakover,
+     .analysis = ".tran 100u 110m 0 100u",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "v(a)",
+                .where = "-i(VS)",
+                .where_unit = "A"}},
+    {.name = nullptr,
+     .row = kIdrm,
+     .condition = "VD = $(VDRM), gate open",
+     .circuit = kLeakage,
+     .analysis = ".dc VA 0 $(VDRM) $(VDRM/100)",
+     .reader = {.kind = check::ReadKind::value_at,
+                .expression = "-i(VA)",
+                .scale = "v(a)",
+                .level = "$(VDRM)"}},
+    {.name = nullptr,
+     .row = kIgt,
+     .condition = "VD 12 V, RL = 1.2 V / IH",
+     .circuit = kTrigger,
+     .analysis = ".tran 1m 1.502 0 1m",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "i(VG)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kVgt,
+     .condition = "at the IGT above",
+     .circuit = kTrigger,
+     .analysis = ".tran 1m 1.502 0 1m",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "v(g)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kIh,
+     .condition = "12 V falling, RL = 1.2 V / IH",
+     .circuit = kHolding,
+     .analysis = ".tran 200u 206m 0 200u",
+     .reader = {.kind = check::ReadKind::custom, .custom = holding}},
+    {.name = nullptr,
+     .row = kVtm,
+     .condition = "IT = $(ITM)",
+     .circuit = kOnState,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
+
 }  // namespace
 
 // Device 9, its help file, subcircuit form, help from line 29, text rows 0-2,
-// rows 0-18, separator on line 18, no silent passes, 15-column value cell.
+// rows 0-18, separator on line 18, no silent passes, 15-column value cell,
+// the model check's figures.
 const worksheet::DeviceKind kScr = {
-    9, "ZV24SCR.TXT", 1, 29, 2, 18, 18, 0, 15, kRows, nullptr, pass, build_output,
+    9, "ZV24SCR.TXT", 1, 29, 2, 18, 18, 0, 15, kRows, nullptr, pass, build_output, &kFigureSet,
 };
 
 void gen_scr() { worksheet::run_generator(kScr); }

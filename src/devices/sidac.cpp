@@ -1,5 +1,7 @@
 #include "devices/sidac.h"
 
+#include "check/figure.h"
+#include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -156,12 +158,91 @@ void build_output() {
   sheet.listing.last_line = 17;
 }
 
+// The model check. The subcircuit is used as X1 a 0: MT2 a, MT1 on ground.
+// The bench: a supply VS at node s, of either sign, feeds MT2 through
+// RL = 0.1 x VBO / IH: with the supply at 1.2 x VBO and the device at its
+// breakover voltage, RL carries twice IH, and once on the device carries
+// about twelve times IH.
+
+// The supply rises slowly from 0.9 x VBO to 1.2 x VBO (about 0.001 V/us,
+// so that the off-state capacitance carries next to nothing): the largest
+// voltage across the device is its breakover voltage.
+const char* const kBreakoverPlus[] = {
+    "VS s 0 PWL(0 0 10m $(0.9*VBO) 110m $(1.2*VBO))",
+    "RL s a $(0.1*VBO/IH)",
+    "X1 a 0 $(model)",
+};
+const char* const kBreakoverMinus[] = {
+    "VS s 0 PWL(0 0 10m $(-0.9*VBO) 110m $(-1.2*VBO))",
+    "RL s a $(0.1*VBO/IH)",
+    "X1 a 0 $(model)",
+};
+// Switched on by a supply rising to 1.2 x VBO within 10 ms; the supply then
+// falls to 0.48 x VBO (about five times IH through RL) and then slowly,
+// over 200 ms, to 0.
+constexpr double kSupplyFalls = 15e-3;
+const char* const kHolding[] = {
+    "VS s 0 PWL(0 0 10m $(1.2*VBO) 15m $(1.2*VBO) 16m $(0.48*VBO) 216m 0)",
+    "RL s a $(0.1*VBO/IH)",
+    "X1 a 0 $(model)",
+};
+// ITM forced through the device: the only state that carries it is on.
+const char* const kOnState[] = {"I1 0 a DC $(ITM)", "X1 a 0 $(model)"};
+// Biased at VCO with a 1 V AC signal: C = |Im(I)| / (2 pi f).
+const char* const kCapacitance[] = {"VS a 0 DC $(VCO) AC 1", "X1 a 0 $(model)"};
+
+check::Reading holding(const check::Subject&, const check::Simulator& sim) {
+  return holding_current(sim, 1, kSupplyFalls);
+}
+
+const check::Figure kFigures[] = {
+    {.name = "VBO+",
+     .row = kVbo,
+     .condition = "MT2+, peak at $(@)",
+     .circuit = kBreakoverPlus,
+     .analysis = ".tran 100u 110m 0 100u",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "v(a)",
+                .where = "-i(VS)",
+                .where_unit = "A"}},
+    {.name = "VBO-",
+     .row = kVbo,
+     .condition = "MT2-, peak at $(@)",
+     .circuit = kBreakoverMinus,
+     .analysis = ".tran 100u 110m 0 100u",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "-v(a)",
+                .where = "i(VS)",
+                .where_unit = "A"}},
+    {.name = nullptr,
+     .row = kIh,
+     .condition = "supply falling, RL 0.1 VBO/IH",
+     .circuit = kHolding,
+     .analysis = ".tran 200u 216m 0 200u",
+     .reader = {.kind = check::ReadKind::custom, .custom = holding}},
+    {.name = nullptr,
+     .row = kVtm,
+     .condition = "IT = $(ITM)",
+     .circuit = kOnState,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = nullptr,
+     .row = kCo,
+     .condition = "VD = $(VCO) V, 1 MHz",
+     .circuit = kCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VS)))/(2*pi*real(frequency))"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
+
 }  // namespace
 
 // Device 11, its help file, subcircuit form, help from line 21, text rows
-// 0-2, rows 0-10, separator on line 15, no silent passes, 16-column cell.
+// 0-2, rows 0-10, separator on line 15, no silent passes, 16-column cell,
+// the model check's figures.
 const worksheet::DeviceKind kSidac = {
-    11, "ZV24SID.TXT", 1, 21, 2, 10, 15, 0, 16, kRows, nullptr, pass, build_output,
+    11, "ZV24SID.TXT", 1, 21, 2, 10, 15, 0, 16, kRows, nullptr, pass, build_output, &kFigureSet,
 };
 
 void gen_sidac() { worksheet::run_generator(kSidac); }

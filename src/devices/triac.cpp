@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "check/figure.h"
+#include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -319,12 +321,248 @@ void build_output() {
   sheet.listing.last_line = k + 4;
 }
 
+// The model check. The subcircuit is used as X1 a g 0: MT2 a, gate g, MT1
+// on ground. The bench of the gate figures: a 12 V supply VS at node s, of
+// either sign, feeds MT2 through RL = 1.2 V / IH of that direction (IH+ for
+// MT2 positive, IH- for MT2 negative), so that the device, once on,
+// carries about ten times its holding current; the gate is driven by a
+// current source, through the 0 V source VG whose current is the gate
+// current. "Gate open" is a gate with nothing connected. Every figure is
+// shown as a magnitude.
+
+// The supply rises slowly from 0.9 x VDRM to 1.2 x VDRM (about 0.004 V/us,
+// far below any dv/dt rating): the largest MT2 voltage is where the device
+// breaks over.
+const char* const kBreakoverPlus[] = {
+    "VS s 0 PWL(0 0 10m $(0.9*VDRM) 110m $(1.2*VDRM))",
+    "RL s a $(1.2/IH+)",
+    "X1 a g 0 $(model)",
+};
+const char* const kBreakoverMinus[] = {
+    "VS s 0 PWL(0 0 10m $(-0.9*VDRM) 110m $(-1.2*VDRM))",
+    "RL s a $(1.2/IH-)",
+    "X1 a g 0 $(model)",
+};
+// The blocking current swept up to VDRM in each direction.
+const char* const kLeakage[] = {"VA a 0 DC 0", "X1 a g 0 $(model)"};
+// The gate current of each quadrant rises over one second to twice its
+// data-sheet value, and on over half a second to ten times it, while MT2
+// sits at +-12 V; the device fires where MT2 falls through +-6 V.
+const char* const kTrigger1[] = {
+    "VS s 0 PWL(0 0 1m 12)",
+    "RL s a $(1.2/IH+)",
+    "X1 a g 0 $(model)",
+    "VG gx g DC 0",
+    "IG 0 gx PWL(0 0 2m 0 1.002 $(2*IGT1) 1.502 $(10*IGT1))",
+};
+const char* const kTrigger2[] = {
+    "VS s 0 PWL(0 0 1m 12)",
+    "RL s a $(1.2/IH+)",
+    "X1 a g 0 $(model)",
+    "VG gx g DC 0",
+    "IG 0 gx PWL(0 0 2m 0 1.002 $(-2*IGT2) 1.502 $(-10*IGT2))",
+};
+const char* const kTrigger3[] = {
+    "VS s 0 PWL(0 0 1m -12)",
+    "RL s a $(1.2/IH-)",
+    "X1 a g 0 $(model)",
+    "VG gx g DC 0",
+    "IG 0 gx PWL(0 0 2m 0 1.002 $(-2*IGT3) 1.502 $(-10*IGT3))",
+};
+const char* const kTrigger4[] = {
+    "VS s 0 PWL(0 0 1m -12)",
+    "RL s a $(1.2/IH-)",
+    "X1 a g 0 $(model)",
+    "VG gx g DC 0",
+    "IG 0 gx PWL(0 0 2m 0 1.002 $(2*IGT4) 1.502 $(10*IGT4))",
+};
+constexpr const char* kTriggerRun = ".tran 1m 1.502 0 1m";
+// Fired in the first or third quadrant by ten times that quadrant's IGT
+// for half a millisecond, the gate then left open; the supply falls from 12 V
+// to 4.8 V and then slowly, over 200 ms, to 0.
+constexpr double kSupplyFalls = 5e-3;
+const char* const kHoldingPlus[] = {
+    "VS s 0 PWL(0 0 1m 12 5m 12 6m 4.8 206m 0)",
+    "RL s a $(1.2/IH+)",
+    "X1 a g 0 $(model)",
+    "IG 0 g PWL(0 0 2m 0 2.01m $(10*IGT1) 2.5m $(10*IGT1) 2.51m 0)",
+};
+const char* const kHoldingMinus[] = {
+    "VS s 0 PWL(0 0 1m -12 5m -12 6m -4.8 206m 0)",
+    "RL s a $(1.2/IH-)",
+    "X1 a g 0 $(model)",
+    "IG 0 g PWL(0 0 2m 0 2.01m $(-10*IGT3) 2.5m $(-10*IGT3) 2.51m 0)",
+};
+constexpr const char* kHoldingRun = ".tran 200u 206m 0 200u";
+// ITM forced through the device either way: the only state that carries
+// it is on.
+const char* const kOnStatePlus[] = {"I1 0 a DC $(ITM)", "X1 a g 0 $(model)"};
+const char* const kOnStateMinus[] = {"I1 0 a DC $(-ITM)", "X1 a g 0 $(model)"};
+
+check::Reading holding_plus(const check::Subject&, const check::Simulator& sim) {
+  return holding_current(sim, 1, kSupplyFalls);
+}
+check::Reading holding_minus(const check::Subject&, const check::Simulator& sim) {
+  return holding_current(sim, -1, kSupplyFalls);
+}
+
+// The fourth quadrant's figures exist only while IGT4 is not 0.
+bool fourth_quadrant(const check::Subject& subject) { return subject.values[kIgt4] != 0; }
+
+const check::Figure kFigures[] = {
+    {.name = "VDRM+",
+     .row = kVdrm,
+     .condition = "gate open, peak at $(@)",
+     .circuit = kBreakoverPlus,
+     .analysis = ".tran 100u 110m 0 100u",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "v(a)",
+                .where = "-i(VS)",
+                .where_unit = "A"}},
+    {.name = "VDRM-",
+     .row = kVdrm,
+     .condition = "gate open, peak at $(@)",
+     .circuit = kBreakoverMinus,
+     .analysis = ".tran 100u 110m 0 100u",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "-v(a)",
+                .where = "i(VS)",
+                .where_unit = "A"}},
+    {.name = "IDRM+",
+     .row = kIdrm,
+     .condition = "VD = $(VDRM), gate open",
+     .circuit = kLeakage,
+     .analysis = ".dc VA 0 $(VDRM) $(VDRM/100)",
+     .reader = {.kind = check::ReadKind::value_at,
+                .expression = "-i(VA)",
+                .scale = "v(a)",
+                .level = "$(VDRM)"}},
+    {.name = "IDRM-",
+     .row = kIdrm,
+     .condition = "VD = $(-VDRM), gate open",
+     .circuit = kLeakage,
+     .analysis = ".dc VA 0 $(-VDRM) $(-VDRM/100)",
+     .reader = {.kind = check::ReadKind::value_at,
+                .expression = "i(VA)",
+                .scale = "v(a)",
+                .level = "$(-VDRM)"}},
+    {.name = nullptr,
+     .row = kIgt1,
+     .condition = "MT2+ 12 V, G+, RL 1.2 V/IH+",
+     .circuit = kTrigger1,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "i(VG)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kVgt1,
+     .condition = "at the IGT1 above",
+     .circuit = kTrigger1,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "v(g)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kIgt2,
+     .condition = "MT2+ 12 V, G-, RL 1.2 V/IH+",
+     .circuit = kTrigger2,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "-i(VG)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kVgt2,
+     .condition = "at the IGT2 above",
+     .circuit = kTrigger2,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "-v(g)",
+                .level = "6",
+                .edge = check::Edge::falling}},
+    {.name = nullptr,
+     .row = kIgt3,
+     .condition = "MT2- 12 V, G-, RL 1.2 V/IH-",
+     .circuit = kTrigger3,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "-i(VG)",
+                .level = "-6",
+                .edge = check::Edge::rising}},
+    {.name = nullptr,
+     .row = kVgt3,
+     .condition = "at the IGT3 above",
+     .circuit = kTrigger3,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "-v(g)",
+                .level = "-6",
+                .edge = check::Edge::rising}},
+    {.name = nullptr,
+     .row = kIgt4,
+     .condition = "MT2- 12 V, G+, RL 1.2 V/IH-",
+     .circuit = kTrigger4,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "i(VG)",
+                .level = "-6",
+                .edge = check::Edge::rising},
+     .applies = fourth_quadrant},
+    {.name = nullptr,
+     .row = kVgt4,
+     .condition = "at the IGT4 above",
+     .circuit = kTrigger4,
+     .analysis = kTriggerRun,
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "v(a)",
+                .scale = "v(g)",
+                .level = "-6",
+                .edge = check::Edge::rising},
+     .applies = fourth_quadrant},
+    {.name = nullptr,
+     .row = kIhPlus,
+     .condition = "MT2+ 12 V falling, 1.2 V/IH+",
+     .circuit = kHoldingPlus,
+     .analysis = kHoldingRun,
+     .reader = {.kind = check::ReadKind::custom, .custom = holding_plus}},
+    {.name = nullptr,
+     .row = kIhMinus,
+     .condition = "MT2- 12 V falling, 1.2 V/IH-",
+     .circuit = kHoldingMinus,
+     .analysis = kHoldingRun,
+     .reader = {.kind = check::ReadKind::custom, .custom = holding_minus}},
+    {.name = "VTM+",
+     .row = kVtm,
+     .condition = "IT = $(ITM), MT2+",
+     .circuit = kOnStatePlus,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = "VTM-",
+     .row = kVtm,
+     .condition = "IT = $(ITM), MT2-",
+     .circuit = kOnStateMinus,
+     .analysis = ".op",
+     .reader = {.expression = "-v(a)"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
+
 }  // namespace
 
 // Device 10, its help file, subcircuit form, help from line 32, text rows
-// 0-2, rows 0-20, separator on line 18, no silent passes, 15-column cell.
+// 0-2, rows 0-20, separator on line 18, no silent passes, 15-column cell,
+// the model check's figures.
 const worksheet::DeviceKind kTriac = {
-    10, "ZV24TRI.TXT", 1, 32, 2, 20, 18, 0, 15, kRows, nullptr, pass, build_output,
+    10, "ZV24TRI.TXT", 1, 32, 2, 20, 18, 0, 15, kRows, nullptr, pass, build_output, &kFigureSet,
 };
 
 void gen_triac() { worksheet::run_generator(kTriac); }

@@ -1,8 +1,10 @@
 #include "worksheet/value_format.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/text.h"
 #include "worksheet/worksheet.h"
@@ -49,14 +51,40 @@ std::string format_spice_value(double x, int digits) {
   return platform::format_text("%s%.*G", sign, digits, x);  // not reached
 }
 
-std::string cell_text(int k) {
-  if (sheet.entered[k] >= kNotApplicable) return "   (NA)  ";
-  if (k <= sheet.last_text_row) return platform::format_text("%-9s", sheet.row_texts[k].c_str());
-  double v = sheet.values[k];
-  double m = std::fabs(v);
+namespace {
+
+std::string numeric_cell(double v) {
+  const double m = std::fabs(v);
   if (m > 0.001 && m < 100000) return platform::format_text("%9.3f", v);
   if (v == 0) return "    0.0  ";
   return platform::format_text("%9.2E", v);
+}
+
+// The form shows every cell at every key, mostly unchanged: the text of a
+// numeric cell is kept with the value it was made from. A cache only; the
+// text depends on the value alone.
+struct NumericCell {
+  bool made = false;
+  double value = 0;
+  std::string text;
+};
+std::array<NumericCell, kMaxRows> numeric_cells;
+
+}  // namespace
+
+std::string cell_text(int k) {
+  if (sheet.entered[k] >= kNotApplicable) return "   (NA)  ";
+  if (k <= sheet.last_text_row) return platform::format_text("%-9s", sheet.row_texts[k].c_str());
+  const double v = sheet.values[k];
+  if (k < 0 || k >= kMaxRows) return numeric_cell(v);
+  NumericCell& cell = numeric_cells[k];
+  // Compared bit for bit: 0 and -0 print differently.
+  if (!cell.made || std::memcmp(&cell.value, &v, sizeof v) != 0) {
+    cell.made = true;
+    cell.value = v;
+    cell.text = numeric_cell(v);
+  }
+  return cell.text;
 }
 
 std::string edit_text(int k) {
