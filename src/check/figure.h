@@ -130,7 +130,8 @@ struct Reader {
 //   "DSUB.BV"     the BV= of the .MODEL DSUB statement (of a subcircuit)
 //   "value(RGK)"  the value of the element line RGK (a resistor, capacitor
 //                 or inductor: the field after its two nodes)
-// Each parameter stays within [low, high] (SI units). `slope` is about how
+// Each parameter stays within [low, high] (SI units; a negative parameter,
+// such as a P-channel threshold, moves by its magnitude and keeps its sign). `slope` is about how
 // much the logarithm of the figure moves with the logarithm of the
 // parameter; it only sizes the first step (its sign says which way), the
 // steps after it follow what the simulator gives. nullptr: refinement moves

@@ -212,15 +212,18 @@ void solve(Work& w, size_t i) {
     const std::optional<ParameterSpot> spot = find_parameter(w.subject.listing, lever.references[k]);
     const std::optional<double> v =
         spot ? parse_spice_number(text_at(w.subject.listing, *spot)) : std::nullopt;
-    if (!v || !(*v > 0) || !std::isfinite(*v)) {
-      w.why[i] = display_name(lever.references[k]) + " is not a positive number";
+    if (!v || *v == 0 || !std::isfinite(*v)) {
+      w.why[i] = display_name(lever.references[k]) + " is not a number other than 0";
       return;
     }
+    // A negative parameter (a P-channel threshold) moves by its magnitude
+    // and keeps its sign; the bounds are those of the magnitude.
     start[k] = *v;
-    const double low = spec.low > 0 ? spec.low : *v * 1e-6;
-    const double high = spec.high > low ? spec.high : *v * 1e6;
-    x_low = std::max(x_low, static_cast<double>(checked_log(low / *v)));
-    x_high = std::min(x_high, static_cast<double>(checked_log(high / *v)));
+    const double magnitude = std::fabs(*v);
+    const double low = spec.low > 0 ? spec.low : magnitude * 1e-6;
+    const double high = spec.high > low ? spec.high : magnitude * 1e6;
+    x_low = std::max(x_low, static_cast<double>(checked_log(low / magnitude)));
+    x_high = std::min(x_high, static_cast<double>(checked_log(high / magnitude)));
   }
   // A default beyond the bounds may stay where it is.
   x_low = std::min(x_low, 0.0);
@@ -257,8 +260,8 @@ void solve(Work& w, size_t i) {
       replace_value(w.subject.listing, lever.references[k], text);
       texts.push_back(text);
       if (k == 0) {
-        const double back = parse_spice_number(text).value_or(value);
-        written_x = back > 0 ? static_cast<double>(checked_log(back / start[0])) : x;
+        const double ratio = parse_spice_number(text).value_or(value) / start[0];
+        written_x = ratio > 0 ? static_cast<double>(checked_log(ratio)) : x;
       }
     }
     ++w.version;
@@ -560,8 +563,9 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
     if (!o.within) {
       if (b.status != FigureStatus::simulated) o.why = b.problem;
       else if (!w.why[i].empty()) o.why = w.why[i];
-      else o.why = w.levers[i].problem.empty() ? "moved by another figure's parameter"
-                                                : w.levers[i].problem;
+      else o.why = w.levers[i].problem.empty()
+                       ? "not settled: other figures' parameters move it as well"
+                       : w.levers[i].problem;
     }
     out.outcomes.push_back(std::move(o));
   }

@@ -219,6 +219,45 @@ TEST_F(RefineTest, DefaultsAndTypedModelsComeWithinTwoPercent) {
   }
 }
 
+// Every device whose figures move parameters: refinement of its default
+// model runs without a complaint from ngspice, changes nothing but the moved
+// values (and adds its comment line), and loses no figure: one within 2 %
+// before is within 2 % after.
+TEST_F(RefineTest, EveryDeviceWithLeversRefinesItsDefaults) {
+  int refined = 0;
+  for (int device = 0; device < devices::kDeviceCount; ++device) {
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    if (kind == nullptr || kind->figures == nullptr) continue;
+    bool levers = false;
+    for (const check::Figure& f : kind->figures->figures) levers = levers || f.moves.parameters;
+    if (!levers) continue;
+    SCOPED_TRACE(devices::kind_name(device));
+    SetUp();
+    check_support::build_model(device, {});
+    const std::vector<std::string> default_listing = sheet_listing();
+    const check::Refinement r = check::refine(check::subject_of_sheet(*kind));
+    const std::string table = joined(check::refinement_table(r));
+    std::printf("%s\n%s\n", devices::kind_name(device), table.c_str());
+    ASSERT_EQ(r.before.unavailable, "");
+    EXPECT_FALSE(check::refinement_failed(r)) << joined(check::check_table(r.after));
+    EXPECT_EQ(r.default_listing, default_listing);
+    EXPECT_EQ(sheet_listing(), default_listing);
+    expect_only_moves(r);
+    ASSERT_EQ(r.outcomes.size(), r.before.figures.size());
+    for (const check::FigureOutcome& o : r.outcomes) {
+      SCOPED_TRACE(o.figure);
+      if (o.before_percent && std::fabs(*o.before_percent) <= 2.0) {
+        EXPECT_TRUE(o.within) << table;
+      }
+      if (!o.within) {
+        EXPECT_NE(o.why, "") << table;
+      }
+    }
+    ++refined;
+  }
+  EXPECT_GE(refined, 2);
+}
+
 // A storage time far below what TR can give, and a diode leakage below the
 // IS the forward figures need: the figure is reported out of reach, its
 // parameter keeps its default value, and every other figure is refined.
