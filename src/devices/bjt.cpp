@@ -432,7 +432,7 @@ const check::Figure kFigures[] = {
      .moves = {.parameters = "TF", .low = 1e-15, .high = 1e-3, .slope = -0.9}},
     {.name = nullptr,
      .row = kTs,
-     .condition = "IC = $(@fT), IB1 = IB2 = IC/10",
+     .condition = "IC = $(@fT), IB1=IB2=IC/10",
      .circuit = kStorage,
      .analysis = ".tran $(ts/25) $(ts*20.1) 0 $(ts/25)",
      .reader = {.kind = check::ReadKind::delay,

@@ -177,6 +177,32 @@ TEST_F(RefineScreenTest, F7ShowsTheRefinedListingUntilARowChanges) {
   EXPECT_EQ(sheet_listing(), expected);
 }
 
+// Without ngspice F7 says why in the check window, and the listing stays
+// the default one.
+TEST_F(RefineScreenTest, WithoutTheLibraryF7ShowsTheHintAndKeepsTheListing) {
+  check::check_settings.library_name = "libngspice-missing.so.0";
+  std::vector<std::string> default_listing;
+  std::string title, hint, listing_title;
+  run([&](int step) {
+    if (step == 0) {
+      default_listing = sheet_listing();
+      screen.push_ext(platform::kF7);
+    } else if (step == 1) {
+      title = line(kSeparator);
+      hint = window();
+      screen.push_ext(platform::kF2);
+    } else if (step == 2) {
+      listing_title = line(kSeparator);
+      screen.push_key(platform::kTab);
+    }
+  });
+  EXPECT_TRUE(contains(title, "[ MODEL CHECK ]")) << title;
+  EXPECT_TRUE(contains(hint, "install the Debian package libngspice0")) << hint;
+  EXPECT_TRUE(contains(listing_title, "[ GENERATED SPICE MODEL ]")) << listing_title;
+  EXPECT_EQ(sheet_listing(), default_listing);
+  EXPECT_FALSE(check::refined_view.shown);
+}
+
 // Ctrl+S saves the listing shown; a new name typed at the save refines the
 // model again for it, and the library receives the refined listing under
 // the new name.
