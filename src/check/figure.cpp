@@ -19,11 +19,11 @@ struct UnitEntry {
 };
 
 constexpr UnitEntry kUnits[] = {
-    {"A", 1, "A"},      {"mA", 1e-3, "A"}, {"uA", 1e-6, "A"},    {"V", 1, "V"},
-    {"pF", 1e-12, "F"}, {"nF", 1e-9, "F"}, {"ns", 1e-9, "s"},    {"us", 1e-6, "s"},
-    {"MHz", 1e6, "Hz"}, {"W", 1, "W"},     {"ohms", 1, "ohm"},   {"Kohms", 1e3, "ohm"},
-    {"S", 1, "S"},      {"mhos", 1, "S"},  {"mmhos", 1e-3, "S"}, {"mmohs", 1e-3, "S"},
-    {"nH", 1e-9, "H"},
+    {"A", 1, "A"},        {"mA", 1e-3, "A"}, {"uA", 1e-6, "A"},    {"V", 1, "V"},
+    {"pF", 1e-12, "F"},   {"nF", 1e-9, "F"}, {"ns", 1e-9, "s"},    {"us", 1e-6, "s"},
+    {"MHz", 1e6, "Hz"},   {"W", 1, "W"},     {"ohms", 1, "ohm"},   {"Kohms", 1e3, "ohm"},
+    {"S", 1, "S"},        {"mhos", 1, "S"},  {"mmhos", 1e-3, "S"}, {"mmohs", 1e-3, "S"},
+    {"umhos", 1e-6, "S"}, {"nH", 1e-9, "H"},
 };
 
 // Some rows print their unit with a full stop ("pF.", "V."); it is not part

@@ -14,8 +14,8 @@
 //   $(IM)          a row by its short name with any parentheses left out
 //                  ($(VCESAT) for "VCE(SAT)"), in SI units: A, V, F, s, Hz,
 //                  ohm, W, S, H (a row in mA, uA, pF, ns, us, MHz, Kohms,
-//                  mmhos or nH is converted; a full stop after the unit, as
-//                  in "pF.", is left out)
+//                  mmhos, umhos or nH is converted; a full stop after the
+//                  unit, as in "pF.", is left out)
 //   $(-ICsat/10)   a product: names and numbers joined by * and /, with an
 //                  optional leading minus
 //   $(@fT)         the `where` value of a figure simulated before this one in
@@ -177,7 +177,8 @@ struct FigureSet {
 // and vectors.
 
 // A row unit's factor to SI: "mA" -> 1e-3, "pF" -> 1e-12, "pF." -> 1e-12,
-// "MHz" -> 1e6, "Kohms" -> 1e3, "mmhos" -> 1e-3, "V", "A", "mhos", "" -> 1.
+// "MHz" -> 1e6, "Kohms" -> 1e3, "mmhos" -> 1e-3, "umhos" -> 1e-6, "V", "A",
+// "mhos", "" -> 1.
 double si_factor(const char* unit);
 // The SI unit of a row unit: "mA" -> "A", "pF" -> "F", "us" -> "s",
 // "MHz" -> "Hz", "Kohms" -> "ohm", "mmhos" -> "S", "nH." -> "H", "" -> "".

@@ -1,7 +1,11 @@
 #include "devices/jfet.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -209,6 +213,166 @@ void build_output() {
   sheet.listing.last_line = 2;
 }
 
+// The model check: each figure's test circuit, the gate on node g, the drain
+// on d and the source on s (or grounded). A P device is biased the other way
+// round through $(P); drain currents are read as magnitudes, and gate
+// voltages with the sign the VGS(off) row has on both channels.
+
+// The cut-off voltage: the gate swept from 0 to 1.5 VGS(off) at VDS 10 V
+// (the swept voltage x runs from 0 to 1, so that no step is ever zero). A
+// depletion device closes along the sweep, an enhancement device opens.
+const char* const kCutOff[] = {
+    "VX x 0 DC 0",
+    "BG g 0 V = $(P*VGSoff*1.5)*v(x)",
+    "VD d 0 DC $(P*10)",
+    "J1 d g 0 $(model)",
+};
+const char* const kZeroGate[] = {"VD d 0 DC $(P*10)", "J1 d 0 0 $(model)"};
+// The channel's small-signal resistance at VGS = 0 and VDS = 0 (1 kHz).
+const char* const kOnResistance[] = {"VD d 0 DC 0 AC 1", "J1 d 0 0 $(model)"};
+// yfs and yos at the drain current ID(yos) and VDS 10 V: the current is
+// drawn out of the source, which settles at the gate-source voltage that
+// carries it, and the drain is held 10 V from the source. In the AC
+// analysis C1 holds the source still: 1 V AC on the gate gives the transfer
+// conductance in the drain current, 1 V AC on the drain the output
+// conductance.
+const char* const kTransfer[] = {
+    "VG g 0 DC 0 AC 1",
+    "I1 s 0 DC $(P*IDyos)",  // the drain current, out of the source
+    "C1 s 0 1",              // 1 F: the source at AC ground
+    "E1 x 0 s 0 1",          // x follows the source ...
+    "VD d x DC $(P*10)",     // ... and the drain is 10 V from it
+    "J1 d g s $(model)",
+};
+const char* const kOutput[] = {
+    "I1 s 0 DC $(P*IDyos)",  // the bias of kTransfer
+    "C1 s 0 1",
+    "E1 x 0 s 0 1",
+    "VD d x DC $(P*10) AC 1",  // the AC signal on the drain
+    "J1 d 0 s $(model)",       // the gate at 0 V
+};
+// Ciss: the gate at VGS, drain and source together at 0 V (VGD = VGS);
+// 1 V AC on the gate. Crss: the gate at VGD, drain and source at 0 V, the
+// AC current of the drain; the channel is cut off by the same bias.
+const char* const kInputCapacitance[] = {"VG g 0 DC $(P*VGS) AC 1", "J1 0 g 0 $(model)"};
+const char* const kFeedbackCapacitance[] = {
+    "VG g 0 DC $(P*VGD) AC 1",
+    "VD d 0 DC 0",
+    "J1 d g 0 $(model)",
+};
+
+constexpr double kCutOffCurrent = 1e-9;  // A, at VGS(off)
+
+// VGS(off): the gate voltage where the drain current crosses 1 nA. When it
+// never does (an enhancement VTO beyond what the gate diode lets the gate
+// reach: the diode conducts first and holds the junction below VTO), the
+// problem says how far the gate went and what the diode drew there.
+check::Reading cut_off_voltage(const check::Subject& subject, const check::Simulator& sim) {
+  check::Reading reading;
+  if (!sim.run("dc vx 0 1 0.0002")) {
+    reading.problem = "the gate sweep did not run";
+    return reading;
+  }
+  const double p = subject.p_device ? -1 : 1;
+  const std::vector<double> vg = sim.values("v(g)");
+  const std::vector<double> id = sim.values("abs(i(VD))");
+  const std::vector<double> ig = sim.values("abs(i(BG))");
+  if (vg.empty() || vg.size() != id.size()) {
+    reading.problem = "the gate sweep gave no drain current";
+    return reading;
+  }
+  std::vector<double> vgs(vg.size());
+  for (size_t i = 0; i < vg.size(); ++i) vgs[i] = p * vg[i];
+  // The gate voltage falls along the sweep of a depletion device: the
+  // search starts below every point.
+  reading.value = check::crossing(vgs, id, kCutOffCurrent, check::Edge::either,
+                                  -std::numeric_limits<double>::infinity());
+  if (!reading.value) {
+    reading.problem = "ID under 1 nA up to VGS = " + check::engineering(vgs.back(), "V");
+    if (ig.size() == vg.size() && ig.back() > kCutOffCurrent)
+      reading.problem += "; the gate diode draws " + check::engineering(ig.back(), "A") + " there";
+  }
+  return reading;
+}
+
+// yfs and yos: the operating point first, for the drain current (shown in
+// the condition; below ID(yos) when the gate diode carries part of the
+// source current, as on an enhancement device whose channel cannot take
+// it), then the AC analysis at 1 kHz.
+check::Reading admittance(const check::Subject&, const check::Simulator& sim) {
+  check::Reading reading;
+  if (!sim.run("op")) {
+    reading.problem = "the operating point did not run";
+    return reading;
+  }
+  const std::vector<double> id = sim.values("abs(i(VD))");
+  if (!id.empty()) reading.where = id[0];
+  if (!sim.run("ac lin 1 1k 1k")) {
+    reading.problem = "the AC analysis did not run";
+    return reading;
+  }
+  const std::vector<double> y = sim.values("abs(real(i(VD)))");
+  if (y.empty()) {
+    reading.problem = "the AC analysis gave no drain current";
+    return reading;
+  }
+  reading.value = y[0];
+  return reading;
+}
+
+bool depletion(const check::Subject& subject) { return subject.entered[kMode] != kCodeEnhancement; }
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVgsOff,
+     .condition = "VDS = 10 V, ID = 1 nA",
+     .circuit = kCutOff,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .custom = cut_off_voltage}},
+    {.name = nullptr,
+     .row = kIdss,
+     .condition = "VGS = 0, VDS = 10 V",
+     .circuit = kZeroGate,
+     .analysis = ".op",
+     .reader = {.expression = "abs(i(VD))"}},
+    // At VGS = 0 an enhancement device is off, and the gate voltage at
+    // which its on resistance is given is not one of the rows.
+    {.name = nullptr,
+     .row = kRdsOn,
+     .condition = "VGS = 0, VDS = 0, 1 kHz",
+     .circuit = kOnResistance,
+     .analysis = ".ac lin 1 1k 1k",
+     .reader = {.expression = "1/abs(real(i(VD)))"},
+     .applies = depletion},
+    {.name = nullptr,
+     .row = kYfs,
+     .condition = "VDS = 10 V, ID = $(@), 1 kHz",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = admittance}},
+    {.name = nullptr,
+     .row = kYos,
+     .condition = "VDS = 10 V, ID = $(@), 1 kHz",
+     .circuit = kOutput,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = admittance}},
+    {.name = nullptr,
+     .row = kCiss,
+     .condition = "VGS = $(VGS), VDS = 0, 1 MHz",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VG)))/(2*pi*real(frequency))"}},
+    {.name = nullptr,
+     .row = kCrss,
+     .condition = "VGD = $(VGD), VDS = 0, 1 MHz",
+     .circuit = kFeedbackCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VD)))/(2*pi*real(frequency))"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kChannel, .p_codes = {kCodeP}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kJfet = {
@@ -225,6 +389,7 @@ const worksheet::DeviceKind kJfet = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_jfet() { worksheet::run_generator(kJfet); }

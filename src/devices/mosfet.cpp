@@ -1,7 +1,10 @@
 #include "devices/mosfet.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -202,6 +205,153 @@ void build_output() {
   sheet.listing.last_line = 4;
 }
 
+// The model check: each figure's test circuit, the gate on node g, the drain
+// on d, source and substrate grounded. A P device is biased the other way
+// round through $(P); currents, conductances and capacitances are read as
+// magnitudes, gate voltages with the sign VTO has.
+
+// The transfer sweep at VDS 10 V: the gate runs from 1 V below VTO (off)
+// to 27 V beyond it, in the channel's direction, along the cube of the
+// swept voltage x (-1 to 3), so that the steps are finest near VTO. Every
+// circuit below that has BG gives its gate this voltage; the threshold's
+// analysis card is the same sweep.
+constexpr const char* kTransferSweep = "dc vx -1 3 0.001";
+const char* const kThreshold[] = {
+    "VX x 0 DC 0",
+    "BG g 0 V = ($(VGSTh))+($(P))*v(x)*v(x)*v(x)",
+    "VD d 0 DC $(P*10)",
+    "M1 d g 0 0 $(model)",
+};
+// yfs and yos at ID(yfs): the sweep's bias, with 1 V AC on the gate (the
+// transfer conductance in the drain current) or on the drain (the output
+// conductance).
+const char* const kTransfer[] = {
+    "VX x 0 DC 0",       "BG y 0 V = ($(VGSTh))+($(P))*v(x)*v(x)*v(x)",
+    "VG g y DC 0 AC 1",  // the AC signal on top of the swept gate voltage
+    "VD d 0 DC $(P*10)", "M1 d g 0 0 $(model)",
+};
+const char* const kOutput[] = {
+    "VX x 0 DC 0",
+    "BG g 0 V = ($(VGSTh))+($(P))*v(x)*v(x)*v(x)",
+    "VD d 0 DC $(P*10) AC 1",
+    "M1 d g 0 0 $(model)",
+};
+// The channel's small-signal resistance at VGS 10 V and VDS = 0 (1 kHz).
+const char* const kOnResistance[] = {
+    "VG g 0 DC $(P*10)",
+    "VD d 0 DC 0 AC 1",
+    "M1 d g 0 0 $(model)",
+};
+// Capacitances at VGS = 0 with 1 V AC: Ciss in the gate current with the
+// drain at VDS(Ciss), Crss in the drain current with the drain at
+// VDS(Crss), Coss in the drain current with the gate on the source and the
+// drain at VD(sub).
+const char* const kInputCapacitance[] = {
+    "VG g 0 DC 0 AC 1",
+    "VD d 0 DC $(P*VDSCiss)",
+    "M1 d g 0 0 $(model)",
+};
+const char* const kFeedbackCapacitance[] = {
+    "VG g 0 DC 0 AC 1",
+    "VD d 0 DC $(P*VDSCrss)",
+    "M1 d g 0 0 $(model)",
+};
+const char* const kOutputCapacitance[] = {"VD d 0 DC $(P*VDsub) AC 1", "M1 d 0 0 0 $(model)"};
+
+// yfs and yos: the transfer sweep gives the gate voltage (as x) at which the
+// drain current is ID(yfs); there the operating point gives the current
+// (shown in the condition) and the AC analysis at 1 kHz the conductance.
+check::Reading admittance(const check::Subject& subject, const check::Simulator& sim) {
+  check::Reading reading;
+  if (!sim.run(kTransferSweep)) {
+    reading.problem = "the gate sweep did not run";
+    return reading;
+  }
+  const std::vector<double> x = sim.values("v(x)");
+  const std::vector<double> id = sim.values("abs(i(VD))");
+  if (x.empty() || x.size() != id.size()) {
+    reading.problem = "the gate sweep gave no drain current";
+    return reading;
+  }
+  const double target = check::row_in_si(subject, kIdYfs);
+  const std::optional<double> bias = check::value_at(id, x, target);
+  if (!bias) {
+    reading.problem =
+        "ID does not reach " + check::engineering(target, "A") + " within 27 V of VTO";
+    return reading;
+  }
+  if (!sim.run(platform::format_text("alter vx dc = %.12g", *bias)) || !sim.run("op")) {
+    reading.problem = "the operating point did not run";
+    return reading;
+  }
+  const std::vector<double> at = sim.values("abs(i(VD))");
+  if (!at.empty()) reading.where = at[0];
+  if (!sim.run("ac lin 1 1k 1k")) {
+    reading.problem = "the AC analysis did not run";
+    return reading;
+  }
+  const std::vector<double> y = sim.values("abs(real(i(VD)))");
+  if (y.empty()) {
+    reading.problem = "the AC analysis gave no drain current";
+    return reading;
+  }
+  reading.value = y[0];
+  return reading;
+}
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVgsTh,
+     .condition = "VDS = 10 V, ID = 10 uA",
+     .circuit = kThreshold,
+     .analysis = ".dc VX -1 3 0.001",
+     .reader = {.kind = check::ReadKind::crossing,
+                .expression = "abs(i(VD))",
+                .scale = "v(g)",
+                .level = "1e-5"}},
+    {.name = nullptr,
+     .row = kRdsOn,
+     .condition = "VGS = 10 V, VDS = 0, 1 kHz",
+     .circuit = kOnResistance,
+     .analysis = ".ac lin 1 1k 1k",
+     .reader = {.expression = "1/abs(real(i(VD)))"}},
+    {.name = nullptr,
+     .row = kYfs,
+     .condition = "VDS = 10 V, ID = $(@), 1 kHz",
+     .circuit = kTransfer,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = admittance}},
+    {.name = nullptr,
+     .row = kYos,
+     .condition = "VDS = 10 V, ID = $(@), 1 kHz",
+     .circuit = kOutput,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = admittance}},
+    {.name = nullptr,
+     .row = kCiss,
+     .condition = "VDS = $(VDSCiss), VGS = 0, 1 MHz",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VG)))/(2*pi*real(frequency))"}},
+    {.name = nullptr,
+     .row = kCrss,
+     .condition = "VDS = $(VDSCrss), VGS = 0, 1 MHz",
+     .circuit = kFeedbackCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VD)))/(2*pi*real(frequency))"}},
+    // The row holds Cd(sub) or Coss; the formulas make it Coss, the
+    // drain-substrate junction with the gate-drain overlap beside it.
+    {.name = "Coss",
+     .row = kCdSub,
+     .condition = "VDS = $(VDsub), VGS = 0, 1 MHz",
+     .circuit = kOutputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(VD)))/(2*pi*real(frequency))"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kChannel, .p_codes = {kCodeP}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kMosfet = {
@@ -218,6 +368,7 @@ const worksheet::DeviceKind kMosfet = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_mosfet() { worksheet::run_generator(kMosfet); }

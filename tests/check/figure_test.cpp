@@ -114,16 +114,16 @@ TEST(CheckUnits, RowUnitsInSi) {
   EXPECT_STREQ(check::si_unit("pF"), "F");
   EXPECT_STREQ(check::si_unit(""), "");
   // Units printed with a full stop, and the conductances and inductance of
-  // the power devices' rows.
+  // the power devices' and field-effect transistors' rows.
   struct Case {
     const char* unit;
     double factor;
     const char* si;
   };
   const Case kCases[] = {
-      {"pF.", 1e-12, "F"}, {"V.", 1, "V"},       {"ns.", 1e-9, "s"},   {"nH.", 1e-9, "H"},
-      {"mhos", 1, "S"},    {"mmhos", 1e-3, "S"}, {"mmohs", 1e-3, "S"}, {"S.", 1, "S"},
-      {"ohms", 1, "ohm"},  {"furlongs", 1, ""},  {".", 1, ""},
+      {"pF.", 1e-12, "F"},  {"V.", 1, "V"},       {"ns.", 1e-9, "s"},   {"nH.", 1e-9, "H"},
+      {"mhos", 1, "S"},     {"mmhos", 1e-3, "S"}, {"mmohs", 1e-3, "S"}, {"S.", 1, "S"},
+      {"umhos", 1e-6, "S"}, {"ohms", 1, "ohm"},   {"furlongs", 1, ""},  {".", 1, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.unit);
