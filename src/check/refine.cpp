@@ -159,6 +159,7 @@ struct LeverState {
 // The refinement under way.
 struct Work {
   Subject subject;  // the listing being refined, with the figures' points
+  std::vector<std::string> default_listing;
   std::vector<const Figure*> figures;
   std::vector<std::optional<FigureResult>> results;  // the latest of each figure
   std::vector<int> result_versions;                  // the listing version each was made on
@@ -194,6 +195,8 @@ struct Point {
   double r;
   FigureResult result;
   std::vector<std::string> texts;  // the references' value texts
+  bool at_low = false;             // the factor was held at a bound
+  bool at_high = false;
 };
 
 // Brings figure i towards its data-sheet value with its lever.
@@ -300,6 +303,8 @@ void solve(Work& w, size_t i) {
     x = std::clamp(x, points[best].x - kMaxStep, points[best].x + kMaxStep);
     x = std::clamp(x, x_low, x_high);
     if (!std::isfinite(x) || seen(x)) break;  // nothing new to try (a bound)
+    const bool at_low = x <= bound_low && bound_low < 0;
+    const bool at_high = x >= bound_high && bound_high > 0;
 
     // A slope this steep needs more digits; rounding that gives back a
     // value already tried asks for one more.
@@ -334,7 +339,7 @@ void solve(Work& w, size_t i) {
       written = points.size() + 1;  // the listing holds a point not kept
       continue;
     }
-    points.push_back({xa, *r, result, texts});
+    points.push_back({xa, *r, result, texts, at_low, at_high});
     if (within(result, refine_settings.aim_percent)) break;
   }
 
@@ -342,35 +347,43 @@ void solve(Work& w, size_t i) {
   bool low_tried = false, high_tried = false;
   for (size_t p = 1; p < points.size(); ++p) {
     if (std::fabs(points[p].r) < std::fabs(points[best].r)) best = p;
-    low_tried = low_tried || (bound_low < 0 && std::fabs(points[p].x - bound_low) < 1e-9);
-    high_tried = high_tried || (bound_high > 0 && std::fabs(points[p].x - bound_high) < 1e-9);
+    low_tried = low_tried || points[p].at_low;
+    high_tried = high_tried || points[p].at_high;
   }
   bool moved = false;
   for (const Point& p : points)
     if (std::fabs(p.r - points[0].r) > 1e-6) moved = true;
   const bool reached = within(points[best].result, refine_settings.target_percent);
   // A figure beyond what its parameter can give is not forced: the
-  // parameter keeps the value it had.
+  // parameter goes back to its value in the default listing.
   const bool beyond = !reached && (low_tried || high_tried || (points.size() > 1 && !moved));
-  if (beyond) best = 0;
-  if (written != best) {
-    for (size_t k = 0; k < n; ++k)
-      replace_value(w.subject.listing, lever.references[k], points[best].texts[k]);
-    ++w.version;
-  }
-  w.results[i] = points[best].result;
-  w.result_versions[i] = w.version;
-  add_point(points[best].result, w.subject);
   lever.slope = slope;
+  if (beyond) {
+    for (const std::string& ref : lever.references) {
+      const std::optional<ParameterSpot> spot = find_parameter(w.default_listing, ref);
+      if (spot) replace_value(w.subject.listing, ref, text_at(w.default_listing, *spot));
+    }
+    ++w.version;
+    w.result_versions[i] = -1;  // measured again by the next check
+  } else {
+    if (written != best) {
+      for (size_t k = 0; k < n; ++k)
+        replace_value(w.subject.listing, lever.references[k], points[best].texts[k]);
+      ++w.version;
+    }
+    w.results[i] = points[best].result;
+    w.result_versions[i] = w.version;
+    add_point(points[best].result, w.subject);
+  }
 
   if (reached) return;
   w.given_up[i] = beyond;
-  if (points.size() > 1 && !moved)
-    w.why[i] = "moving " + lever.names + " does not change it";
-  else if (low_tried)
+  if (low_tried)
     w.why[i] = "out of reach: " + lever.names + " at its lower bound does not get there";
   else if (high_tried)
     w.why[i] = "out of reach: " + lever.names + " at its upper bound does not get there";
+  else if (points.size() > 1 && !moved)
+    w.why[i] = "moving " + lever.names + " does not change it";
   else if (w.simulations >= refine_settings.budget)
     w.why[i] = "the budget of simulations ran out";
   else
@@ -483,6 +496,7 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
   Work w;
   w.subject = subject;
   w.subject.points.clear();
+  w.default_listing = subject.listing;
   if (out.before.unavailable.empty() && subject.kind != nullptr &&
       subject.kind->figures != nullptr) {
     for (const Figure& f : subject.kind->figures->figures)
