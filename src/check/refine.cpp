@@ -519,7 +519,7 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
     LeverState& lever = w.levers[i];
     lever.references = words_of(w.figures[i]->moves.parameters);
     lever.names = lever_names(w.figures[i]->moves);
-    if (lever.references.empty()) lever.problem = "no parameter moves it";
+    if (lever.references.empty()) lever.problem = "no parameter of its own to move";
     for (const std::string& ref : lever.references)
       if (lever.problem.empty() && !find_parameter(subject.listing, ref))
         lever.problem = "the listing has no " + display_name(ref);
