@@ -10,7 +10,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-gcc test-clang build-release bench install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release bench fuzz install uninstall clean
 
 all: build
 
@@ -35,11 +35,15 @@ test-gcc:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# clang's sanitizers see faults g++'s do not (an index before the start of
+# a string, for one); some of its checks go on after a report unless told
+# to halt.
 test-clang:
 	scripts/install-deps test
 	CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 	cmake --build build-clang -j $(JOBS)
-	cd build-clang && ctest --output-on-failure -j $(JOBS)
+	cd build-clang && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 build-release:
 	scripts/install-deps test
@@ -50,6 +54,16 @@ bench:
 	scripts/install-deps bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target run_benchmarks
+
+# Fuzz targets (fuzz/), built by clang++ with libFuzzer and the sanitizers;
+# each runs FUZZ_SECONDS (default 60) from its seed corpus; FUZZ_TARGETS
+# picks some. Not part of make test.
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/install-deps test
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DZV_FUZZ=ON -DZV_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 install: build
 	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
@@ -62,4 +76,4 @@ uninstall:
 	rm -f build/install_manifest.txt
 
 clean:
-	rm -rf build build-test build-clang build-release build-bench run
+	rm -rf build build-test build-clang build-release build-bench build-fuzz run

@@ -177,7 +177,8 @@ worksheet::PassResult pass() {
   if (icon < 0.0004L * icmax) icon = adjusted(kIcOn, platform::to_stored(0.04L * icmax));
   const long double ohmic_drop = (0.1L * fit.rb + fit.re) * icon;
   double vbeon = row_value(kVbeOn, ohmic_drop + fit.vbe0);
-  if (vbeon < 0.5L * fit.vbe0) vbeon = adjusted(kVbeOn, platform::to_stored(fit.vbe0));
+  // Half the material's offset is a constant limit: compared as stored.
+  if (vbeon < static_cast<double>(0.5L * fit.vbe0)) vbeon = adjusted(kVbeOn, platform::to_stored(fit.vbe0));
   const long double intrinsic_vbe = vbeon - ohmic_drop;
   // An on-voltage equal to the ohmic drop leaves nothing for the junction:
   // the denominator is zero and checked_div reports it as a singularity.

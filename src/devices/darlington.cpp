@@ -1,5 +1,6 @@
 #include "devices/darlington.h"
 
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -266,6 +267,80 @@ void build_output() {
   sheet.listing.last_line = next;
 }
 
+// The model check: each figure's test circuit, the subcircuit's collector,
+// base and emitter on nodes c, b and 0 (x where a terminal is driven or
+// left open).
+// The gain curve of the pair: the base current spread evenly over six
+// decades below ICmax / 10 (the swept voltage is its decimal logarithm);
+// VCE 5 V.
+const char* const kGainSweep[] = {
+    "VLOG lg 0 DC 0",
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
+    "VC c 0 DC $(P*5)",
+    "X1 c b 0 $(model)",
+};
+// Base and collector currents forced by current sources. The worksheet has
+// no base current for VCE: IB = IC / 250, the usual overdrive of a power
+// Darlington's saturation figure.
+const char* const kSaturation[] = {
+    "IB 0 b DC $(P*ICsat/250)",
+    "IC 0 c DC $(P*ICsat)",
+    "X1 c b 0 $(model)",
+};
+// Collector-base reverse biased at VCB with the emitter open (IE = 0); 1 V
+// AC on the collector.
+const char* const kOutputCapacitance[] = {"VS c 0 DC $(P*VCB) AC 1", "X1 c 0 x $(model)"};
+// Emitter-base reverse biased at VEB, 1 V AC on the base, read from the
+// emitter current. The collector is held at the emitter's potential (no
+// collector current) and guarded: what flows into it is not counted, as
+// with an open collector, but its operating point is set. Left open, the
+// collector that Q1, Q2 and D1 share has no DC path but the junctions'
+// leakage, and ngspice lets it drift (up to D1's breakdown for the
+// defaults), which puts Q1's collector junction in or out of the reading.
+const char* const kInputCapacitance[] = {
+    "VS b 0 DC $(-P*VEB) AC 1",
+    "VE x 0 DC 0",
+    "X1 0 b x $(model)",
+};
+
+constexpr const char* kOutputReading = "abs(imag(i(VS)))/(2*pi*real(frequency))";
+constexpr const char* kInputReading = "abs(imag(i(VE)))/(2*pi*real(frequency))";
+
+const check::Figure kFigures[] = {
+    // The pair's gain where IC reaches IChfe, in thousands as on the row.
+    {.name = nullptr,
+     .row = kHfe,
+     .condition = "IC = $(IChfe), VCE = 5 V",
+     .circuit = kGainSweep,
+     .analysis = ".dc VLOG -6 0 0.01",
+     .reader = {.kind = check::ReadKind::value_at,
+                .expression = "abs(i(VC))/($(ICmax/10)*exp(2.302585092994046*v(lg)))/1000",
+                .scale = "abs(i(VC))",
+                .level = "$(IChfe)"}},
+    {.name = nullptr,
+     .row = kVce,
+     .condition = "IC = $(ICsat), IB = IC/250",
+     .circuit = kSaturation,
+     .analysis = ".op",
+     .reader = {.expression = "$(P)*v(c)"}},
+    {.name = nullptr,
+     .row = kCob,
+     .condition = "VCB = $(VCB), IE = 0, 1 MHz",
+     .circuit = kOutputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kOutputReading}},
+    {.name = nullptr,
+     .row = kCib,
+     .condition = "VEB = $(VEB), IC = 0, 1 MHz",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kInputReading}},
+};
+
+// Type code 2 is PNP.
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kType, .p_codes = {2}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kDarlington = {
@@ -282,6 +357,7 @@ const worksheet::DeviceKind kDarlington = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_darlington() { worksheet::run_generator(kDarlington); }

@@ -116,21 +116,23 @@ worksheet::PassResult pass() {
   if (!is_entered(kVL)) fit.n = material.n;
   worksheet::carry_note(kNote);
 
-  // Forward points.
+  // Forward points. A stored value is compared with a constant limit in the
+  // precision it is stored in (double), so a typed value equal to the limit
+  // passes; limits that are formulas stay in long double.
   long double i_f = row_value(kIF, 1);
-  if (i_f < 1e-13L) i_f = adjusted(kIF, 1);
+  if (i_f < 1e-13) i_f = adjusted(kIF, 1);
 
   long double im = row_value(kIM, 0.1L * i_f);
   if (im > i_f) im = adjusted(kIM, i_f);
-  if (im < 1e-14L) im = adjusted(kIM, 0.1L * i_f);
+  if (im < 1e-14) im = adjusted(kIM, 0.1L * i_f);
 
   long double vm = sheet.values[kVM];
-  if (vm > 4.1L) vm = adjusted(kVM, 4);
-  if (vm < 0.1L) vm = adjusted(kVM, 0.34L);
+  if (vm > 4.1) vm = adjusted(kVM, 4);
+  if (vm < 0.1) vm = adjusted(kVM, 0.34L);
 
   long double il = row_value(kIL, 0.1L * im);
   if (il > 0.61L * im) il = adjusted(kIL, 0.6L * im);
-  if (il < 1e-15L) il = adjusted(kIL, 0.1L * im);
+  if (il < 1e-15) il = adjusted(kIL, 0.1L * im);
 
   if (!is_entered(kVH)) fit.rs = checked_div(material.rs_times_if, i_f);
 
@@ -170,20 +172,20 @@ worksheet::PassResult pass() {
   if (vr < vm) vr = adjusted(kVR, vm);
 
   long double ir = row_value(kIR, 10);
-  if (ir < 1e-6L) ir = adjusted(kIR, 10);
+  if (ir < 1e-6) ir = adjusted(kIR, 10);
 
   model.ibv = 1e-6L * ir;
   model.bv = vr - fit.rs * model.ibv;
 
   // Capacitance, carried back from VJ to zero bias.
   long double cj = row_value(kCJ, 31 * i_f + 1);
-  if (cj < 1e-13L) cj = adjusted(kCJ, 1);
+  if (cj < 1e-13) cj = adjusted(kCJ, 1);
 
   const long double vj = row_value(kVJ, 1);
   model.cjo = 1e-12L * cj * checked_pow(1 + checked_div(vj, kModelVJ), kModelM);
 
   long double trr = row_value(kTrr, 3);
-  if (trr < 1e-13L) trr = adjusted(kTrr, 1);
+  if (trr < 1e-13) trr = adjusted(kTrr, 1);
   model.tt = 1.44e-6L * trr;
 
   return worksheet::PassResult::done;

@@ -1,5 +1,10 @@
 #include "devices/power_bjt.h"
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -243,6 +248,184 @@ void build_output() {
   sheet.listing.last_line = 10;
 }
 
+// The model check: each figure's test circuit, the subcircuit's collector,
+// base and emitter on nodes c, b and 0 (x where a terminal is driven or
+// left open).
+// The gain curve: the base current spread evenly over six decades below
+// ICmax / 10 (the swept voltage is its decimal logarithm); VCE 5 V.
+const char* const kGainSweep[] = {
+    "VLOG lg 0 DC 0",
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
+    "VC c 0 DC $(P*5)",
+    "X1 c b 0 $(model)",
+};
+// Base and collector currents forced by current sources, IB = IC / 10.
+const char* const kSaturation[] = {
+    "IB 0 b DC $(P*ICsat/10)",
+    "IC 0 c DC $(P*ICsat)",
+    "X1 c b 0 $(model)",
+};
+const char* const kOnVoltage[] = {
+    "IB 0 b DC $(P*ICon/10)",
+    "IC 0 c DC $(P*ICon)",
+    "X1 c b 0 $(model)",
+};
+// The gain sweep's bias with a 1 A AC base current on top: the AC
+// collector current is the small-signal current gain.
+const char* const kTransition[] = {
+    "VLOG lg 0 DC 0",
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
+    "IAC 0 b DC 0 AC 1",
+    "VC c 0 DC $(P*5)",
+    "X1 c b 0 $(model)",
+};
+// Collector-base reverse biased at VCB with the emitter open (IE = 0); 1 V
+// AC on the collector.
+const char* const kOutputCapacitance[] = {"VS c 0 DC $(P*VCB) AC 1", "X1 c 0 x $(model)"};
+// Emitter-base reverse biased at VEB, 1 V AC on the base, read from the
+// emitter current. The collector is held at the emitter's potential (no
+// collector current) and guarded: what flows into it is not counted, as
+// with an open collector, but its operating point is set. Left open, the
+// collector that Q1 and Q2 share has no DC path but the junctions' leakage
+// (Q1 and Q2, their bases apart by RBS, pass it to each other), and for a
+// germanium part ngspice's gmin and source stepping fail on it.
+const char* const kInputCapacitance[] = {
+    "VS b 0 DC $(-P*VEB) AC 1",
+    "VE x 0 DC 0",
+    "X1 0 b x $(model)",
+};
+
+constexpr const char* kOutputReading = "abs(imag(i(VS)))/(2*pi*real(frequency))";
+constexpr const char* kInputReading = "abs(imag(i(VE)))/(2*pi*real(frequency))";
+
+// Where |ic / ib| falls through 1, interpolated on logarithmic axes; none
+// when it does not within the sweep.
+std::optional<double> unity_gain_frequency(const check::Simulator& sim) {
+  const std::vector<double> f = sim.values("real(frequency)");
+  const std::vector<double> h = sim.values("mag(i(VC))");
+  if (f.empty() || f.size() != h.size()) return std::nullopt;
+  std::vector<double> log_f, log_h;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] <= 0 || h[i] <= 0) return std::nullopt;
+    log_f.push_back(std::log10(f[i]));
+    log_h.push_back(std::log10(h[i]));
+  }
+  const std::optional<double> x = check::crossing(log_f, log_h, 0, check::Edge::falling, log_f[0]);
+  if (!x) return std::nullopt;
+  return std::pow(10.0, *x);
+}
+
+// The largest fT over the collector current: the gain sweep gives the base
+// drive of each collector current from ICmax down four decades (four points
+// a decade); an AC analysis at each gives fT there, and a parabola through
+// the best point and its neighbours (in log IC) gives one more.
+check::Reading transition_frequency(const check::Subject& subject, const check::Simulator& sim) {
+  check::Reading reading;
+  if (!sim.run("dc vlog -6 0 0.01")) {
+    reading.problem = "the gain sweep did not run";
+    return reading;
+  }
+  const std::vector<double> lg = sim.values("v(lg)");
+  const std::vector<double> ic = sim.values("abs(i(VC))");
+  if (lg.empty() || lg.size() != ic.size()) {
+    reading.problem = "the gain sweep gave no collector current";
+    return reading;
+  }
+  const double icmax = check::row_in_si(subject, kIcMax);
+
+  // fT at the collector current 10^x, or none.
+  auto ft_at = [&](double x) -> std::optional<double> {
+    const std::optional<double> drive = check::value_at(ic, lg, std::pow(10.0, x));
+    if (!drive) return std::nullopt;
+    if (!sim.run(platform::format_text("alter vlog dc = %.12g", *drive))) return std::nullopt;
+    if (!sim.run("ac dec 10 1k 1t")) return std::nullopt;
+    return unity_gain_frequency(sim);
+  };
+
+  constexpr int kPerDecade = 4;
+  constexpr int kPoints = 4 * kPerDecade + 1;
+  std::vector<double> xs, fts;
+  const double top = std::log10(icmax);
+  for (int j = 0; j < kPoints; ++j) {
+    const double x = top - static_cast<double>(j) / kPerDecade;
+    if (const std::optional<double> ft = ft_at(x)) {
+      xs.push_back(x);
+      fts.push_back(*ft);
+    }
+  }
+  const std::optional<size_t> best = check::index_of_maximum(fts);
+  if (!best) {
+    reading.problem = "the current gain does not fall to 1 below 1 THz";
+    return reading;
+  }
+  double best_x = xs[*best], best_ft = fts[*best];
+  if (*best > 0 && *best + 1 < fts.size()) {
+    const double y0 = fts[*best - 1], y1 = fts[*best], y2 = fts[*best + 1];
+    const double denominator = y0 - 2 * y1 + y2;
+    if (denominator < 0) {
+      // The vertex of the parabola through the three points (xs fall by
+      // one step from each point to the next).
+      const double step = xs[*best] - xs[*best + 1];
+      const double x = xs[*best] - 0.5 * step * (y0 - y2) / denominator;
+      if (const std::optional<double> ft = ft_at(x); ft && *ft > best_ft) {
+        best_ft = *ft;
+        best_x = x;
+      }
+    }
+  }
+  reading.value = best_ft;
+  reading.where = std::pow(10.0, best_x);
+  return reading;
+}
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kHfe,
+     .condition = "VCE = 5 V, peak at $(@)",
+     .circuit = kGainSweep,
+     .analysis = ".dc VLOG -6 0 0.01",
+     .reader = {.kind = check::ReadKind::maximum,
+                .expression = "abs(i(VC))/($(ICmax/10)*exp(2.302585092994046*v(lg)))",
+                .where = "abs(i(VC))",
+                .where_unit = "A"}},
+    {.name = nullptr,
+     .row = kVce,
+     .condition = "IC = $(ICsat), IB = IC/10",
+     .circuit = kSaturation,
+     .analysis = ".op",
+     .reader = {.expression = "$(P)*v(c)"}},
+    {.name = nullptr,
+     .row = kVbeOn,
+     .condition = "IC = $(ICon), IB = IC/10",
+     .circuit = kOnVoltage,
+     .analysis = ".op",
+     .reader = {.expression = "$(P)*v(b)"}},
+    {.name = nullptr,
+     .row = kFt,
+     .condition = "VCE = 5 V, highest at $(@)",
+     .circuit = kTransition,
+     .analysis = nullptr,
+     .reader = {.kind = check::ReadKind::custom,
+                .where_unit = "A",
+                .custom = transition_frequency}},
+    {.name = nullptr,
+     .row = kCob,
+     .condition = "VCB = $(VCB), IE = 0",
+     .circuit = kOutputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kOutputReading}},
+    {.name = nullptr,
+     .row = kCib,
+     .condition = "VEB = $(VEB), IC = 0",
+     .circuit = kInputCapacitance,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = kInputReading}},
+};
+
+// Types 2 (GePNP) and 4 (SiPNP) are PNP.
+const check::FigureSet kFigureSet = {.figures = kFigures,
+                                     .polarity = {.row = kType, .p_codes = {2, 4}}};
+
 }  // namespace
 
 const worksheet::DeviceKind kPowerBjt = {
@@ -259,6 +442,7 @@ const worksheet::DeviceKind kPowerBjt = {
     .choices = kChoices,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_power_bjt() { worksheet::run_generator(kPowerBjt); }

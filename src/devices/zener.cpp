@@ -1,5 +1,6 @@
 #include "devices/zener.h"
 
+#include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "shell/app_config.h"
@@ -180,6 +181,47 @@ void build_output() {
   sheet.listing.last_line = 9;
 }
 
+// The model check: each figure's test circuit, the subcircuit's anode on
+// node a (or grounded) and its cathode on node k.
+// The zener current IZT drawn through the cathode into the reverse branch.
+const char* const kReverseAtIZT[] = {"I1 0 k DC $(IZT)", "X1 0 k $(model)"};
+// The same bias with a 1 A AC current on top: the AC voltage is the
+// small-signal impedance.
+const char* const kImpedanceAtIZT[] = {"I1 0 k DC $(IZT) AC 1", "X1 0 k $(model)"};
+const char* const kForwardAtIF[] = {"I1 0 a DC $(IF)", "X1 a 0 $(model)"};
+// Reverse biased at VJ, below the breakdown, a 1 V AC signal:
+// C = |Im(I)| / (2 pi f).
+const char* const kCapacitanceAtVJ[] = {"V1 k 0 DC $(VJ) AC 1", "X1 0 k $(model)"};
+
+const check::Figure kFigures[] = {
+    {.name = nullptr,
+     .row = kVZ,
+     .condition = "IZ = $(IZT)",
+     .circuit = kReverseAtIZT,
+     .analysis = ".op",
+     .reader = {.expression = "v(k)"}},
+    {.name = nullptr,
+     .row = kZZT,
+     .condition = "IZ = $(IZT), 1 kHz",
+     .circuit = kImpedanceAtIZT,
+     .analysis = ".ac lin 1 1k 1k",
+     .reader = {.expression = "abs(v(k))"}},
+    {.name = nullptr,
+     .row = kVF,
+     .condition = "IF = $(IF)",
+     .circuit = kForwardAtIF,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = nullptr,
+     .row = kCJ,
+     .condition = "VR = $(VJ), 1 MHz",
+     .circuit = kCapacitanceAtVJ,
+     .analysis = ".ac lin 1 1meg 1meg",
+     .reader = {.expression = "abs(imag(i(V1)))/(2*pi*real(frequency))"}},
+};
+
+const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
+
 }  // namespace
 
 const worksheet::DeviceKind kZener = {
@@ -196,6 +238,7 @@ const worksheet::DeviceKind kZener = {
     .choices = nullptr,
     .pass = pass,
     .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 void gen_zener() { worksheet::run_generator(kZener); }

@@ -1,10 +1,11 @@
 #include "library/library_file.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <vector>
 
 #include "devices/device_table.h"
+#include "library/library_options.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -36,33 +37,38 @@ constexpr const char* kLineEnd = "\r\n";
 
 // One line of the file as it is on disk: its bytes, line end included, so
 // that a rewrite gives back every kept line exactly as it was (long lines
-// whole, LF or CR LF as the user left them).
+// whole, CR, LF or CR LF as the user left them).
 struct RawLine {
   std::string bytes;
-  bool complete = false;  // ended by a line feed
+  size_t end_length = 0;  // bytes of its line end: 0 (last line), 1 or 2
+  bool complete() const { return end_length > 0; }
+  std::string content() const { return bytes.substr(0, bytes.size() - end_length); }
 };
 
-// A held line as the search sees it: at most 80 characters, carriage
-// returns dropped; a longer line is held in several pieces.
+// A held line as the search sees it: at most 80 characters; a longer line
+// is held in several pieces.
 struct HeldLine {
   std::string text;
-  int raw = 0;  // the raw line it is a piece of
+  int raw = 0;              // the raw line it is a piece of
+  bool first_piece = true;  // it begins its raw line
 };
 
 struct LibraryText {
-  std::string bytes;  // the file as read (or as last rewritten)
+  std::string bytes;  // the file as read, or as the replacements left it
   std::vector<RawLine> raw;
   std::vector<HeldLine> held;
+  std::vector<int> first_held;  // per raw line: its first held line
   int line_count = 0;  // held lines of complete lines (a cut piece is complete)
   bool too_large = false;
 };
 
-// Where the copy to be shown lies among the held lines.
+// Where the copy to be shown lies.
 struct Found {
   int copies = 0;     // copies counted in this pass, up to the target
   int start = -1;     // first held line of the copy; -1 none found
-  int length = 0;     // its lines, without the closing separator
-  bool closed = false;  // a separator line follows it
+  int length = 0;     // its held lines, without the closing separator
+  int first_raw = 0;  // the raw lines a replacement removes: first_raw up to,
+  int end_raw = 0;    // not including, end_raw (the closing separator included)
 };
 
 enum class Outcome { saved, ended };
@@ -71,33 +77,32 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A raw line without its line feed and carriage returns.
-std::string line_content(const RawLine& line) {
-  std::string content;
-  for (char ch : line.bytes) {
-    if (ch != '\r' && ch != '\n') content += ch;
-  }
-  return content;
-}
-
+// Splits the file into lines: CR, LF and CR LF each end a line.
 LibraryText split_library(const std::string& bytes) {
   LibraryText text;
   text.bytes = bytes;
   size_t pos = 0;
   while (pos < bytes.size()) {
-    const size_t feed = bytes.find('\n', pos);
-    const bool complete = feed != std::string::npos;
-    const size_t end = complete ? feed + 1 : bytes.size();
-    text.raw.push_back(RawLine{bytes.substr(pos, end - pos), complete});
-    pos = end;
+    const size_t end = bytes.find_first_of("\r\n", pos);
+    RawLine line;
+    if (end == std::string::npos) {
+      line.bytes = bytes.substr(pos);
+      pos = bytes.size();
+    } else {
+      line.end_length = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
+      line.bytes = bytes.substr(pos, end + line.end_length - pos);
+      pos = end + line.end_length;
+    }
+    text.raw.push_back(std::move(line));
   }
   for (int r = 0; r < static_cast<int>(text.raw.size()); ++r) {
-    const std::string content = line_content(text.raw[r]);
+    const std::string content = text.raw[r].content();
+    text.first_held.push_back(static_cast<int>(text.held.size()));
     size_t at = 0;
     for (;;) {
-      text.held.push_back(HeldLine{content.substr(at, kHeldWidth), r});
+      text.held.push_back(HeldLine{content.substr(at, kHeldWidth), r, at == 0});
       const bool last_piece = at + kHeldWidth >= content.size();
-      if (!last_piece || text.raw[r].complete) ++text.line_count;
+      if (!last_piece || text.raw[r].complete()) ++text.line_count;
       if (last_piece) break;
       at += kHeldWidth;
     }
@@ -130,8 +135,8 @@ std::string search_text() {
 bool at_name_position(const std::string& line, size_t pos) {
   const std::string before = line.substr(0, pos);
   if (line.rfind("*SRC=", 0) == 0)
-    return before == "*SRC=" ||
-           (before.back() == ';' && std::count(before.begin(), before.end(), ';') == 1);
+    return before == "*SRC=" || (!before.empty() && before.back() == ';' &&
+                                 std::count(before.begin(), before.end(), ';') == 1);
   const size_t word = before.find_first_not_of(' ');
   if (word == std::string::npos) return false;
   const size_t blank = before.find(' ', word);
@@ -147,50 +152,86 @@ bool names_the_model(const std::string& line, const std::string& name) {
   return false;
 }
 
-// Counts copies up to the target and finds the last one counted. A line
-// counts when it names the model (at_name_position) and one of the three
-// lines above it is a separator, which tells where the copy begins. A line
-// that names the model inside some other text (a comment deep in another
-// subcircuit, the header) is passed over, so no other model's lines are ever
-// shown or removed as a copy.
+// A ".MODEL" or ".SUBCKT" line: the head of a model.
+bool is_model_head(const std::string& line) {
+  const size_t word = line.find_first_not_of(' ');
+  if (word == std::string::npos) return false;
+  const std::string upper = platform::to_upper(line.substr(word, 8));
+  return upper.rfind(".MODEL ", 0) == 0 || upper.rfind(".SUBCKT ", 0) == 0;
+}
+
+// Where a copy whose name stands on held line k (the start of its raw line)
+// begins: the line after a separator among the three held lines above it,
+// as long as no other model's head stands between. -1 when there is none.
+int copy_start(const LibraryText& text, int k) {
+  for (int j = k - 1; j >= 0 && j >= k - 3; --j) {
+    if (!contains(text.held[j].text, kSeparatorMark)) continue;
+    // A separator piece of a long line: the copy starts on the next line.
+    const int first_raw = text.held[j].raw + 1;
+    for (int r = first_raw; r < text.held[k].raw; ++r) {
+      if (is_model_head(text.held[text.first_held[r]].text)) return -1;
+    }
+    return first_raw;
+  }
+  return -1;
+}
+
+// Counts copies up to the target and finds the last one counted. A copy
+// starts only where the model's name stands at the start of a line
+// (at_name_position, in the line's first 80 columns) with a separator among
+// the three lines above; it ends with its closing separator line, or just
+// before the "*SRC=" line of another model that no separator parts from it,
+// or at the end of the file. A name inside some other text (a comment deep
+// in another subcircuit, the header, the tail of a long line) is passed
+// over, so no line of another model is ever shown or removed as a copy.
 Found find_copy(const LibraryText& text, const std::string& name, int target) {
   Found found;
   bool inside = false;
   const int count = static_cast<int>(text.held.size());
   for (int k = 0; k < count; ++k) {
-    const std::string& line = text.held[k].text;
-    if (!inside && found.copies < target && names_the_model(line, name)) {
-      for (int j = k - 1; j >= 0 && j >= k - 3; --j) {
-        if (contains(text.held[j].text, kSeparatorMark)) {
-          ++found.copies;
-          inside = true;
-          found.start = j + 1;
-          found.closed = false;
-          break;
-        }
+    const HeldLine& line = text.held[k];
+    bool matched = false;
+    if (!inside && found.copies < target && line.first_piece && names_the_model(line.text, name)) {
+      const int first_raw = copy_start(text, k);
+      if (first_raw >= 0) {
+        ++found.copies;
+        inside = true;
+        matched = true;
+        found.first_raw = first_raw;
+        found.start = text.first_held[first_raw];
       }
     }
-    if (inside && contains(line, kSeparatorMark)) {
+    if (!inside) continue;
+    if (contains(line.text, kSeparatorMark)) {
+      // The whole line holding the separator goes with the copy.
+      found.length = text.first_held[line.raw] - found.start;
+      found.end_raw = line.raw + 1;
+      inside = false;
+    } else if (!matched && line.first_piece && line.text.rfind("*SRC=", 0) == 0 &&
+               !names_the_model(line.text, name)) {
       found.length = k - found.start;
-      found.closed = true;
+      found.end_raw = line.raw;
       inside = false;
     }
   }
-  // A copy that no separator follows runs to the end of the file.
-  if (inside) found.length = count - found.start;
+  if (inside) {  // no separator follows: the copy runs to the end of the file
+    found.length = count - found.start;
+    found.end_raw = static_cast<int>(text.raw.size());
+  }
   return found;
 }
 
-// The file without the copy and its closing separator. Whole raw lines go:
-// from the line after the separator before the copy up to the line holding
-// the closing separator (or the end of the file when none follows).
+// The file without the copy: its raw lines and its closing separator line.
+// Where a line ended by CR alone comes to stand before an empty line ended
+// by LF, the two ends would read as one CR LF and the empty line would be
+// lost: that CR gets its LF.
 std::string without_copy(const LibraryText& text, const Found& found) {
-  const int first = text.held[found.start - 1].raw + 1;
-  const int last = found.closed ? text.held[found.start + found.length].raw
-                                : static_cast<int>(text.raw.size()) - 1;
   std::string bytes;
   for (int r = 0; r < static_cast<int>(text.raw.size()); ++r) {
-    if (r < first || r > last) bytes += text.raw[r].bytes;
+    if (r >= found.first_raw && r < found.end_raw) continue;
+    const std::string& line = text.raw[r].bytes;
+    if (!bytes.empty() && bytes.back() == '\r' && !line.empty() && line[0] == '\n') bytes += '\n';
+    bytes += line;
   }
   return bytes;
 }
@@ -202,8 +243,8 @@ std::string without_copy(const LibraryText& text, const Found& found) {
 // search sees it.
 bool ends_with_separator(const LibraryText& text) {
   for (int r = static_cast<int>(text.raw.size()) - 1; r >= 0; --r) {
-    const std::string content = line_content(text.raw[r]);
-    if (!text.raw[r].complete && content.empty()) continue;
+    const std::string content = text.raw[r].content();
+    if (!text.raw[r].complete() && content.empty()) continue;
     const size_t last_piece = content.empty() ? 0 : (content.size() - 1) / kHeldWidth * kHeldWidth;
     return contains(content.substr(last_piece), kSeparatorMark);
   }
@@ -215,9 +256,25 @@ void show_notice(const std::string& text) {
   shell::message_box(kNoticeRow, shell::kNotice, 0);
 }
 
-void show_defective_path() {
-  show_notice(format_text("Can't save. - Defective library file path ( %s )",
-                          shell::app_config.library_path.c_str()));
+// The program's notice with the cause as the system gives it after a colon;
+// when both do not fit the box, the cause follows in a notice of its own.
+void show_notice(const std::string& text, const std::string& cause) {
+  const std::string whole = text + ": " + cause;
+  if (static_cast<int>(whole.size()) <= shell::kMessageCapacity) {
+    show_notice(whole);
+    return;
+  }
+  show_notice(text);
+  show_notice("Reason: " + cause);
+}
+
+std::string defective_path_text() {
+  return format_text("Can't save. - Defective library file path ( %s )",
+                     shell::app_config.library_path.c_str());
+}
+
+std::string cannot_write_text() {
+  return format_text("Cannot open file %s for writing", shell::app_config.library_file.c_str());
 }
 
 const char* kind() { return devices::kind_name(shell::device_index); }
@@ -232,13 +289,43 @@ int read_answer() {
   return key;
 }
 
-// Appends the model: the old bytes and the new text go to disk together, so
-// the file never holds half a model.
-Outcome append_model(const LibraryText& text, bool check_separator) {
+// The answer to the replace question: only y (either case) replaces, n and
+// Esc keep the copy; any other key is ignored and not shown.
+int read_replace_answer() {
+  auto& c = console();
+  for (;;) {
+    const int key = c.read_key();
+    if (key == 0) {
+      c.read_key();
+      continue;
+    }
+    if (key == platform::kEsc) return key;
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
+      c.write(std::string(1, static_cast<char>(key)));
+      return key;
+    }
+  }
+}
+
+// The Enter prompt on line 25; the cursor goes back where it was, so that a
+// later line of the save screen follows the lines before the prompt.
+void wait_for_enter_here() {
+  auto& c = console();
+  const int x = c.where_x();
+  const int y = c.where_y();
+  shell::wait_for_enter();
+  c.go_to(x, y);
+  c.set_attr(shell::palette.attr_window);
+}
+
+// What an append adds after the file's bytes: a line end for a last line
+// without one, the header of a new file or a separator when the file does
+// not end in one, the listing and its closing separator.
+std::string appended_text(const LibraryText& text, bool check_separator) {
   std::string added;
-  if (!text.bytes.empty() && text.bytes.back() != '\n') {
+  if (!text.bytes.empty() && text.bytes.back() != '\n' && text.bytes.back() != '\r') {
     // The last line has no line end: the model starts on a line of its own.
-    added += text.bytes.back() == '\r' ? "\n" : kLineEnd;
+    added += kLineEnd;
   }
   const auto& config = shell::app_config;
   if (text.line_count == 0) {
@@ -254,8 +341,58 @@ Outcome append_model(const LibraryText& text, bool check_separator) {
     added += listing.lines[i] + kLineEnd;
   }
   added += std::string(kSeparator) + kLineEnd;
-  if (!platform::write_file_atomic(library_full_path(), text.bytes + added)) {
-    show_defective_path();
+  return added;
+}
+
+// On the save screen, after a replacement that could not be written.
+void report_rewrite_failure(const platform::WriteResult& result) {
+  auto& c = console();
+  const std::string cause = platform::error_text(result.error);
+  if (result.problem == platform::WriteProblem::folder_read_only) {
+    c.write(format_text("\r\n %s: its folder cannot be written (%s).", cannot_write_text().c_str(),
+                        cause.c_str()));
+    c.write("\r\n A replacement needs room for a new copy beside the old one to be safe;");
+    c.write("\r\n in this folder a model can only be appended.");
+  } else {
+    c.write(format_text("\r\n %s: %s", cannot_write_text().c_str(), cause.c_str()));
+  }
+  shell::wait_for_enter();
+}
+
+void report_append_failure(const platform::WriteResult& result) {
+  const std::string cause = platform::error_text(result.error);
+  if (result.problem == platform::WriteProblem::file_read_only) {
+    show_notice(cannot_write_text(), cause);
+  } else {
+    show_notice(defective_path_text(), cause);
+  }
+}
+
+// The end of a save: one write of everything it decided. `pending` tells
+// that copies were removed from `text` in memory; with `append` the model
+// goes after them. Old and new content are never both half on disk: a
+// replacement is one rename, and an append leaves the old lines alone.
+Outcome finish(const LibraryText& text, bool pending, bool append, bool check_separator) {
+  const std::string path = library_full_path();
+  if (!append) {
+    if (pending) {
+      const platform::WriteResult result = platform::replace_file(path, text.bytes);
+      if (!result.ok()) report_rewrite_failure(result);
+    }
+    return Outcome::ended;
+  }
+  const std::string added = appended_text(text, check_separator);
+  if (pending) {
+    const platform::WriteResult result = platform::replace_file(path, text.bytes + added);
+    if (!result.ok()) {
+      report_rewrite_failure(result);
+      return Outcome::ended;
+    }
+    return Outcome::saved;
+  }
+  const platform::WriteResult result = platform::append_file(path, text.bytes, added);
+  if (!result.ok()) {
+    report_append_failure(result);
     return Outcome::ended;
   }
   return Outcome::saved;
@@ -307,49 +444,82 @@ NextStep ask_next_step() {
   return NextStep::rename;
 }
 
-// The search, the questions and the append, after the user agreed to save.
+// The library folder exists, or the user had it made. A missing folder is
+// offered to be made; "no" gives the notice about the path.
+bool folder_ready() {
+  const std::string& path = shell::app_config.library_path;
+  const int err = platform::folder_status(path);
+  if (err == 0) return true;
+  if (err != ENOENT) {
+    show_notice(defective_path_text(), platform::error_text(err));
+    return false;
+  }
+  shell::screen_texts.message_text =
+      format_text("Library folder %s does not exist. Create it?", path.c_str());
+  if (shell::message_box(kNoticeRow, shell::kQuestion, 1) != 'y') {
+    show_notice(defective_path_text(), "no such folder");
+    return false;
+  }
+  if (const int made = platform::make_folder(path)) {
+    show_notice(defective_path_text(), platform::error_text(made));
+    return false;
+  }
+  return true;
+}
+
+// The search, the questions and the one write at the end, after the user
+// agreed to save. Replacements are made in memory: the file on disk holds
+// the old library until the save ends, and then the new one.
 Outcome run_save() {
   auto& c = console();
   const std::string path = library_full_path();
-  int target = kLastCopy;
-  for (;;) {
-    const platform::ReadResult file = platform::read_file(path);
-    if (file.status == platform::FileStatus::failed) {
-      // A device failed while the old file was read: it is not replaced by a
-      // new one.
-      show_defective_path();
-      return Outcome::ended;
-    }
-    if (file.status == platform::FileStatus::missing) {
+  if (!plain_library_name(shell::app_config.library_file)) {
+    show_notice(kLibraryNameNotice);
+    return Outcome::ended;
+  }
+  if (!folder_ready()) return Outcome::ended;
+
+  const platform::ReadResult file = platform::read_file(path);
+  switch (file.status) {
+    case platform::FileStatus::ok:
+      break;
+    case platform::FileStatus::missing:
       show_notice(format_text("Old file %s not found. Creating new file.",
                               shell::app_config.library_file.c_str()));
-      std::error_code error;
-      if (std::filesystem::exists(platform::to_linux_path(path), error)) {
-        // Something that cannot be read stands under the name (a folder, an
-        // unreadable file): it is never overwritten with a new library.
-        show_defective_path();
-        return Outcome::ended;
-      }
-      return append_model(LibraryText{}, false);
-    }
+      return finish(LibraryText{}, false, true, false);
+    case platform::FileStatus::unreadable:
+      // A folder or a file we may not read stands under the name: it is
+      // never taken for a missing library, nor overwritten by a new one.
+      show_notice(format_text("Can't save. - Cannot read file %s",
+                              shell::app_config.library_file.c_str()),
+                  platform::error_text(file.error));
+      return Outcome::ended;
+    case platform::FileStatus::failed:
+      // A device failed while the old file was read: it is not replaced.
+      show_notice(defective_path_text(), platform::error_text(file.error));
+      return Outcome::ended;
+  }
 
-    const LibraryText text = split_library(file.bytes);
+  LibraryText text = split_library(file.bytes);
+  bool pending = false;  // copies removed in memory, not yet written
+  int target = kLastCopy;
+  for (;;) {
     hold_in_view_buffer(text);
     if (text.too_large) {
       show_notice(format_text("Library too large to search for duplicates. %s added at end.",
                               part_name()));
-      return append_model(text, false);
+      return finish(text, pending, true, false);
     }
     const Found found = find_copy(text, search_text(), target);
-    if (found.start < 0) return append_model(text, true);
+    if (found.start < 0) return finish(text, pending, true, true);
 
     show_copy(text, found);
     if (target == kLastCopy) target = found.copies;
     c.set_attr(shell::palette.attr_window);
     c.clear_eol();
     c.write(format_text(" Replace this previous %s '%s' (y/n)? y\b", kind(), part_name()));
-    const int key = read_answer();
-    if (key == platform::kEsc) return Outcome::ended;
+    const int key = read_replace_answer();
+    if (key == platform::kEsc) return finish(text, pending, false, false);
     if (key == 'n' || key == 'N') {
       if (found.copies >= 2 && target >= 2) {
         --target;  // the copy before this one is shown next
@@ -357,27 +527,27 @@ Outcome run_save() {
       }
       switch (ask_next_step()) {
         case NextStep::append:
-          return append_model(text, true);
+          return finish(text, pending, true, true);
         case NextStep::end:
-          return Outcome::ended;
+          return finish(text, pending, false, false);
         case NextStep::rename:
-          if (!rename_model()) return Outcome::ended;
+          if (!rename_model()) return finish(text, pending, false, false);
           target = kLastCopy;
           continue;
       }
     }
 
     c.write(format_text("\r\n Replacing previous %s '%s'.", kind(), part_name()));
-    const std::string rewritten = without_copy(text, found);
-    if (!platform::write_file_atomic(path, rewritten)) {
-      c.write(format_text("\r\n Cannot open file %s for writing",
-                          shell::app_config.library_file.c_str()));
-      shell::wait_for_enter();
-      return Outcome::ended;
+    const platform::WriteResult writable = platform::check_replace(path);
+    if (!writable.ok()) {
+      report_rewrite_failure(writable);
+      return finish(text, pending, false, false);
     }
+    text = split_library(without_copy(text, found));
+    pending = true;
     if (found.copies >= 2) continue;  // the next remaining copy is offered
-    shell::wait_for_enter();
-    return append_model(split_library(rewritten), true);
+    wait_for_enter_here();
+    return finish(text, pending, true, true);
   }
 }
 
@@ -396,7 +566,9 @@ void save_to_library() {
         format_text("Save %s %s in library file %s? ", kind(), part_name(),
                     shell::app_config.library_file.c_str());
     const int offer_yes = sheet.worksheet_mode == worksheet::kModeChanged ? 1 : 0;
-    if (shell::message_box(kNoticeRow, shell::kQuestion, offer_yes) != 'y') return;
+    const int answer = shell::message_box(kNoticeRow, shell::kQuestion, offer_yes);
+    if (answer == 'n') show_notice("Nothing was saved.");
+    if (answer != 'y') return;
   }
   if (run_save() == Outcome::saved) {
     sheet.worksheet_mode = worksheet::kModeSaved;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -55,6 +56,15 @@ void show_notice(const std::string& text) {
   shell::message_box(kNoticeRow, shell::kNotice, 0);
 }
 
+// Whether a folder entry is listed as a library: a name holding ".LIB" in
+// any case, as every file name of the program is matched. Hidden names
+// (the temporary files of a write among them) are never listed: no library
+// name starts with ".".
+bool listed_as_library(const std::string& entry) {
+  if (entry.empty() || entry[0] == '.') return false;
+  return platform::to_upper(entry).find(".LIB") != std::string::npos;
+}
+
 // The ".LIB" names of the library folder in the order the system gives
 // them, at most kMaxLibraryNames; nothing when the folder cannot be listed.
 std::optional<std::vector<std::string>> library_names() {
@@ -62,7 +72,7 @@ std::optional<std::vector<std::string>> library_names() {
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
   for (const std::string& entry : *entries) {
-    if (entry.find(".LIB") == std::string::npos) continue;
+    if (!listed_as_library(entry)) continue;
     if (static_cast<int>(names.size()) == kMaxLibraryNames) break;
     // The window and the name field are 12 columns wide; a longer name
     // keeps its first 12 characters, which decide the chosen name anyway.
@@ -70,6 +80,20 @@ std::optional<std::vector<std::string>> library_names() {
   }
   if (names.empty()) names.push_back(app_config.library_file);
   return names;
+}
+
+// A library folder that does not exist is offered to be made; true when it
+// was made.
+bool made_missing_folder() {
+  if (platform::folder_status(app_config.library_path) != ENOENT) return false;
+  screen_texts.message_text = format_text("Library folder %s does not exist. Create it?",
+                                          app_config.library_path.c_str());
+  if (shell::message_box(kNoticeRow, shell::kQuestion, 1) != 'y') return false;
+  if (const int err = platform::make_folder(app_config.library_path)) {
+    show_notice("Cannot create the folder: " + platform::error_text(err));
+    return false;
+  }
+  return true;
 }
 
 void draw_options_screen() {
@@ -223,11 +247,13 @@ void library_options() {
 
   for (;;) {  // the list of the current library path
     std::optional<std::vector<std::string>> listed = library_names();
+    if (!listed && made_missing_folder()) listed = library_names();
     while (!listed) {
       show_notice(format_text("ERROR: Library PATH '%s' is not valid - change Library PATH. ",
                               app_config.library_path.c_str()));
       change_library_path();
       listed = library_names();
+      if (!listed && made_missing_folder()) listed = library_names();
     }
     const std::vector<std::string> names = std::move(*listed);
     const int last = static_cast<int>(names.size()) - 1;
@@ -251,10 +277,16 @@ void library_options() {
         c.set_attr(palette.attr_window);
         if (result == platform::kEsc) return;
         if (result == platform::kEnter) {
-          if (screen_texts.message_text.empty()) return;
-          if (auto file = chosen_library_file(screen_texts.message_text)) {
-            app_config.library_file = *file;
+          const std::string typed = screen_texts.message_text;
+          if (typed.empty()) return;
+          const std::optional<std::string> file = chosen_library_file(typed);
+          if (typed[0] == '.' || !file || !plain_library_name(typed.substr(0, typed.find('.'))) ||
+              !plain_library_name(*file)) {
+            show_notice(kLibraryNameNotice);
+            redraw = true;
+            continue;
           }
+          app_config.library_file = *file;
           return;
         }
         if (result != 0) continue;
@@ -385,6 +417,14 @@ void spec_date_options() {
     key = read_answer();
     if (key != 'n' && key != 'N') return;
   }
+}
+
+bool plain_library_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (unsigned char ch : name) {
+    if (ch < 32 || ch == 127 || ch == '/' || ch == '\\' || ch == ',') return false;
+  }
+  return true;
 }
 
 std::string editor_command_line(const std::string& file) {

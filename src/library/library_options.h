@@ -7,6 +7,16 @@ namespace library {
 
 constexpr int kMaxLibraryNames = 255;
 
+// A library name is one plain file name in the library folder.
+constexpr const char* kLibraryNameNotice =
+    "A library name is a plain file name: no / \\ or comma, no leading '.'.";
+
+// Whether a name can be a library file's name: not empty, no "/" or "\",
+// no control character, no leading "." (which would hide the file), and no
+// comma (it separates the settings in ZV24.CF).
+// plain_library_name("ZV24.LIB") -> true; plain_library_name("/.LIB") -> false
+bool plain_library_name(const std::string& name);
+
 // Chooses or names the library file of the library folder (F5).
 void library_options();
 // Changes the library folder (F6 of the list).

@@ -2,14 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -33,6 +40,11 @@ struct Injection {
 };
 Injection write_injection;
 Injection read_injection;
+void (*write_step_hook)(WriteStep) = nullptr;
+
+void before_step(WriteStep step) {
+  if (write_step_hook != nullptr) write_step_hook(step);
+}
 
 // Whether an injected failure is due at this step; uses one up and sets errno.
 bool injected(Injection& inj, WriteStep step) {
@@ -212,18 +224,26 @@ std::string replaced_file(const std::string& target) {
   return resolved;
 }
 
-// Gives the temporary file the old file's permission bits (and owner, where
-// allowed), or those of a new file.
-void copy_file_mode(int fd, const std::string& target) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not the owner: the file becomes ours, which is all we can do.
-    }
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
+// Gives the temporary file the old file's permission bits (and owner and
+// group, where allowed), or those of a new file. Returns whether it has the
+// old file's owner and group (always so for a new file).
+bool copy_file_mode(int fd, const std::string& target) {
+  struct stat old_file;
+  if (::stat(target.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode)) {
     ::fchmod(fd, new_file_mode());
+    return true;
   }
+  if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+    // Not allowed to give the file away: at least its group, where we are
+    // one of its members.
+    if (::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+    }
+  }
+  // After the owner, since a change of owner clears the set-id bits.
+  ::fchmod(fd, old_file.st_mode & 07777);
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && now.st_uid == old_file.st_uid &&
+         now.st_gid == old_file.st_gid;
 }
 
 // Makes a completed rename durable; failure here loses nothing already
@@ -235,36 +255,166 @@ void sync_folder(const std::string& dir) {
   ::close(fd);
 }
 
-// Writes the temporary file's content and closes it; 0 or the errno.
-int fill_temp_file(int fd, const std::string& target, const std::string& bytes) {
-  copy_file_mode(fd, target);
-  int err = write_all(fd, bytes);
+// The temporary files of a write: "." + the file's name + this tag + the
+// writing process's number + "-" + six characters that mkostemp chooses.
+constexpr const char* kTempTag = ".zentravi-";
+constexpr size_t kTempRandom = 6;
+
+// A path split into its folder ("dir/" or ".") and its last part.
+struct FolderAndName {
+  std::string dir;
+  std::string base;
+};
+
+FolderAndName split_target(const std::string& target) {
+  size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {".", target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// The process number in a temporary file's name, or 0 when it is none.
+long temporary_owner(const std::string& name) {
+  if (!is_temporary_name(name)) return 0;
+  const size_t tag = name.rfind(kTempTag);
+  return std::strtol(name.c_str() + tag + std::strlen(kTempTag), nullptr, 10);
+}
+
+// Whether a process of that number runs (one we may not signal runs too).
+// A killed process that its parent has not yet collected (a zombie) has
+// closed its files and runs no more.
+bool process_runs(long pid) {
+  if (pid == static_cast<long>(::getpid())) return false;  // a write of ours is never in progress here
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  // "pid (command) state ...": the command may hold blanks and parentheses.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return true;
+  const char state = line[close + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Removes one leftover temporary file when nobody holds it locked.
+bool remove_if_unlocked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool removed = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    removed = ::unlink(path.c_str()) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
+int remove_stale_beside(const std::string& target) {
+  const FolderAndName parts = split_target(target);
+  if (parts.base.empty()) return 0;
+  DIR* d = ::opendir(parts.dir.c_str());
+  if (d == nullptr) return 0;
+  const std::string prefix = "." + parts.base + kTempTag;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0 || !is_temporary_name(name) ||
+        name.rfind(kTempTag) != prefix.size() - std::strlen(kTempTag)) {
+      continue;
+    }
+    const long pid = temporary_owner(name);
+    if (pid <= 0 || pid > INT_MAX || process_runs(pid)) continue;
+    stale.push_back(name);
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& name : stale) removed += remove_if_unlocked(join_path(parts.dir, name));
+  return removed;
+}
+
+// What one attempt at writing a file through a temporary file did.
+struct Attempt {
+  int err = 0;                 // 0: written
+  bool temp_refused = false;   // the folder did not take the temporary file
+  bool owner_differs = false;  // not written: it could not keep the owner
+};
+
+// One attempt at replacing `target` whole through a temporary file that is
+// locked while it exists. With keep_owner, a temporary file that cannot
+// take the old file's owner and group is given up before anything is
+// written. On failure the temporary file is gone and the target untouched.
+Attempt replace_once(const std::string& target, const std::string& bytes, bool keep_owner) {
+  Attempt attempt;
+  const FolderAndName parts = split_target(target);
+  if (parts.base.empty()) {
+    attempt.err = EISDIR;
+    return attempt;
+  }
+  std::string temp = join_path(parts.dir, "." + parts.base + kTempTag +
+                                              std::to_string(::getpid()) + "-XXXXXX");
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    attempt.err = errno;
+    attempt.temp_refused = true;
+    return attempt;
+  }
+  // The lock tells a later run that the file is in use, whatever its name says.
+  ::flock(fd, LOCK_EX);
+  const bool owner_kept = copy_file_mode(fd, target);
+  int err = 0;
+  if (keep_owner && !owner_kept) {
+    attempt.owner_differs = true;
+  } else {
+    before_step(WriteStep::write);
+    err = write_all(fd, bytes);
+    if (err == 0) before_step(WriteStep::sync);
+    if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
+    if (err == 0) before_step(WriteStep::rename);
+    if (err == 0 && (injected(write_injection, WriteStep::rename) ||
+                     ::rename(temp.c_str(), target.c_str()) != 0)) {
+      err = errno;
+    }
+  }
+  if (err != 0 || attempt.owner_differs) ::unlink(temp.c_str());
+  ::close(fd);
+  attempt.err = err;
+  if (err == 0 && !attempt.owner_differs) sync_folder(parts.dir);
+  return attempt;
+}
+
+// Appends to the file as it stands; a failed write is cut back to the old
+// length, so the old lines and nothing else stay. 0 or the errno.
+int append_in_place(const std::string& target, const std::string& added) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  const off_t old_size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  before_step(WriteStep::write);
+  int err = write_all(fd, added);
   if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
+  if (err != 0 && old_size >= 0 && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
   if (::close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 
-// One attempt at replacing `target` whole; 0 on success, else the errno.
-// On failure the temporary file is gone and the target is untouched.
-int write_once(const std::string& target, const std::string& bytes) {
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return EISDIR;
-  std::string temp = join_path(dir, "." + base + ".XXXXXX");
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = fill_temp_file(fd, target, bytes);
-  if (err == 0 && (injected(write_injection, WriteStep::rename) ||
-                   ::rename(temp.c_str(), target.c_str()) != 0)) {
-    err = errno;
-  }
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return err;
-  }
-  sync_folder(dir);
+// The permission rule of write_permission, on a Linux path.
+int permission_error(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;  // a new file; the write tells the rest
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  // Marked read-only by its owner: not rewritten even where the system
+  // would allow it (the superuser).
+  if ((st.st_mode & 0222) == 0) return EACCES;
   return 0;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool refused_by_folder(const Attempt& attempt) {
+  return attempt.temp_refused && (attempt.err == EACCES || attempt.err == EPERM);
 }
 
 // A regular file (or a link to one) that can be opened as a data file.
@@ -295,6 +445,8 @@ void inject_write_error_for_tests(int err, int times, WriteStep step) {
   write_injection = Injection{err, times, step};
 }
 
+void set_write_step_hook_for_tests(void (*hook)(WriteStep step)) { write_step_hook = hook; }
+
 void inject_read_error_for_tests(int err, int times) {
   read_injection = Injection{err, times, WriteStep::write};
 }
@@ -312,7 +464,14 @@ ReadResult read_file(const std::string& pc_path) {
     Verdict verdict = ask_hook(err, drive, false);
     if (verdict == Verdict::retry) continue;
     result.bytes.clear();
-    result.status = verdict == Verdict::abandoned ? FileStatus::failed : FileStatus::missing;
+    result.error = err;
+    if (verdict == Verdict::abandoned) {
+      result.status = FileStatus::failed;
+    } else if (err == ENOENT || err == ENOTDIR) {
+      result.status = FileStatus::missing;
+    } else {
+      result.status = FileStatus::unreadable;
+    }
     return result;
   }
 }
@@ -320,11 +479,103 @@ ReadResult read_file(const std::string& pc_path) {
 bool write_file_atomic(const std::string& pc_path, const std::string& bytes) {
   int drive = split_pc_path(pc_path).drive;
   std::string target = replaced_file(to_linux_path(pc_path));
+  remove_stale_beside(target);
   for (;;) {
-    int err = write_once(target, bytes);
+    int err = replace_once(target, bytes, false).err;
     if (err == 0) return true;
     if (ask_hook(err, drive, true) != Verdict::retry) return false;
   }
+}
+
+std::string error_text(int err) {
+  std::string text = std::strerror(err);
+  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::islower(static_cast<unsigned char>(text[1]))) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
+
+int write_permission(const std::string& pc_path) {
+  return permission_error(replaced_file(to_linux_path(pc_path)));
+}
+
+WriteResult check_replace(const std::string& pc_path) {
+  const std::string target = replaced_file(to_linux_path(pc_path));
+  if (int err = permission_error(target)) return {WriteProblem::file_read_only, err, false};
+  const std::string dir = split_target(target).dir;
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    if (err == EACCES || err == EPERM) return {WriteProblem::folder_read_only, err, false};
+    return {WriteProblem::failed, err, false};
+  }
+  return {};
+}
+
+WriteResult replace_file(const std::string& pc_path, const std::string& bytes) {
+  const int drive = split_pc_path(pc_path).drive;
+  const std::string target = replaced_file(to_linux_path(pc_path));
+  remove_stale_beside(target);
+  if (int err = permission_error(target)) return {WriteProblem::file_read_only, err, false};
+  for (;;) {
+    const Attempt attempt = replace_once(target, bytes, false);
+    if (attempt.err == 0) return {};
+    if (refused_by_folder(attempt)) return {WriteProblem::folder_read_only, attempt.err, false};
+    if (ask_hook(attempt.err, drive, true) != Verdict::retry)
+      return {WriteProblem::failed, attempt.err, false};
+  }
+}
+
+WriteResult append_file(const std::string& pc_path, const std::string& old_bytes,
+                        const std::string& added) {
+  const int drive = split_pc_path(pc_path).drive;
+  const std::string target = replaced_file(to_linux_path(pc_path));
+  remove_stale_beside(target);
+  const bool exists = file_exists(target);
+  if (int err = permission_error(target)) return {WriteProblem::file_read_only, err, false};
+  for (;;) {
+    const Attempt attempt = replace_once(target, old_bytes + added, exists);
+    if (attempt.err == 0 && !attempt.owner_differs) return {};
+    if (exists && (attempt.owner_differs || refused_by_folder(attempt))) break;
+    if (ask_hook(attempt.err, drive, true) != Verdict::retry)
+      return {WriteProblem::failed, attempt.err, false};
+  }
+  for (;;) {
+    const int err = append_in_place(target, added);
+    if (err == 0) return {WriteProblem::none, 0, true};
+    if (ask_hook(err, drive, true) != Verdict::retry) return {WriteProblem::failed, err, false};
+  }
+}
+
+bool is_temporary_name(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const size_t tag = name.rfind(kTempTag);
+  if (tag == std::string::npos || tag < 2) return false;
+  size_t pos = tag + std::strlen(kTempTag);
+  const size_t digits = pos;
+  while (pos < name.size() && std::isdigit(static_cast<unsigned char>(name[pos]))) ++pos;
+  if (pos == digits || pos >= name.size() || name[pos] != '-') return false;
+  ++pos;
+  if (name.size() - pos != kTempRandom) return false;
+  for (; pos < name.size(); ++pos)
+    if (!std::isalnum(static_cast<unsigned char>(name[pos]))) return false;
+  return true;
+}
+
+int remove_stale_temporary_files(const std::string& pc_path) {
+  return remove_stale_beside(replaced_file(to_linux_path(pc_path)));
+}
+
+int folder_status(const std::string& pc_path) {
+  struct stat st;
+  if (::stat(to_linux_path(pc_path).c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int make_folder(const std::string& pc_path) {
+  std::error_code error;
+  std::filesystem::create_directories(to_linux_path(pc_path), error);
+  return error.value();
 }
 
 bool is_directory(const std::string& pc_path) {

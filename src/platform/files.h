@@ -27,22 +27,87 @@ std::string to_linux_path(const std::string& pc_path);
 using DeviceErrorHook = bool (*)(bool is_disk, int drive, int error_code);
 void set_device_error_hook(DeviceErrorHook hook);
 
-enum class FileStatus { ok, missing, failed };
+// missing: the file (or a folder on its path) does not exist; unreadable:
+// it exists but cannot be read (a folder, no permission); failed: a device
+// error the user abandoned.
+enum class FileStatus { ok, missing, unreadable, failed };
 
 struct ReadResult {
   FileStatus status = FileStatus::missing;
   std::string bytes;  // the whole file, unchanged
+  int error = 0;      // the errno when status is not ok
 };
 
-// Reads a whole file. missing: it does not exist or cannot be opened for
-// reading; failed: a device error the user abandoned.
+// Reads a whole file.
 ReadResult read_file(const std::string& pc_path);
+
+// The system's text for an errno, starting in lower case:
+// error_text(ENOSPC) -> "no space left on device"
+std::string error_text(int err);
 
 // Writes a file whole: the content goes to a temporary file in the same
 // folder, is flushed to disk and renamed over the old file, so the old
 // content survives any failure. Returns false (old file untouched) when the
 // folder cannot be written or the device fails.
 bool write_file_atomic(const std::string& pc_path, const std::string& bytes);
+
+// Why a library write could not be done.
+enum class WriteProblem {
+  none,
+  file_read_only,    // the user may not write the file
+  folder_read_only,  // its folder takes no temporary file: no safe replacement
+  failed,            // any other failure (missing folder, full disk, device)
+};
+
+struct WriteResult {
+  WriteProblem problem = WriteProblem::none;
+  int error = 0;          // the errno of the failure
+  bool in_place = false;  // an append written into the file as it stands
+  bool ok() const { return problem == WriteProblem::none; }
+};
+
+// Whether a file may be written by this user: its permission for the
+// effective user, and a file with no write bit at all counts as read-only
+// even for the superuser. Returns 0, or the errno (EACCES, EROFS, ...).
+// A file that does not exist yet counts as writable.
+int write_permission(const std::string& pc_path);
+
+// Whether an existing file could be replaced safely now: it may be written
+// (write_permission) and its folder takes a new file. Touches nothing.
+WriteResult check_replace(const std::string& pc_path);
+
+// Replaces the file's content by `bytes` in one step, as write_file_atomic
+// does, keeping the file's permission bits (and its owner and group where
+// the system allows). Refuses a file the user may not write
+// (file_read_only) and a folder that takes no temporary file
+// (folder_read_only).
+WriteResult replace_file(const std::string& pc_path, const std::string& bytes);
+
+// Adds `added` after `old_bytes`, the content the file holds (empty for a
+// file that does not exist yet). Done as replace_file when the new file can
+// keep the old one's owner and group; otherwise (a folder that takes no
+// temporary file, a file of another owner) the bytes are appended to the
+// file as it stands, which never touches its old lines; a failed append is
+// cut back to the old length.
+WriteResult append_file(const std::string& pc_path, const std::string& old_bytes,
+                        const std::string& added);
+
+// Whether a name is one of the temporary files the writes above make
+// (".ZV24.LIB.zentravi-4711-a8Bc2Q"); such files are never listed.
+bool is_temporary_name(const std::string& name);
+
+// Removes the temporary files that earlier runs left beside the file when
+// it was being written (killed before the rename): only those whose process
+// is gone and that no process holds locked. Every write above does this
+// first. Returns how many were removed.
+int remove_stale_temporary_files(const std::string& pc_path);
+
+// Whether the folder exists: 0, or the errno (ENOENT when it or a folder on
+// its way is missing, ENOTDIR when it is a file, EACCES, ...).
+int folder_status(const std::string& pc_path);
+
+// Makes the folder and any missing folder on its way. 0, or the errno.
+int make_folder(const std::string& pc_path);
 
 // Whether the path names a folder that can be listed.
 bool is_directory(const std::string& pc_path);
@@ -58,5 +123,8 @@ std::optional<std::string> find_data_file(const std::string& name);
 enum class WriteStep { write, sync, rename };
 void inject_write_error_for_tests(int err, int times, WriteStep step = WriteStep::write);
 void inject_read_error_for_tests(int err, int times);
+// Called at each step of every write before the step is taken (tests stop
+// the process there, as a kill would); nullptr switches it off.
+void set_write_step_hook_for_tests(void (*hook)(WriteStep step));
 
 }  // namespace platform

@@ -384,7 +384,7 @@ TEST_F(ScrScreenTest, FormTitlesAndATypedValue) {
           EXPECT_EQ(sheet.listing.lines[9], "RG  2 6    8.13M");
           EXPECT_EQ(shown(19), " " + help.lines[14]);
         },
-        {platform::kEsc, 'n', platform::kEnter}}});
+        {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
 }
 
 // Saving under a new name regenerates the subcircuit with it.

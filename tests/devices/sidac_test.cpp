@@ -307,7 +307,7 @@ TEST_F(SidacScreenTest, FormAndASignedEntry) {
           EXPECT_EQ(sheet.entered[kVco], 0);
           EXPECT_EQ(sheet.current_field, kVco);
         },
-        {platform::kEsc, 'n', platform::kEnter}}});
+        {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
 }
 
 TEST_F(SidacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {

@@ -443,7 +443,7 @@ TEST_F(TriacScreenTest, Igt4TypedAsZero) {
           EXPECT_EQ(sheet.values[kIgt4], 31);
           EXPECT_EQ(sheet.listing.last_line, 28);
         },
-        {platform::kEsc, 'n', platform::kEnter}}});
+        {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
 }
 
 TEST_F(TriacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {

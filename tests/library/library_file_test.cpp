@@ -3,13 +3,21 @@
 // real files in a temporary folder.
 #include "library/library_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "library/library_options.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -49,6 +57,8 @@ std::string stored(const std::string& name, const std::string& tag) {
 struct Prompt {
   std::vector<std::string> lines;  // lines 1..25, index 0 is line 1
   std::string at_cursor;           // the line the cursor was on
+  std::string library;             // the library file on disk at that moment
+  std::vector<std::string> folder; // the names in the library folder
   const std::string& line(int n) const { return lines[n - 1]; }
   bool shows(const std::string& text) const {
     for (const std::string& l : lines)
@@ -95,6 +105,8 @@ class LibrarySave : public testing_support::ProgramTest {
       Prompt p;
       for (int l = 1; l <= platform::kLines; ++l) p.lines.push_back(c.line_text(l));
       p.at_cursor = c.line_text(c.where_y());
+      p.library = library();
+      p.folder = lib_folder_entries();
       prompts.push_back(p);
       c.push_key(keys[next++]);
       return true;
@@ -115,8 +127,10 @@ class LibrarySave : public testing_support::ProgramTest {
   void write_library(const std::string& bytes) const { folder.write("LIB/ZV24.LIB", bytes); }
   std::vector<std::string> lib_folder_entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "LIB"))
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "LIB", error))
       names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
   // The lines of a copy as shown, from line 3 on, until the prompt.
@@ -195,9 +209,11 @@ TEST_F(LibrarySave, TheQuestionOffersYesOnlyForAChangedModel) {
     int mode_after;
   } kCases[] = {
       {"changed, Enter", worksheet::kModeChanged, {kEnter}, true, worksheet::kModeSaved},
-      {"saved, Enter", worksheet::kModeSaved, {kEnter}, false, worksheet::kModeSaved},
+      {"saved, Enter (its offered no), the notice", worksheet::kModeSaved, {kEnter, kEnter}, false,
+       worksheet::kModeSaved},
       {"saved, y Enter", worksheet::kModeSaved, {'y', kEnter}, true, worksheet::kModeSaved},
-      {"changed, n Enter", worksheet::kModeChanged, {'n', kEnter}, false, worksheet::kModeChanged},
+      {"changed, n Enter, the notice", worksheet::kModeChanged, {'n', kEnter, kEnter}, false,
+       worksheet::kModeChanged},
       {"changed, Esc", worksheet::kModeChanged, {kEsc}, false, worksheet::kModeChanged},
       {"regeneration asks nothing", worksheet::kModeRegenerate, {}, true, worksheet::kModeSaved},
   };
@@ -211,6 +227,9 @@ TEST_F(LibrarySave, TheQuestionOffersYesOnlyForAChangedModel) {
     save();
     EXPECT_EQ(library(), c.saved ? before + appended() : before);
     EXPECT_EQ(sheet.worksheet_mode, c.mode_after);
+    // [no] says so; Esc and the saved model's Enter (its offered no) too.
+    const bool answered_no = !c.saved && !c.keys.empty() && c.keys[0] != kEsc;
+    EXPECT_EQ(!prompts.empty() && prompts.back().shows("Nothing was saved."), answered_no);
   }
 }
 
@@ -284,7 +303,7 @@ TEST_F(LibrarySave, EachNoStepsBackFromTheLastCopyToTheFirst) {
 
 TEST_F(LibrarySave, YesToEveryCopyRemovesThemAllAndAppendsOnce) {
   write_library(kThreeCopies);
-  answer({kEnter, 'y', 'Y', kEnter, kEnter});
+  answer({kEnter, 'y', 'Y', 'y', kEnter});
   save();
   EXPECT_EQ(library(), kHeader + kSep + stored("D1N914", "other") + kSep + appended());
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
@@ -318,16 +337,39 @@ TEST_F(LibrarySave, SteppingBackThenReplacingOffersTheNextRemainingCopy) {
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
 }
 
-TEST_F(LibrarySave, AFunctionKeyAtTheReplaceQuestionReplacesOneCopy) {
-  write_library(kThreeCopies);
-  // Down arrow replaces (any key but Esc and n does); its second code is no
-  // answer to the next question.
-  answer({kEnter, 0, platform::kDown, kEsc});
-  save();
-  EXPECT_EQ(library(), kHeader + kSep + stored("D1N4148", "first") + kSep +
-                           stored("D1N914", "other") + kSep + stored("D1N4148", "second") + kSep);
-  ASSERT_EQ(prompts.size(), 4u);
-  EXPECT_EQ(shown_copy(prompts[3]), model_lines("D1N4148", "second"));
+TEST_F(LibrarySave, OnlyYReplacesAndOtherKeysAreIgnored) {
+  const std::string without_third = kHeader + kSep + stored("D1N4148", "first") + kSep +
+                                    stored("D1N914", "other") + kSep +
+                                    stored("D1N4148", "second") + kSep;
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // from the replace question on
+    std::string after;
+  } kCases[] = {
+      // A stray letter, Enter, a cursor key (both codes) and a blank are no
+      // answer: the copy stays until y, n or Esc.
+      {"stray keys, then Esc", {'a', kEnter, 0, platform::kDown, ' ', kEsc}, kThreeCopies},
+      {"stray keys, then y", {'a', kEnter, 0, platform::kDown, 'y', kEsc}, without_third},
+      {"upper-case Y", {'Y', kEsc}, without_third},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(kThreeCopies);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    std::vector<int> keys = {kEnter};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    answer(keys);
+    save();
+    EXPECT_EQ(library(), c.after);
+    // Each ignored key left the question as it was, nothing echoed.
+    for (size_t i = 1; i < prompts.size(); ++i) {
+      if (c.keys[i - 1] == 'y' || c.keys[i - 1] == 'Y') break;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(trimmed(prompts[i].at_cursor), " Replace this previous DIODE 'D1N4148' (y/n)? y");
+      EXPECT_EQ(shown_copy(prompts[i]), model_lines("D1N4148", "third"));
+    }
+  }
 }
 
 TEST_F(LibrarySave, TheNameIsFoundWithABlankAfterShortNamesAndCaseSensitively) {
@@ -552,34 +594,76 @@ TEST_F(LibrarySave, A700LineLibraryIsNotSearched) {
   }
 }
 
-TEST_F(LibrarySave, AnUnwritableLibraryIsReportedAndNothingIsCreated) {
+TEST_F(LibrarySave, ALibraryThatCannotBeOpenedIsReportedWithItsCause) {
+  folder.write("LIB/F", "a file, not a folder");
+  std::filesystem::create_directories(folder.path() / "LIB" / "DIR" / "ZV24.LIB");
   struct Case {
     const char* name;
     const char* path;
-    bool file_is_folder;
+    std::vector<int> keys;  // after the save question
+    std::vector<std::string> notices;
   } kCases[] = {
-      {"missing folder", "NOPE", false},
-      {"missing folder inside", "LIB\\NOPE", false},
-      {"the file name is a folder", "LIB", true},
+      // No: the program's notice, and why.
+      {"missing folder, no", "NOPE", {'n', kEnter, kEnter},
+       {"Library folder NOPE does not exist. Create it?",
+        "Can't save. - Defective library file path ( NOPE ): no such folder"}},
+      {"missing folder inside, Esc", "LIB\\NOPE", {kEsc, kEnter},
+       {"Library folder LIB\\NOPE does not exist. Create it?",
+        "Can't save. - Defective library file path ( LIB\\NOPE ): no such folder"}},
+      {"the path is a file", "LIB\\F", {kEnter},
+       {"Can't save. - Defective library file path ( LIB\\F ): not a directory"}},
+      // Not "not found", and never replaced by a new file.
+      {"the library is a folder", "LIB\\DIR", {kEnter},
+       {"Can't save. - Cannot read file ZV24.LIB: is a directory"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.file_is_folder) std::filesystem::create_directories(folder.path() / "LIB" / "ZV24.LIB");
+    app_config.library_path = c.path;
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    std::vector<int> keys = {kEnter};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    answer(keys);
+    save();
+    // The question and each notice in turn, on line 21; nothing else.
+    std::vector<std::string> shown;
+    for (const Prompt& p : prompts)
+      for (const std::string& text : c.notices)
+        if (p.line(21).find(text) != std::string::npos && (shown.empty() || shown.back() != text))
+          shown.push_back(text);
+    EXPECT_EQ(shown, c.notices);
+    for (const Prompt& p : prompts) EXPECT_FALSE(p.shows("not found"));
+    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+  }
+  EXPECT_FALSE(folder.exists("NOPE"));
+  EXPECT_FALSE(folder.exists("LIB/NOPE"));
+  EXPECT_EQ(folder.read("LIB/F"), "a file, not a folder");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "LIB" / "DIR" / "ZV24.LIB"));
+}
+
+TEST_F(LibrarySave, AMissingLibraryFolderIsMadeOnYes) {
+  // The default "..\PR" from a folder that has no PR beside it, and a path
+  // two folders deep.
+  std::filesystem::create_directories(folder.path() / "WORK");
+  std::filesystem::current_path(folder.path() / "WORK");
+  struct Case {
+    const char* path;
+    const char* made;
+  } kCases[] = {{"..\\PR", "PR"}, {"..\\NEW\\SUB", "NEW/SUB"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
     app_config.library_path = c.path;
     prompts.clear();
     sheet.worksheet_mode = worksheet::kModeChanged;
     answer({kEnter, kEnter, kEnter});
     save();
     ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_TRUE(prompts[1].shows("Old file ZV24.LIB not found. Creating new file."));
-    EXPECT_TRUE(prompts[2].shows(
-        platform::format_text("Can't save. - Defective library file path ( %s )", c.path)));
-    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+    EXPECT_TRUE(prompts[1].shows(
+        platform::format_text("Library folder %s does not exist. Create it?", c.path)));
+    EXPECT_TRUE(prompts[2].shows("Old file ZV24.LIB not found. Creating new file."));
+    EXPECT_EQ(folder.read(std::string(c.made) + "/ZV24.LIB"), kHeader + kSep + appended());
+    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
   }
-  EXPECT_FALSE(folder.exists("NOPE"));
-  EXPECT_FALSE(folder.exists("LIB/NOPE"));
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "LIB" / "ZV24.LIB"));
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "LIB" / "ZV24.LIB"));
 }
 
 TEST_F(LibrarySave, AFailedRewriteLeavesTheOldLibrary) {
@@ -587,12 +671,15 @@ TEST_F(LibrarySave, AFailedRewriteLeavesTheOldLibrary) {
     const char* name;
     int err;
     platform::WriteStep step;
-    std::vector<int> keys;  // after the replace answer
+    std::vector<int> keys;  // after the Enter prompt of the replacement
+    const char* cause;
   } kCases[] = {
-      // A device failure before the rename: the user abandons at the prompt.
-      {"interrupted before the rename", EIO, platform::WriteStep::rename, {'a', kEnter}},
-      {"disk full", ENOSPC, platform::WriteStep::write, {'a', kEnter}},
-      {"refused rename", EACCES, platform::WriteStep::rename, {kEnter}},
+      // The one write comes after the replacement's Enter prompt. A device
+      // failure before the rename: the user abandons at the prompt.
+      {"interrupted before the rename", EIO, platform::WriteStep::rename, {'a', kEnter},
+       "input/output error"},
+      {"disk full", ENOSPC, platform::WriteStep::write, {'a', kEnter}, "no space left on device"},
+      {"refused rename", EACCES, platform::WriteStep::rename, {kEnter}, "permission denied"},
   };
   const std::string before = kHeader + kSep + stored("D1N4148", "old") + kSep;
   for (const Case& c : kCases) {
@@ -601,13 +688,14 @@ TEST_F(LibrarySave, AFailedRewriteLeavesTheOldLibrary) {
     prompts.clear();
     sheet.worksheet_mode = worksheet::kModeChanged;
     platform::inject_write_error_for_tests(c.err, 1, c.step);
-    std::vector<int> keys = {kEnter, 'y'};
+    std::vector<int> keys = {kEnter, 'y', kEnter};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     answer(keys);
     save();
     EXPECT_EQ(library(), before);
     EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
-    EXPECT_TRUE(prompts.back().shows(" Cannot open file ZV24.LIB for writing"));
+    EXPECT_TRUE(prompts.back().shows(std::string(" Cannot open file ZV24.LIB for writing: ") + c.cause))
+        << testing::PrintToString(prompts.back().lines);
     EXPECT_TRUE(prompts.back().shows("PRESS 'Enter' TO CONTINUE"));
     EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
   }
@@ -617,12 +705,14 @@ TEST_F(LibrarySave, AFailedAppendLeavesTheOldLibrary) {
   const std::string before = kHeader + kSep + stored("D1N914", "old") + kSep;
   write_library(before);
   platform::inject_write_error_for_tests(ENOSPC, 1, platform::WriteStep::write);
-  answer({kEnter, 'a', kEnter});
+  answer({kEnter, 'a', kEnter, kEnter});
   save();
   EXPECT_EQ(library(), before);
-  ASSERT_EQ(prompts.size(), 3u);
+  ASSERT_EQ(prompts.size(), 4u);
   EXPECT_TRUE(prompts[1].shows("Disk error: write fault on drive C R)etry, A)bort:"));
+  // The cause does not fit beside the program's text: a notice of its own.
   EXPECT_TRUE(prompts[2].shows("Can't save. - Defective library file path ( LIB )"));
+  EXPECT_TRUE(prompts[3].shows("Reason: no space left on device"));
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
   EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
 
@@ -715,3 +805,332 @@ TEST_F(LibrarySaveRename, ANewNameIsSavedWithTheRegeneratedListing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_FALSE(bytes.str().empty()) << path;
+  return bytes.str();
+}
+
+// The lines of a file, each with its line end.
+std::vector<std::string> lines_of(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+      end = bytes.size();
+    } else {
+      end += bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(LibrarySave, AReplacingSaveWritesOnceAtTheEnd) {
+  // Until the last answer the file on disk is the old library, whole and
+  // alone in its folder; then it is the new one.
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<int> keys;
+    std::string after;
+  } kCases[] = {
+      {"one copy", kHeader + kSep + stored("D1N4148", "old") + kSep + stored("D1N914", "other") + kSep,
+       {kEnter, 'y', kEnter}, kHeader + kSep + stored("D1N914", "other") + kSep},
+      {"three copies", kThreeCopies, {kEnter, 'y', 'y', 'y', kEnter},
+       kHeader + kSep + stored("D1N914", "other") + kSep},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(c.before);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer(c.keys);
+    save();
+    ASSERT_EQ(prompts.size(), c.keys.size());
+    for (const Prompt& p : prompts) {
+      EXPECT_EQ(p.library, c.before);
+      EXPECT_EQ(p.folder, std::vector<std::string>{"ZV24.LIB"});
+    }
+    EXPECT_TRUE(prompts.back().shows("PRESS 'Enter' TO CONTINUE"));
+    EXPECT_EQ(library(), c.after + appended());
+    EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
+  }
+}
+
+namespace {
+
+// The deterministic stand-in for kill -9: the save runs in a child process
+// that kills itself at one chosen moment, a key request or a step of the
+// write.
+int kill_at_prompt = -1;
+int prompts_seen = 0;
+platform::WriteStep kill_at_step = platform::WriteStep::write;
+int kill_at_step_count = -1;  // the n-th time that step is reached
+int steps_seen = 0;
+
+void kill_at_write_step(platform::WriteStep step) {
+  if (step == kill_at_step && steps_seen++ == kill_at_step_count) ::raise(SIGKILL);
+}
+
+}  // namespace
+
+TEST_F(LibrarySave, AKilledSaveLeavesTheOldOrTheNewLibraryAndTheNextSaveCleansUp) {
+  const std::vector<int> keys = {kEnter, 'y', 'y', 'y', kEnter};
+  const std::string before = kThreeCopies;
+  const std::string after = kHeader + kSep + stored("D1N914", "other") + kSep + appended();
+  struct Moment {
+    std::string name;
+    int prompt;
+    platform::WriteStep step;
+  };
+  std::vector<Moment> moments;
+  for (int i = 0; i < static_cast<int>(keys.size()); ++i)
+    moments.push_back({"at key request " + std::to_string(i), i, platform::WriteStep::write});
+  moments.push_back({"temporary file made, nothing written", -1, platform::WriteStep::write});
+  moments.push_back({"written, not flushed", -1, platform::WriteStep::sync});
+  moments.push_back({"flushed, not renamed", -1, platform::WriteStep::rename});
+  moments.push_back({"not killed", -2, platform::WriteStep::write});
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    write_library(before);
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      kill_at_prompt = m.prompt;
+      kill_at_step = m.step;
+      kill_at_step_count = m.prompt == -1 ? 0 : -1;
+      platform::set_write_step_hook_for_tests(kill_at_write_step);
+      con.on_empty = [&keys](platform::MemoryConsole& c) {
+        if (prompts_seen == kill_at_prompt) ::raise(SIGKILL);
+        if (prompts_seen >= static_cast<int>(keys.size())) return false;
+        c.push_key(keys[prompts_seen++]);
+        return true;
+      };
+      library::save_to_library();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, m.prompt != -2) << status;
+    const std::string on_disk = library();
+    EXPECT_TRUE(on_disk == before || on_disk == after) << on_disk;
+    // The next save (an append beside the copies) leaves the library alone
+    // in its folder.
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer(on_disk == before ? std::vector<int>{kEnter, 'n', 'n', 'n', 'a'}
+                             : std::vector<int>{kEnter, 'n', 'a'});
+    save();
+    EXPECT_EQ(library(), on_disk + appended());
+    EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
+  }
+}
+
+TEST_F(LibrarySave, ALongSeparatorLineWithANameBeyondColumn80IsNoCopy) {
+  // The fixture: a separator line longer than 80 columns, ".MODEL D1N4148 "
+  // from column 81. That piece does not start a line: only the real copy
+  // is offered, and the other model stays whole.
+  const std::string before = fixture("long-separator-line.lib");
+  const std::vector<std::string> lines = lines_of(before);
+  ASSERT_EQ(lines.size(), 10u);
+  ASSERT_EQ(lines[5].substr(80, 15), ".MODEL D1N4148 ");
+  write_library(before);
+  answer({kEnter, 'y', kEnter});
+  save();
+  ASSERT_EQ(prompts.size(), 3u);
+  EXPECT_EQ(trimmed(prompts[1].line(2)), " 1 previous DIODE 'D1N4148' found in file 'ZV24.LIB':");
+  EXPECT_EQ(shown_copy(prompts[1]),
+            (std::vector<std::string>{"*SRC=D1N4148;D1N4148;Diode;Si;old",
+                                      ".MODEL D1N4148 D(IS=2.52N RS=.042 N=1.7 TT=5U",
+                                      "+ CJO=10P M=.333 VJ=.75 BV=100 IBV=100N)"}));
+  // The copy goes with the (long) separator line that closes it.
+  EXPECT_EQ(library(), lines[0] + lines[1] + lines[6] + lines[7] + lines[8] + lines[9] + appended());
+}
+
+TEST_F(LibrarySave, NoLineOfAnotherModelIsRemoved) {
+  const std::string other = "*SRC=BAV99;BAV99;Diode;Si;dual\r\n.MODEL BAV99 D(IS=4.58N)\r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<int> keys;
+    std::string after;  // before the appended model
+  } kCases[] = {
+      // Another model's head stands between the separator and the name: no
+      // copy starts there (an inner line of a subcircuit, a model without
+      // its separator).
+      {"inner model line of a subcircuit",
+       kHeader + kSep + ".SUBCKT DZ 1 2\r\n.MODEL D1N4148 D(IS=1N)\r\n.ENDS\r\n" + kSep,
+       {kEnter}, kHeader + kSep + ".SUBCKT DZ 1 2\r\n.MODEL D1N4148 D(IS=1N)\r\n.ENDS\r\n" + kSep},
+      {"a model line after another model", kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep,
+       {kEnter}, kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep},
+      // A copy with no separator before the next model's "*SRC=" line ends
+      // there; the separator before the copy then stands before it.
+      {"another model follows without a separator",
+       kHeader + kSep + stored("D1N4148", "old") + other + kSep, {kEnter, 'y', kEnter},
+       kHeader + kSep + other + kSep},
+      {"the last copy runs into another model at the end of the file",
+       kHeader + kSep + stored("D1N4148", "old") + other, {kEnter, 'y', kEnter},
+       kHeader + kSep + other + kSep},
+      // A renamed comment line of the copy itself belongs to it.
+      {"the copy's own comment line under another name",
+       kHeader + kSep + "*SRC=OLDNAME;OLDNAME;Diode;Si;\r\n.MODEL D1N4148 D(IS=1N)\r\n" + kSep + other + kSep,
+       {kEnter, 'y', kEnter}, kHeader + kSep + other + kSep},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(c.before);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer(c.keys);
+    save();
+    EXPECT_EQ(library(), c.after + appended());
+  }
+}
+
+TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
+  struct Case {
+    const char* name;
+    const char* end;
+  } kCases[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string e = c.end;
+    const std::string kept = "* my library" + e + "**********" + e + "*SRC=D1N914;D1N914;Diode;Si;" +
+                             e + ".MODEL D1N914 D(IS=2.5N)" + e + "**********" + e;
+    const std::string copy = "*SRC=D1N4148;D1N4148;Diode;Si;old" + e + ".MODEL D1N4148 D(IS=1N)" +
+                             e + "**********" + e;
+    write_library(kept + copy);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer({kEnter, 'y', kEnter});
+    save();
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(shown_copy(prompts[1]),
+              (std::vector<std::string>{"*SRC=D1N4148;D1N4148;Diode;Si;old", ".MODEL D1N4148 D(IS=1N)"}));
+    EXPECT_EQ(library(), kept + appended());
+  }
+  // Mixed ends, a CR before a CR LF (an empty line between) and a last CR.
+  const std::string mixed = "* a\r**********\n*SRC=D1N4148;D1N4148;Diode;Si;old\r\r\n"
+                            ".MODEL D1N4148 D\r\n*****\r";
+  write_library(mixed);
+  prompts.clear();
+  sheet.worksheet_mode = worksheet::kModeChanged;
+  answer({kEnter, 'y', kEnter});
+  save();
+  EXPECT_EQ(library(), "* a\r**********\n" + appended());
+  // Found by fuzzing: a line ended by CR alone, the copy, then an empty
+  // line ended by LF. Joined, the two ends would read as one and the empty
+  // line would be gone: the CR gets its LF.
+  write_library("* a\r**********\r*SRC=D1N4148;D1N4148;Diode;Si;old\r.MODEL D1N4148 D\r*****\n\n* b\n");
+  prompts.clear();
+  sheet.worksheet_mode = worksheet::kModeChanged;
+  answer({kEnter, 'y', kEnter});
+  save();
+  EXPECT_EQ(library(), "* a\r**********\r\n\n* b\n" + kSep + appended());
+}
+
+TEST_F(LibrarySave, ANameThatLooksLikeTheSourceLineStartIsNoCopy) {
+  // "*SRC=D1N4" found at the start of a "*SRC=" line: nothing stands before
+  // it, so it is no name there.
+  const std::string before = kHeader + kSep + stored("D1N4148", "old") + kSep;
+  write_library(before);
+  set_model("*SRC=D1N4", "new");
+  answer({kEnter});
+  save();
+  EXPECT_EQ(library(), before + appended());
+}
+
+TEST_F(LibrarySave, ALibraryNameThatIsNoPlainFileNameIsRefused) {
+  for (const char* name : {"/.LIB", "A/B.LIB", ".ZV24.LIB", "..\\X.LIB"}) {
+    SCOPED_TRACE(name);
+    app_config.library_file = name;
+    prompts.clear();
+    answer({kEnter, kEnter});
+    save();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_TRUE(prompts[1].shows(library::kLibraryNameNotice));
+    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+  }
+  EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{});
+  EXPECT_FALSE(folder.exists(".LIB"));
+  EXPECT_FALSE(folder.exists("LIB/A"));
+}
+
+TEST_F(LibrarySave, AReadOnlyLibraryIsNeverRewritten) {
+  const std::string before = kHeader + kSep + stored("D1N4148", "old") + kSep;
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    std::string shown;
+  } kCases[] = {
+      {"append", {kEnter, 'n', 'a', kEnter}, "Cannot open file ZV24.LIB for writing: permission denied"},
+      {"replace", {kEnter, 'y', kEnter}, " Cannot open file ZV24.LIB for writing: permission denied"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(before);
+    std::filesystem::permissions(folder.path() / "LIB/ZV24.LIB", std::filesystem::perms(0444));
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer(c.keys);
+    save();
+    EXPECT_TRUE(prompts.back().shows(c.shown)) << testing::PrintToString(prompts.back().lines);
+    EXPECT_EQ(library(), before);
+    EXPECT_EQ(std::filesystem::status(folder.path() / "LIB/ZV24.LIB").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms(0444));
+    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+    std::filesystem::permissions(folder.path() / "LIB/ZV24.LIB", std::filesystem::perms(0644));
+  }
+}
+
+TEST_F(LibrarySave, InAReadOnlyFolderAWritableLibraryIsAppendedToButNotReplaced) {
+  // As an ordinary user (the superuser may write any folder), in a child.
+  const std::string before = kHeader + kSep + stored("D1N4148", "old") + kSep;
+  write_library(before);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(folder.path() / "LIB/ZV24.LIB", std::filesystem::perms(0666));
+  std::filesystem::permissions(folder.path() / "LIB", std::filesystem::perms(0555));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(77);
+    }
+    // Replace: refused with the reason, the file untouched.
+    answer({kEnter, 'y', kEnter});
+    library::save_to_library();
+    if (library() != before) ::_exit(1);
+    if (!prompts.back().shows("Cannot open file ZV24.LIB for writing: its folder cannot be written"))
+      ::_exit(2);
+    if (!prompts.back().shows("in this folder a model can only be appended.")) ::_exit(3);
+    // Append: in place, the old lines untouched.
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer({kEnter, 'n', 'a'});
+    library::save_to_library();
+    if (library() != before + appended()) ::_exit(4);
+    if (sheet.worksheet_mode != worksheet::kModeSaved) ::_exit(5);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::filesystem::permissions(folder.path() / "LIB", std::filesystem::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as an ordinary user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(library(), before + appended());
+  EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
+}

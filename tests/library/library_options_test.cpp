@@ -90,13 +90,15 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
     for (const std::string& name : names) folder.write(sub + "/" + name, "* library\n");
   }
 
-  // The ".LIB" names of a folder in the order the system lists them.
+  // The names holding ".LIB" in any case of a folder, hidden names left
+  // out, in the order the system lists them.
   static std::vector<std::string> listed(const std::string& pc_path) {
     std::vector<std::string> names;
     const auto entries = platform::list_directory(pc_path);
     EXPECT_TRUE(entries.has_value()) << pc_path;
     for (const std::string& name : entries.value_or(std::vector<std::string>{})) {
-      if (name.find(".LIB") != std::string::npos) names.push_back(name);
+      if (name[0] != '.' && platform::to_upper(name).find(".LIB") != std::string::npos)
+        names.push_back(name);
     }
     return names;
   }
@@ -153,15 +155,19 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
 };
 
 TEST_F(LibraryOptionsTest, ListsLibNamesInFolderOrderAndStartsOnTheLast) {
-  add_files({"A.LIB", "B.LIB", "C.LIB", "x.lib", "OLD.LIB.BAK", "README.TXT"});
+  // Any case of ".LIB" counts, as in every file name of the program; a
+  // hidden name (a write's temporary file among them) never does.
+  add_files({"A.LIB", "B.LIB", "C.LIB", "x.lib", "c.Lib", "OLD.LIB.BAK", "README.TXT",
+             ".ZV24.LIB.zentravi-4711-a8Bc2Q", ".ZV24.LIB.5hXyZq", ".HIDDEN.LIB"});
   const std::vector<std::string> order = listed("LIBS");
-  ASSERT_EQ(order.size(), 4u);
+  ASSERT_EQ(order.size(), 6u);
   run_script(library::library_options, {[&] {
                EXPECT_EQ(window_names(), order);
-               EXPECT_EQ(highlighted_line(), 8);
-               EXPECT_EQ(window_name(8), order.back());
+               EXPECT_EQ(highlighted_line(), 10);
+               EXPECT_EQ(window_name(10), order.back());
                EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
-                         (std::set<std::string>{"A.LIB", "B.LIB", "C.LIB", "OLD.LIB.BAK"}));
+                         (std::set<std::string>{"A.LIB", "B.LIB", "C.LIB", "x.lib", "c.Lib",
+                                                "OLD.LIB.BAK"}));
                con.push_key(kEsc);
              }});
   EXPECT_EQ(app_config.library_file, "ZV24.LIB");
@@ -206,7 +212,7 @@ TEST_F(LibraryOptionsTest, DrawsTheListScreen) {
 }
 
 TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
-  add_files({"ONLY.LIB", "other.lib"});
+  add_files({"ONLY.LIB", "other.txt"});
   struct Case {
     const char* name;
     std::vector<int> keys;
@@ -217,7 +223,7 @@ TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
       {"long name keeps eight", {'v', 'e', 'r', 'y', 'l', 'o', 'n', 'g', 'n', 'a', 'm', 'e', kEnter},
        "VERYLONG.LIB"},
       {"extension replaced", {'t', 'e', 's', 't', '.', 't', 'x', 't', kEnter}, "TEST.LIB"},
-      {"no name before the dot", {'.', 't', 'x', 't', kEnter}, "ZV24.LIB"},
+
       {"typed then erased", {'a', 'b', platform::kBackspace, platform::kBackspace, kEnter}, "ZV24.LIB"},
       {"Esc while typing goes on in the list", {'q', kEsc, kEnter}, "ONLY.LIB"},
   };
@@ -229,6 +235,46 @@ TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
     library::library_options();
     EXPECT_EQ(app_config.library_file, c.expected);
     EXPECT_EQ(con.keys_left(), 0u);
+  }
+}
+
+// A library name is one plain file name: anything else is refused with a
+// notice and the list stays for another name.
+TEST_F(LibraryOptionsTest, ANameThatIsNoPlainFileNameIsRefused) {
+  add_files({"ONLY.LIB"});
+  for (const char* typed : {"/", "a/b", "..\\x", ".txt", ".", "a,b"}) {
+    SCOPED_TRACE(typed);
+    app_config.library_file = "ZV24.LIB";
+    std::string notice;
+    run_script(library::library_options,
+               {
+                   [&] {
+                     con.push_text(typed);
+                     con.push_key(kEnter);
+                   },
+                   [&] {
+                     notice = con.line_text(21);
+                     con.push_key(' ');
+                   },
+                   [&] {
+                     EXPECT_EQ(window_names(), std::vector<std::string>{"ONLY.LIB"});
+                     con.push_key(kEsc);
+                   },
+               });
+    EXPECT_NE(notice.find(library::kLibraryNameNotice), std::string::npos) << notice;
+    EXPECT_EQ(app_config.library_file, "ZV24.LIB");
+  }
+  struct Case {
+    const char* name;
+    bool plain;
+  } kCases[] = {
+      {"ZV24.LIB", true}, {"MY LIB.LIB", true}, {"", false},        {".LIB", false},
+      {"/.LIB", false},   {"A/B.LIB", false},   {"A\\B.LIB", false}, {"A\tB.LIB", false},
+      {"A,B.LIB", false}, {"\x7f.LIB", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(library::plain_library_name(c.name), c.plain);
   }
 }
 
@@ -304,7 +350,7 @@ TEST_F(LibraryOptionsTest, MoreThan255NamesKeepsTheFirst255) {
 }
 
 TEST_F(LibraryOptionsTest, FolderWithoutLibrariesListsTheCurrentFile) {
-  add_files({"NOTES.TXT", "lower.lib"});
+  add_files({"NOTES.TXT", "LIBRARY.TXT", ".ZV24.LIB.zentravi-4711-a8Bc2Q"});
   app_config.library_file = "MINE.LIB";
   run_script(library::library_options, {[&] {
                EXPECT_EQ(window_names(), std::vector<std::string>{"MINE.LIB"});
@@ -320,6 +366,15 @@ TEST_F(LibraryOptionsTest, InvalidPathAsksForAnotherUntilOneCanBeListed) {
   app_config.library_path = "NOSUCH";
   run_script(library::library_options,
              {
+                 [&] {
+                   // A folder that does not exist is offered first; no.
+                   EXPECT_NE(con.line_text(21).find(
+                                 "Library folder NOSUCH does not exist. Create it?"),
+                             std::string::npos)
+                       << con.screen_text();
+                   con.push_key('n');
+                   con.push_key(kEnter);
+                 },
                  [&] {
                    EXPECT_NE(con.line_text(21).find("ERROR: Library PATH 'NOSUCH' is not valid - "
                                                     "change Library PATH."),
@@ -339,6 +394,27 @@ TEST_F(LibraryOptionsTest, InvalidPathAsksForAnotherUntilOneCanBeListed) {
                  },
              });
   EXPECT_EQ(app_config.library_file, "HERE.LIB");
+  EXPECT_FALSE(folder.exists("NOSUCH"));
+}
+
+TEST_F(LibraryOptionsTest, AMissingFolderIsMadeOnYesAndListed) {
+  app_config.library_path = "..\\" + folder.path().filename().string() + "\\NEW\\PR";
+  app_config.library_file = "MINE.LIB";
+  run_script(library::library_options,
+             {
+                 [&] {
+                   EXPECT_NE(con.line_text(21).find("\\NEW\\PR does not exist. Create it?"),
+                             std::string::npos)
+                       << con.screen_text();
+                   con.push_key(kEnter);
+                 },
+                 [&] {
+                   EXPECT_EQ(window_names(), std::vector<std::string>{"MINE.LIB"});
+                   con.push_key(kEnter);
+                 },
+             });
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "NEW" / "PR"));
+  EXPECT_EQ(app_config.library_file, "MINE.LIB");
 }
 
 TEST_F(LibraryOptionsTest, F6ListsTheNewPath) {

@@ -1,14 +1,21 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
 #include "test_support.h"
 
 namespace {
@@ -104,16 +111,20 @@ TEST_F(FilesTest, ReadFileGivesTheBytesUnchangedOrMissing) {
   struct Case {
     const char* name;
     const char* pc_path;
+    FileStatus status;
+    int error;
   } kMissing[] = {
-      {"no such file", "NOFILE.TXT"},
-      {"no such folder", "NODIR\\ZV24.LIB"},
-      {"a file used as a folder", "LIB\\ZV24.LIB\\X"},
-      {"a folder", "LIB"},
+      {"no such file", "NOFILE.TXT", FileStatus::missing, ENOENT},
+      {"no such folder", "NODIR\\ZV24.LIB", FileStatus::missing, ENOENT},
+      {"a file used as a folder", "LIB\\ZV24.LIB\\X", FileStatus::missing, ENOTDIR},
+      // There, but not to be read: never taken for a missing file.
+      {"a folder", "LIB", FileStatus::unreadable, EISDIR},
   };
   for (const Case& c : kMissing) {
     SCOPED_TRACE(c.name);
     platform::ReadResult r = platform::read_file(c.pc_path);
-    EXPECT_EQ(r.status, FileStatus::missing);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.bytes, "");
   }
   EXPECT_TRUE(hook_calls.empty()) << "a missing file is not a device error";
@@ -148,7 +159,8 @@ TEST_F(FilesTest, ReadErrorsAskTheHookWithTheirCodeAndRetry) {
     platform::ReadResult r = platform::read_file("DATA.TXT");
     if (c.read_code < 0) {
       EXPECT_TRUE(hook_calls.empty());
-      EXPECT_EQ(r.status, FileStatus::missing);
+      EXPECT_EQ(r.status, c.err == ENOENT ? FileStatus::missing : FileStatus::unreadable);
+      EXPECT_EQ(r.error, c.err);
       continue;
     }
     ASSERT_EQ(hook_calls.size(), 1u);
@@ -274,3 +286,204 @@ TEST_F(FilesTest, IsDirectoryAndFindDataFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` in a child process as an ordinary user (uid and gid 65534)
+// when the tests run as the superuser, who may write anything; otherwise in
+// a child as the user we are. The body's result is the child's exit status;
+// 77 when the user could not be changed.
+int run_as_ordinary_user(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0)) {
+      ::_exit(77);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A process number that no process has now (a child that has ended).
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, ErrorTextIsTheSystemsInLowerCase) {
+  EXPECT_EQ(platform::error_text(ENOSPC), "no space left on device");
+  EXPECT_EQ(platform::error_text(EACCES), "permission denied");
+  EXPECT_EQ(platform::error_text(EIO), "input/output error");
+}
+
+TEST_F(FilesTest, TemporaryNamesAreRecognised) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  } kCases[] = {
+      {".ZV24.LIB.zentravi-4711-a8Bc2Q", true},
+      {".ZV24.CF.zentravi-1-000000", true},
+      {".A.zentravi-B.LIB.zentravi-22-abcdef", true},
+      {"ZV24.LIB.zentravi-4711-a8Bc2Q", false},   // not hidden
+      {".ZV24.LIB.zentravi--a8Bc2Q", false},      // no process number
+      {".ZV24.LIB.zentravi-4711-a8Bc2", false},   // five characters
+      {".ZV24.LIB.zentravi-4711-a8Bc2Q~", false},
+      {".ZV24.LIB.5hXyZq", false},                // another program's pattern
+      {".zentravi-4711-a8Bc2Q", false},           // no file name before
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::is_temporary_name(c.name), c.temporary);
+  }
+}
+
+TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string ours = std::to_string(::getpid());
+  const std::string gone_1 = ".zv24.lib.zentravi-" + dead + "-abcdef";
+  const std::string gone_2 = ".zv24.lib.zentravi-" + ours + "-ghijkl";  // an earlier write of ours
+  // Killed, and not yet collected by its parent (found by the kill
+  // experiment: the next save came before the terminal had reaped it).
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, zombie, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == zombie)
+      break;
+    ::usleep(1000);
+  }
+  const std::string gone_3 = ".zv24.lib.zentravi-" + std::to_string(zombie) + "-zombie";
+  const std::vector<std::string> kept = {
+      ".zv24.lib.zentravi-" + dead + "-locked",  // held locked by a process
+      ".zv24.lib.zentravi-1-abcdef",             // process 1 runs
+      ".other.lib.zentravi-" + dead + "-abcdef",  // another file's
+      ".zv24.lib.AbCdEf",                         // not the program's
+  };
+  for (const std::string& name : kept) folder.write(name, "copy");
+  folder.write(gone_1, "copy");
+  folder.write(gone_2, "copy");
+  folder.write(gone_3, "copy");
+  folder.write("zv24.lib", "old");
+  const int locked = ::open((folder.path() / kept[0]).c_str(), O_RDONLY);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+
+  // Never listed, whoever owns them.
+  const auto listed = platform::list_directory(".");
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(std::count(listed->begin(), listed->end(), gone_1), 0);
+  EXPECT_EQ(std::count(listed->begin(), listed->end(), kept[0]), 0);
+
+  EXPECT_TRUE(platform::write_file_atomic("ZV24.LIB", "new"));
+  ::waitpid(zombie, nullptr, 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back("zv24.lib");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_names(), expected);
+  EXPECT_EQ(folder.read("zv24.lib"), "new");
+  ::close(locked);
+  EXPECT_EQ(platform::remove_stale_temporary_files("ZV24.LIB"), 1) << "the lock is gone";
+}
+
+TEST_F(FilesTest, AFileWithoutWriteBitsIsReadOnlyForEveryone) {
+  folder.write("ro.lib", "old");
+  folder.write("rw.lib", "old");
+  fs::permissions(folder.path() / "ro.lib", fs::perms(0444));
+  fs::create_directory(folder.path() / "dir");
+  EXPECT_EQ(platform::write_permission("RO.LIB"), EACCES);
+  EXPECT_EQ(platform::write_permission("RW.LIB"), 0);
+  EXPECT_EQ(platform::write_permission("NEW.LIB"), 0);
+  EXPECT_EQ(platform::write_permission("DIR"), EISDIR);
+
+  const platform::WriteResult replaced = platform::replace_file("RO.LIB", "new");
+  EXPECT_EQ(replaced.problem, platform::WriteProblem::file_read_only);
+  EXPECT_EQ(replaced.error, EACCES);
+  const platform::WriteResult appended = platform::append_file("RO.LIB", "old", "+");
+  EXPECT_EQ(appended.problem, platform::WriteProblem::file_read_only);
+  EXPECT_EQ(platform::check_replace("RO.LIB").problem, platform::WriteProblem::file_read_only);
+  EXPECT_EQ(folder.read("ro.lib"), "old");
+  EXPECT_EQ(fs::status(folder.path() / "ro.lib").permissions() & fs::perms::all, fs::perms(0444));
+  EXPECT_TRUE(hook_calls.empty());
+}
+
+TEST_F(FilesTest, AReplacementKeepsModeAndOwner) {
+  folder.write("lib.lib", "old");
+  fs::permissions(folder.path() / "lib.lib", fs::perms(0640));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((folder.path() / "lib.lib").c_str(), 12345, 23456), 0);
+  }
+  EXPECT_TRUE(platform::replace_file("LIB.LIB", "new").ok());
+  EXPECT_TRUE(platform::append_file("LIB.LIB", "new", "+").ok());
+  EXPECT_EQ(folder.read("lib.lib"), "new+");
+  struct stat st;
+  ASSERT_EQ(::stat((folder.path() / "lib.lib").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+  }
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"lib.lib"});
+}
+
+// An ordinary user: a writable library in a folder that takes no new file
+// is appended to in place and never replaced; a library of another owner is
+// appended to in place and keeps its owner.
+TEST_F(FilesTest, AppendsInPlaceWhereNoTemporaryFileCanKeepTheFileAsItIs) {
+  fs::permissions(folder.path(), fs::perms(0755));
+  folder.write("ro/zv24.lib", "old\r\n");
+  folder.write("theirs/zv24.lib", "old\r\n");
+  fs::permissions(folder.path() / "ro/zv24.lib", fs::perms(0666));
+  fs::permissions(folder.path() / "theirs/zv24.lib", fs::perms(0666));
+  fs::permissions(folder.path() / "ro", fs::perms(0555));
+  fs::permissions(folder.path() / "theirs", fs::perms(0777));
+  struct stat before;
+  ASSERT_EQ(::stat((folder.path() / "theirs/zv24.lib").c_str(), &before), 0);
+  const int status = run_as_ordinary_user([] {
+    if (platform::check_replace("RO\\ZV24.LIB").problem != platform::WriteProblem::folder_read_only)
+      return 1;
+    const platform::WriteResult replaced = platform::replace_file("RO\\ZV24.LIB", "new\r\n");
+    if (replaced.problem != platform::WriteProblem::folder_read_only || replaced.error != EACCES)
+      return 2;
+    // A full disk in place: cut back to the old bytes.
+    platform::inject_write_error_for_tests(ENOSPC, 1, WriteStep::write);
+    const platform::WriteResult full = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
+    if (full.ok() || full.error != ENOSPC) return 5;
+    const platform::WriteResult appended = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
+    if (!appended.ok() || !appended.in_place) return 3;
+    const platform::WriteResult theirs = platform::append_file("THEIRS\\ZV24.LIB", "old\r\n", "+\r\n");
+    if (!theirs.ok() || !theirs.in_place) return 4;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "cannot run as an ordinary user here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(folder.read("ro/zv24.lib"), "old\r\n+\r\n");
+  EXPECT_EQ(folder.read("theirs/zv24.lib"), "old\r\n+\r\n");
+  EXPECT_EQ(folder_names("ro"), std::vector<std::string>{"zv24.lib"});
+  EXPECT_EQ(folder_names("theirs"), std::vector<std::string>{"zv24.lib"});
+  struct stat after;
+  ASSERT_EQ(::stat((folder.path() / "theirs/zv24.lib").c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  fs::permissions(folder.path() / "ro", fs::perms(0755));
+}
+
+TEST_F(FilesTest, FolderStatusAndMakingFolders) {
+  folder.write("file.txt", "x");
+  EXPECT_EQ(platform::folder_status("."), 0);
+  EXPECT_EQ(platform::folder_status("\\"), 0);
+  EXPECT_EQ(platform::folder_status("NOPE"), ENOENT);
+  EXPECT_EQ(platform::folder_status("NOPE\\DEEPER"), ENOENT);
+  EXPECT_EQ(platform::folder_status("FILE.TXT"), ENOTDIR);
+  EXPECT_EQ(platform::make_folder("NEW\\PR"), 0);
+  EXPECT_TRUE(fs::is_directory(folder.path() / "NEW" / "PR"));
+  EXPECT_EQ(platform::folder_status("new\\pr"), 0) << "found without regard to case";
+  EXPECT_NE(platform::make_folder("FILE.TXT\\SUB"), 0);
+}
