@@ -125,6 +125,11 @@ TEST(CheckEndToEnd, F7ShowsTheRefinedBjt) {
       << cap.text;
   tmux.send("n");
   tmux.send("Enter");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.text.find("Nothing was saved.") != std::string::npos; },
+      &cap))
+      << cap.text;
+  tmux.send("Enter");
   ASSERT_TRUE(tmux.wait_for(e2e::menu_shown, &cap)) << cap.text;
   tmux.send("Escape");
   ASSERT_TRUE(tmux.wait_for(
