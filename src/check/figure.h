@@ -129,7 +129,8 @@ struct Reader {
 //   "RC RE"       RC= and RE=, each multiplied by the same factor
 //   "DSUB.BV"     the BV= of the .MODEL DSUB statement (of a subcircuit)
 //   "value(RGK)"  the value of the element line RGK (a resistor, capacitor
-//                 or inductor: the field after its two nodes)
+//                 or inductor, or a source given by a plain number: the
+//                 field after its two nodes)
 // Each parameter stays within [low, high] (SI units; a negative parameter,
 // such as a P-channel threshold, moves by its magnitude and keeps its sign). `slope` is about how
 // much the logarithm of the figure moves with the logarithm of the

@@ -443,14 +443,18 @@ std::optional<ParameterSpot> find_parameter(const std::vector<std::string>& list
                                             std::string_view reference) {
   const std::string ref(reference);
   if (ref.size() > 7 && ref.rfind("value(", 0) == 0 && ref.back() == ')') {
-    // An element's value: the field after the element's two nodes.
+    // An element's value: the field after the element's two nodes, for a
+    // resistor, capacitor or inductor, or a source given by a plain number.
     const std::string element = upper(ref.substr(6, ref.size() - 7));
     const char letter = element.empty() ? ' ' : element[0];
-    if (letter != 'R' && letter != 'C' && letter != 'L') return std::nullopt;
+    if (letter != 'R' && letter != 'C' && letter != 'L' && letter != 'V' && letter != 'I')
+      return std::nullopt;
     for (size_t i = 0; i < listing.size(); ++i) {
       if (is_comment(listing[i])) continue;
       const std::vector<Field> f = fields_of(listing[i]);
       if (f.size() < 4 || upper(listing[i].substr(f[0].begin, f[0].length)) != element) continue;
+      const std::string value = listing[i].substr(f[3].begin, f[3].length);
+      if ((letter == 'V' || letter == 'I') && !parse_spice_number(value)) return std::nullopt;
       return ParameterSpot{i, f[3].begin, f[3].length};
     }
     return std::nullopt;

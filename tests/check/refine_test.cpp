@@ -72,6 +72,8 @@ TEST(RefineText, ParametersAreFoundByNameModelOrElement) {
       ".SUBCKT X 1 2 3",
       "RGK 6 5    112",
       "RS  40  3  3M",
+      "VZ 2 3  3.691",
+      "VFB 14 0 DC 0",
       ".MODEL ZF   D (IS=3.2F IBV=100U BV=300)",
       ".MODEL DSUB D (IS=12P N=1 RS=40M",
       "+ BV=80 IBV=.001)",
@@ -83,19 +85,21 @@ TEST(RefineText, ParametersAreFoundByNameModelOrElement) {
     int line;  // -1: not found
     const char* text;
   } kCases[] = {
-      {"IS", 4, "3.2F"},          // the first, comments passed over
-      {"is", 4, "3.2F"},          // names in any case
-      {"DSUB.BV", 6, "80"},       // in a continuation line of its model
-      {"DSUB.IS", 5, "12P"},      //
-      {"ZF.BV", 4, "300"},        //
+      {"IS", 6, "3.2F"},          // the first, comments passed over
+      {"is", 6, "3.2F"},          // names in any case
+      {"DSUB.BV", 8, "80"},       // in a continuation line of its model
+      {"DSUB.IS", 7, "12P"},      //
+      {"ZF.BV", 6, "300"},        //
       {"DSUB.TT", -1, ""},        // its model has none
       {"NOSUCH.BV", -1, ""},      //
       {"value(RGK)", 2, "112"},   // an element's value
       {"value(rs)", 3, "3M"},     // not the RS= of a model
-      {"RS", 5, "40M"},           // and the other way round
-      {"BF", 7, "100"},           // not the end of VBF=
-      {"VBF", 7, "7"},            //
-      {"value(Q1)", -1, ""},      // only resistors, capacitors, inductors
+      {"RS", 7, "40M"},           // and the other way round
+      {"BF", 9, "100"},           // not the end of VBF=
+      {"VBF", 9, "7"},            //
+      {"value(VZ)", 4, "3.691"},  // a source given by a number
+      {"value(VFB)", -1, ""},     // not one given as DC
+      {"value(Q1)", -1, ""},      // no transistor
       {"TT", -1, ""},
   };
   for (const Case& c : kCases) {
