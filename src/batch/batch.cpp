@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "check/model_check.h"
+#include "check/refine.h"
 #include "devices/device_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -32,8 +33,8 @@ namespace {
 using worksheet::sheet;
 
 constexpr const char* kUsage =
-    "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--json] [--no-specs]\n"
-    "                    [--date]\n"
+    "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--refine] [--json]\n"
+    "                    [--no-specs] [--date]\n"
     "       zentravi-gen --help [DEVICE]\n"
     "       zentravi-gen --version\n"
     "\n"
@@ -57,8 +58,12 @@ constexpr const char* kUsage =
     "  --rows         after the listing, a table of every row and its value\n"
     "  --check        after that, the model check: the data-sheet figures\n"
     "                 simulated in ngspice (libngspice0), each with its error\n"
+    "  --refine       the refined listing in place of the default one: the\n"
+    "                 parameters moved until ngspice gives every figure within\n"
+    "                 2 %; with --check the refined model's table\n"
     "  --json         one JSON object: device, rows, listing and notices (and\n"
-    "                 with --check the check and ngspice's messages)\n"
+    "                 with --check the check and ngspice's messages; with\n"
+    "                 --refine both listings and both checks)\n"
     "  --no-specs     leave the data summary out of the *SRC= line\n"
     "  --date         put the month/year into the *SRC= line\n"
     "  -h, --help     this text; with a DEVICE, that device's rows\n"
@@ -72,7 +77,8 @@ constexpr const char* kUsage =
     "or argument; 3 the model check failed: ngspice printed an error or a\n"
     "warning, a circuit gave no value (refused, not converged, out of time),\n"
     "or ngspice could not be loaded. A figure far from its data-sheet value is\n"
-    "marked in the table but does not fail the check.\n";
+    "marked in the table but does not fail the check; 4 after --refine, some\n"
+    "figure stays more than 2 % from its data-sheet value.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 
@@ -83,6 +89,7 @@ constexpr int kMaxSteps = 2000;
 struct Options {
   bool rows = false;
   bool check = false;
+  bool refine = false;
   bool json = false;
   bool no_specs = false;
   bool date = false;
@@ -195,10 +202,10 @@ std::string text_problem(int row, const std::string& text) {
 // Parses the arguments with getopt_long; returns an error text, or "" when
 // they are fine.
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck };
+  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine };
   static const option kLong[] = {
       {"rows", no_argument, nullptr, kRows},     {"json", no_argument, nullptr, kJson},
-      {"check", no_argument, nullptr, kCheck},
+      {"check", no_argument, nullptr, kCheck},   {"refine", no_argument, nullptr, kRefine},
       {"no-specs", no_argument, nullptr, kNoSpecs}, {"date", no_argument, nullptr, kDate},
       {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -219,6 +226,7 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
     switch (c) {
       case kRows: options.rows = true; break;
       case kCheck: options.check = true; break;
+      case kRefine: options.refine = true; break;
       case kJson: options.json = true; break;
       case kNoSpecs: options.no_specs = true; break;
       case kDate: options.date = true; break;
@@ -357,8 +365,32 @@ nlohmann::json check_messages_json(const check::CheckReport& report) {
   return messages;
 }
 
+nlohmann::json refinement_json(const check::Refinement& r) {
+  using nlohmann::json;
+  json moved = json::array();
+  for (const check::Move& m : r.moves)
+    moved.push_back({{"parameter", m.name}, {"from", m.from}, {"to", m.to}});
+  json figures = json::array();
+  for (const check::FigureOutcome& o : r.outcomes) {
+    json f = {{"figure", o.figure},
+              {"parameters", o.lever},
+              {"default_error_percent", nullptr},
+              {"refined_error_percent", nullptr},
+              {"within", o.within},
+              {"why", o.why.empty() ? json(nullptr) : json(o.why)}};
+    if (o.before_percent) f["default_error_percent"] = *o.before_percent;
+    if (o.after_percent) f["refined_error_percent"] = *o.after_percent;
+    figures.push_back(std::move(f));
+  }
+  return {{"moved", std::move(moved)},
+          {"figures", std::move(figures)},
+          {"within", r.within},
+          {"target_percent", check::refine_settings.target_percent},
+          {"simulations", r.simulations}};
+}
+
 void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::CheckReport* report,
-                std::ostream& out) {
+                const check::Refinement* refinement, std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
   for (int k = 0; k <= kind.last_field; ++k) {
@@ -390,6 +422,15 @@ void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::
     all["check"] = check_json(*report);
     all["check_messages"] = check_messages_json(*report);
     all["check_failed"] = check::check_failed(*report);
+  }
+  if (refinement != nullptr) {
+    json refined = json::array();
+    for (const std::string& line : refinement->listing) refined.push_back(line);
+    all["refined_listing"] = std::move(refined);
+    all["refined_check"] = check_json(refinement->after);
+    all["refined_check_messages"] = check_messages_json(refinement->after);
+    all["refined_check_failed"] = check::check_failed(refinement->after);
+    all["refinement"] = refinement_json(*refinement);
   }
   // Text rows are the program's bytes; anything not UTF-8 is replaced, so
   // the output always parses.
@@ -506,27 +547,49 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
 
-  // The model check simulates the listing the entries left.
+  // Refinement starts from the listing the entries left; its two checks
+  // are the default model's and the refined model's.
+  check::Refinement refinement;
   const check::CheckReport* report = nullptr;
-  if (options.check) {
+  if (options.refine) {
+    refinement = check::refine(check::subject_of_sheet(*kind));
+    report = &refinement.before;
+  } else if (options.check) {
     check::check_current_model();
     report = &check::last_check;
   }
-  if (options.json) {
-    write_json(*kind, run, report, out);
+  // What the text output shows: the refined listing and its check.
+  const check::CheckReport* shown_report = options.refine ? &refinement.after : report;
+  std::vector<std::string> listing;
+  if (options.refine) {
+    listing = refinement.listing;
   } else {
-    for (int i = 0; i <= sheet.listing.last_line; ++i) out << sheet.listing.lines[i] << "\n";
+    for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
+  }
+  if (options.json) {
+    write_json(*kind, run, report, options.refine ? &refinement : nullptr, out);
+  } else {
+    for (const std::string& line : listing) out << line << "\n";
     if (options.rows) write_rows_table(*kind, out);
-    if (report != nullptr) {
+    if (options.check && shown_report != nullptr) {
       out << "\n";
-      for (const std::string& line : check::check_table(*report)) out << line << "\n";
+      for (const std::string& line : check::check_table(*shown_report)) out << line << "\n";
     }
   }
   const int status = finish_output(out, err);
-  if (status == 0 && report != nullptr && check::check_failed(*report)) {
-    err << kPrefix << "the model check failed"
-        << (report->unavailable.empty() ? "" : ": " + report->unavailable) << "\n";
+  if (status == 0 && shown_report != nullptr && check::check_failed(*shown_report)) {
+    err << kPrefix << (options.refine ? "the check of the refined model failed" : "the model check failed")
+        << (shown_report->unavailable.empty() ? "" : ": " + shown_report->unavailable) << "\n";
     return 3;
+  }
+  if (status == 0 && options.refine && !refinement.within) {
+    std::string outside;
+    for (const check::FigureOutcome& o : refinement.outcomes)
+      if (!o.within) outside += " " + o.figure + " (" + o.why + ")";
+    err << kPrefix << platform::format_text("refinement left figures outside %g %%:",
+                                            check::refine_settings.target_percent)
+        << outside << "\n";
+    return 4;
   }
   return status;
 }

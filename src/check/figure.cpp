@@ -63,6 +63,17 @@ Factor factor_of(const std::string& token, const Subject& subject) {
     f.value = number;
     return f;
   }
+  if (token.size() > 1 && token[0] == '@') {
+    // The point of a figure simulated before this one.
+    for (const FigurePoint& point : subject.points) {
+      if (placeholder_name(point.figure.c_str()) != token.substr(1)) continue;
+      f.value = point.value;
+      f.unit = point.unit;
+      return f;
+    }
+    f.known = false;
+    return f;
+  }
   const int row = row_of(subject, token);
   if (row < 0) {
     f.known = false;
@@ -99,7 +110,9 @@ Product product_of(const std::string& inside, const Subject& subject) {
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const Factor f = factor_of(token, subject);
     if (!f.known || token.empty()) {
-      p.problem = "no row named '" + token + "' in $(" + inside + ")";
+      p.problem = token.size() > 1 && token[0] == '@'
+                      ? "no point of a figure " + token.substr(1) + " before it in $(" + inside + ")"
+                      : "no row named '" + token + "' in $(" + inside + ")";
       return p;
     }
     if (op == '*') {

@@ -18,6 +18,10 @@
 //                  unit, as in "pF.", is left out)
 //   $(-ICsat/10)   a product: names and numbers joined by * and /, with an
 //                  optional leading minus
+//   $(@fT)         the `where` value of a figure simulated before this one in
+//                  the same check, by its table name (the collector current
+//                  at which fT is highest, in its where_unit); a product may
+//                  use it like a row ($(P*@fT/10))
 // Numbers are written with 12 significant digits. In the condition text the
 // same placeholders show the value with its unit ("$(IM)" -> "100 mA"), and
 // $(@) shows the reader's `where` value (for example the collector current at
@@ -42,6 +46,13 @@ namespace check {
 // What is checked: a listing with the worksheet figures it came from. The
 // runner takes any listing, not only the one on screen, so a changed
 // parameter set can be simulated against the same figures.
+// A figure's `where` value, for the figures after it ($(@fT)).
+struct FigurePoint {
+  std::string figure;  // the table name ("fT")
+  double value = 0;    // SI
+  const char* unit = "";
+};
+
 struct Subject {
   const worksheet::DeviceKind* kind = nullptr;       // row names and units, the figures
   std::vector<std::string> listing;                  // the model or subcircuit lines
@@ -49,6 +60,9 @@ struct Subject {
   bool p_device = false;                             // biases negated: $(P) is -1
   std::array<double, worksheet::kMaxRows> values{};  // each row in the unit printed on it
   std::array<int, worksheet::kMaxRows> entered{};    // the rows' flags (>= 9: not applicable)
+  // The `where` values of figures already simulated; the runner adds each
+  // figure's as it goes.
+  std::vector<FigurePoint> points;
 };
 
 // How the value of a figure is read.
@@ -107,6 +121,29 @@ struct Reader {
   CustomReader custom = nullptr;  // ReadKind::custom
 };
 
+// What refinement moves to bring a figure to its data-sheet value (the
+// parameter the worksheet's Affects column names for the figure's row).
+// `parameters` names one listing parameter, or several that move together
+// by one factor, separated by blanks:
+//   "TR"          the first TR= of the listing
+//   "RC RE"       RC= and RE=, each multiplied by the same factor
+//   "DSUB.BV"     the BV= of the .MODEL DSUB statement (of a subcircuit)
+//   "value(RGK)"  the value of the element line RGK (a resistor, capacitor
+//                 or inductor, or a source given by a plain number: the
+//                 field after its two nodes)
+// Each parameter stays within [low, high] (SI units; a negative parameter,
+// such as a P-channel threshold, moves by its magnitude and keeps its sign). `slope` is about how
+// much the logarithm of the figure moves with the logarithm of the
+// parameter; it only sizes the first step (its sign says which way), the
+// steps after it follow what the simulator gives. nullptr: refinement moves
+// nothing for the figure.
+struct Lever {
+  const char* parameters = nullptr;
+  double low = 0;
+  double high = 0;
+  double slope = 1;
+};
+
 struct Figure {
   const char* name;       // the table's figure column; nullptr: the row's short name
   int row;                // the worksheet row that holds the data-sheet value
@@ -121,6 +158,8 @@ struct Figure {
   // Whether the figure applies to the subject; nullptr: always. A figure
   // whose row does not apply (flag 9) is left out as well.
   bool (*applies)(const Subject& subject) = nullptr;
+  // What refinement moves for it (check/refine.h); by default nothing.
+  Lever moves = {};
 };
 
 // Which worksheet setting makes a P device.

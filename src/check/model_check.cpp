@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "check/refine.h"
 #include "devices/device_table.h"
 #include "platform/text.h"
 #include "shell/device_menu.h"
@@ -204,6 +205,8 @@ bool mentions_abort(const std::vector<std::string>& messages) {
          mentions(messages, "solution failed");
 }
 
+}  // namespace
+
 FigureResult run_figure(const Figure& figure, const Subject& subject) {
   const worksheet::RowSpec& row = subject.kind->rows[figure.row];
   FigureResult result;
@@ -289,8 +292,14 @@ FigureResult run_figure(const Figure& figure, const Subject& subject) {
   }
   result.condition = expand_condition(figure.condition != nullptr ? figure.condition : "", subject,
                                       reading.where, figure.reader.where_unit);
+  if (result.simulated && reading.where && std::isfinite(*reading.where)) {
+    result.where = reading.where;
+    result.where_unit = figure.reader.where_unit != nullptr ? figure.reader.where_unit : "";
+  }
   return result;
 }
+
+namespace {
 
 std::string number_text(double v) { return platform::format_text("%.4g", v); }
 
@@ -299,6 +308,25 @@ std::string plural(size_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+bool figure_applies(const Figure& figure, const Subject& subject) {
+  if (subject.kind == nullptr) return false;
+  if (figure.row < 0 || figure.row > subject.kind->last_field) return false;
+  if (subject.entered[figure.row] >= worksheet::kNotApplicable) return false;
+  return figure.applies == nullptr || figure.applies(subject);
+}
+
+void add_point(const FigureResult& result, Subject& subject) {
+  for (FigurePoint& point : subject.points) {
+    if (point.figure != result.figure) continue;
+    if (result.where) {
+      point.value = *result.where;
+      point.unit = result.where_unit;
+    }
+    return;
+  }
+  if (result.where) subject.points.push_back({result.figure, *result.where, result.where_unit});
+}
 
 bool check_failed(const CheckReport& report) {
   if (!report.unavailable.empty() || !report.messages.empty()) return true;
@@ -337,11 +365,13 @@ CheckReport run_check(const Subject& subject) {
     report.unavailable = problem;
     return report;
   }
+  // Each figure's point is there for the figures after it.
+  Subject running = subject;
+  running.points.clear();
   for (const Figure& figure : subject.kind->figures->figures) {
-    if (figure.row < 0 || figure.row > subject.kind->last_field) continue;
-    if (subject.entered[figure.row] >= worksheet::kNotApplicable) continue;
-    if (figure.applies != nullptr && !figure.applies(subject)) continue;
-    FigureResult result = run_figure(figure, subject);
+    if (!figure_applies(figure, running)) continue;
+    FigureResult result = run_figure(figure, running);
+    add_point(result, running);
     size_t listed = 0, left_out = 0;
     for (const std::string& m : result.messages) {
       const std::string line = result.figure + ": " + m;
@@ -473,6 +503,7 @@ const char* status_text(FigureStatus status) {
 void reset_check_state() {
   check_settings = CheckSettings{};
   last_check = CheckReport{};
+  reset_refine_state();
   reset_ngspice_output();
 }
 

@@ -37,6 +37,8 @@ struct FigureResult {
   std::optional<double>
       error_percent;  // (simulated - data sheet) / data sheet; none for a 0 figure
   FigureStatus status = FigureStatus::failed;
+  std::optional<double> where;        // the reader's point ($(@)), SI
+  const char* where_unit = "";        // its SI unit
   std::string problem;                // why there is no value; "" when simulated
   std::vector<std::string> messages;  // ngspice's error and warning lines for this figure
   std::vector<std::string> circuit;   // the lines handed to ngspice
@@ -69,6 +71,17 @@ Subject subject_of_sheet(const worksheet::DeviceKind& kind);
 // Simulates every figure of the subject's kind that applies; a kind
 // without figures gives a report saying so.
 CheckReport run_check(const Subject& subject);
+
+// Whether the figure is simulated for the subject: its row exists and
+// applies, and so does the figure.
+bool figure_applies(const Figure& figure, const Subject& subject);
+
+// Simulates one figure of the subject's kind (ngspice must be loaded:
+// load_ngspice). The subject's points stand for the figures before it.
+FigureResult run_figure(const Figure& figure, const Subject& subject);
+
+// The figure's point for the figures after it, when it has one.
+void add_point(const FigureResult& result, Subject& subject);
 
 // Checks the model on screen (the device table's kind of device_index) into
 // last_check.

@@ -283,6 +283,32 @@ const char* const kTransition[] = {
 const char* const kOutputCapacitance[] = {"VS c 0 DC $(P*VCB) AC 1", "Q1 c 0 x $(model)"};
 const char* const kInputCapacitance[] = {"VS x 0 DC $(P*VEB) AC 1", "Q1 c 0 x $(model)"};
 
+// Storage time: saturated at the collector current where fT is highest
+// ($(@fT), found by the fT figure before it) with IB1 = IC / 10, then the
+// base current stepped to -IB2 = -IC / 10 at ts / 10 within ts / 1000. The
+// collector current comes from a current source through VM (which measures
+// it); once the transistor leaves saturation, clamp diodes to +-5 V take
+// the collector's current, and diodes to +-3 V catch the base, whichever
+// the polarity. The storage time lasts until the collector current has
+// fallen to 90 %.
+const char* const kStorage[] = {
+    "IB 0 b PWL(0 $(P*@fT/10) $(ts/10) $(P*@fT/10) $(ts*0.101) $(-P*@fT/10))",
+    "DB1 lo b DCLAMP",
+    "DB2 b hi DCLAMP",
+    "VLO lo 0 DC -3",
+    "VHI hi 0 DC 3",
+    "ICC 0 c DC $(P*@fT)",
+    "DC1 c chi DCLAMP",
+    "DC2 clo c DCLAMP",
+    "VCHI chi 0 DC 5",
+    "VCLO clo 0 DC -5",
+    "VM c cq DC 0",
+    "Q1 cq b 0 $(model)",
+    ".model DCLAMP D",
+};
+
+bool has_storage_time(const check::Subject& subject) { return subject.values[kTs] > 0; }
+
 constexpr const char* kCapacitance = "abs(imag(i(VS)))/(2*pi*real(frequency))";
 
 // Where |ic / ib| falls through 1, interpolated on logarithmic axes; none
@@ -367,6 +393,10 @@ check::Reading transition_frequency(const check::Subject& subject, const check::
   return reading;
 }
 
+// Each figure's lever is the parameter its row's Affects column names (for
+// VCE(SAT) RC and RE together, RB being the base's), kept within physical
+// bounds; the slopes say how the figure follows it (VBE(ON) falls by VT per
+// unit of ln IS).
 const check::Figure kFigures[] = {
     {.name = nullptr,
      .row = kHfe,
@@ -376,19 +406,22 @@ const check::Figure kFigures[] = {
      .reader = {.kind = check::ReadKind::maximum,
                 .expression = "abs(i(VC))/($(ICmax/10)*exp(2.302585092994046*v(lg)))",
                 .where = "abs(i(VC))",
-                .where_unit = "A"}},
+                .where_unit = "A"},
+     .moves = {.parameters = "BF", .low = 0.1, .high = 1e6, .slope = 0.9}},
     {.name = nullptr,
      .row = kVceSat,
      .condition = "IC = $(ICsat), IB = IC/10",
      .circuit = kSaturation,
      .analysis = ".op",
-     .reader = {.expression = "$(P)*v(c)"}},
+     .reader = {.expression = "$(P)*v(c)"},
+     .moves = {.parameters = "RC RE", .low = 1e-6, .high = 1e6, .slope = 0.7}},
     {.name = nullptr,
      .row = kVbeOn,
      .condition = "IC = $(ICon), IB = IC/10",
      .circuit = kOnVoltage,
      .analysis = ".op",
-     .reader = {.expression = "$(P)*v(b)"}},
+     .reader = {.expression = "$(P)*v(b)"},
+     .moves = {.parameters = "IS", .low = 1e-30, .high = 1e-2, .slope = -0.04}},
     {.name = nullptr,
      .row = kFt,
      .condition = "VCE = 5 V, highest at $(@)",
@@ -396,19 +429,35 @@ const check::Figure kFigures[] = {
      .analysis = nullptr,
      .reader = {.kind = check::ReadKind::custom,
                 .where_unit = "A",
-                .custom = transition_frequency}},
+                .custom = transition_frequency},
+     .moves = {.parameters = "TF", .low = 1e-15, .high = 1e-3, .slope = -0.9}},
+    {.name = nullptr,
+     .row = kTs,
+     .condition = "IC = $(@fT), IB1=IB2=IC/10",
+     .circuit = kStorage,
+     .analysis = ".tran $(ts/25) $(ts*20.1) 0 $(ts/25)",
+     .reader = {.kind = check::ReadKind::delay,
+                .expression = "$(P)*i(VM)",
+                .scale = "time",
+                .level = "$(@fT*0.9)",
+                .edge = check::Edge::falling,
+                .after = "$(ts*0.1005)"},
+     .applies = has_storage_time,
+     .moves = {.parameters = "TR", .low = 1e-12, .high = 1e-2, .slope = 0.9}},
     {.name = nullptr,
      .row = kCob,
      .condition = "VCB = $(VCB), IE = 0",
      .circuit = kOutputCapacitance,
      .analysis = ".ac lin 1 1meg 1meg",
-     .reader = {.expression = kCapacitance}},
+     .reader = {.expression = kCapacitance},
+     .moves = {.parameters = "CJC", .low = 1e-18, .high = 1e-3, .slope = 1}},
     {.name = nullptr,
      .row = kCib,
      .condition = "VEB = $(VEB), IC = 0",
      .circuit = kInputCapacitance,
      .analysis = ".ac lin 1 1meg 1meg",
-     .reader = {.expression = kCapacitance}},
+     .reader = {.expression = kCapacitance},
+     .moves = {.parameters = "CJE", .low = 1e-18, .high = 1e-3, .slope = 1}},
 };
 
 // Types 2 (GePNP) and 4 (SiPNP) are PNP.

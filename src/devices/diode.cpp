@@ -224,6 +224,8 @@ const char* const kForwardAtIH[] = {"I1 0 a DC $(IH)", "D1 a 0 $(model)"};
 // ngspice may set a small IBV aside and the current at VR would then say
 // nothing about it.
 const char* const kReverseAtIR[] = {"I1 a 0 DC $(IR)", "D1 a 0 $(model)"};
+// Reverse biased at VR: the current, against IR.
+const char* const kReverseAtVR[] = {"V1 k 0 DC $(VR)", "D1 0 k $(model)"};
 // Reverse biased at VJ, a 1 V AC signal: C = |Im(I)| / (2 pi f).
 const char* const kCapacitanceAtVJ[] = {"V1 k 0 DC $(VJ) AC 1", "D1 0 k $(model)"};
 // A forward current IM, stepped to -IM at t = trr within trr / 1000: the
@@ -234,37 +236,55 @@ const char* const kRecovery[] = {
     "D1 a 0 $(model)",
 };
 
+// Each figure's lever is the parameter its row's Affects column names, with
+// bounds that keep the diode physical; the slopes say how the figure follows
+// it (VM falls by N VT per unit of ln IS, the reverse current at VR by a
+// factor of e per N VT of BV).
 const check::Figure kFigures[] = {
     {.name = nullptr,
      .row = kVM,
      .condition = "IF = $(IM)",
      .circuit = kForwardAtIM,
      .analysis = ".op",
-     .reader = {.expression = "v(a)"}},
+     .reader = {.expression = "v(a)"},
+     .moves = {.parameters = "IS", .low = 1e-30, .high = 1, .slope = -0.05}},
     {.name = nullptr,
      .row = kVL,
      .condition = "IF = $(IL)",
      .circuit = kForwardAtIL,
      .analysis = ".op",
-     .reader = {.expression = "v(a)"}},
+     .reader = {.expression = "v(a)"},
+     .moves = {.parameters = "N", .low = 0.5, .high = 10, .slope = -0.2}},
     {.name = nullptr,
      .row = kVH,
      .condition = "IF = $(IH)",
      .circuit = kForwardAtIH,
      .analysis = ".op",
-     .reader = {.expression = "v(a)"}},
+     .reader = {.expression = "v(a)"},
+     .moves = {.parameters = "RS", .low = 1e-6, .high = 1e6, .slope = 0.3}},
     {.name = nullptr,
      .row = kVR,
      .condition = "IR = $(IR)",
      .circuit = kReverseAtIR,
      .analysis = ".op",
-     .reader = {.expression = "-v(a)"}},
+     .reader = {.expression = "-v(a)"},
+     .moves = {.parameters = "BV", .low = 0.1, .high = 1e6, .slope = 1}},
+    // The current at VR, against IR: ngspice sets an IBV below IS BV / VT
+    // aside and starts the breakdown at BV itself with IS, so BV places it.
+    {.name = nullptr,
+     .row = kIR,
+     .condition = "VR = $(VR)",
+     .circuit = kReverseAtVR,
+     .analysis = ".op",
+     .reader = {.expression = "-i(V1)"},
+     .moves = {.parameters = "BV", .low = 0.1, .high = 1e6, .slope = -1e4}},
     {.name = nullptr,
      .row = kCJ,
      .condition = "VR = $(VJ), 1 MHz",
      .circuit = kCapacitanceAtVJ,
      .analysis = ".ac lin 1 1meg 1meg",
-     .reader = {.expression = "abs(imag(i(V1)))/(2*pi*real(frequency))"}},
+     .reader = {.expression = "abs(imag(i(V1)))/(2*pi*real(frequency))"},
+     .moves = {.parameters = "CJO", .low = 1e-18, .high = 1e-3, .slope = 1}},
     // Storage time from the drive current's zero crossing to the anode's.
     {.name = nullptr,
      .row = kTrr,
@@ -276,7 +296,8 @@ const check::Figure kFigures[] = {
                 .scale = "time",
                 .level = "0",
                 .edge = check::Edge::falling,
-                .after = "$(trr*1.0005)"}},
+                .after = "$(trr*1.0005)"},
+     .moves = {.parameters = "TT", .low = 1e-15, .high = 1, .slope = 1}},
 };
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/model_check.h"
+#include "check/refine.h"
 #include "devices/device_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -273,6 +274,15 @@ void listing_to_view(int last) {
   last = std::min(last, static_cast<int>(lines.size()) - 1);
   int count = 0;
   for (int i = 0; i <= last; ++i) view_buffer.slots[count++] = lines[i].substr(0, kSlotWidth);
+  // A refined listing is followed by what refinement did, figure by figure.
+  const check::RefinedView& refined = check::refined_view;
+  if (refined.shown && refined.refinement.device == shell::device_index) {
+    view_buffer.slots[count++].clear();
+    for (const std::string& line : check::refinement_table(refined.refinement)) {
+      if (count == kViewSlots) break;
+      view_buffer.slots[count++] = line.substr(0, kSlotWidth);
+    }
+  }
   for (int i = count; i < kViewSlots; ++i) view_buffer.slots[i].clear();
   view_buffer.view_line_count = count;
 }

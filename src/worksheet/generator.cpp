@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "check/refine.h"
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
 #include "platform/text.h"
@@ -136,16 +137,22 @@ void run_generator(const DeviceKind& kind) {
     }
     // A script (the batch command) looks at the listing only when it leaves:
     // the listing is built then, from this same pass, and not after every
-    // entry.
+    // entry. A refined listing on show stays while nothing changed (and is
+    // made again for a new name); otherwise the default listing is back.
     const bool scripted = screen.script != nullptr && sheet.worksheet_mode != kModeRegenerate;
-    if (!scripted) kind.build_output();
+    if (!scripted) {
+      kind.build_output();
+      check::keep_refined_listing();
+    }
     if (sheet.worksheet_mode == kModeRegenerate) return;
-    sheet.listing.listing_title =
-        kind.subcircuit_mode ? "GENERATED SPICE SUBCIRCUIT" : "GENERATED SPICE MODEL";
+    sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
     const int result = worksheet_screen();
     begin_recomputation();
     if (result == 0) {
-      if (scripted) kind.build_output();
+      if (scripted) {
+        kind.build_output();
+        check::keep_refined_listing();
+      }
       break;
     }
     if (result == 2) load_row_labels(kind);

@@ -27,7 +27,10 @@ constexpr ScaleRow kScale[] = {
 
 }  // namespace
 
-std::string format_spice_value(double x) {
+std::string format_spice_value(double x) { return format_spice_value(x, 3); }
+
+std::string format_spice_value(double x, int digits) {
+  digits = digits < 1 ? 1 : digits > 17 ? 17 : digits;
   if (std::isnan(x)) x = 0;
   if (std::isinf(x)) x = x > 0 ? DBL_MAX : -DBL_MAX;
   if (x == 0) x = 0;  // a negative zero has no sign either
@@ -36,16 +39,16 @@ std::string format_spice_value(double x) {
     sign = "-";
     x = -x;
   }
-  if (x >= 1e10 || x < 1e-15) return platform::format_text("%s%.3G", sign, x);
+  if (x >= 1e10 || x < 1e-15) return platform::format_text("%s%.*G", sign, digits, x);
   for (const ScaleRow& row : kScale) {
     if (x >= row.lower_bound) {
       // The product is formed in extended precision and, like every value
       // handed on, rounded to double before its digits are printed.
       const double scaled = static_cast<double>(static_cast<long double>(x) * row.factor);
-      return platform::format_text("%s%.3G%s", sign, scaled, row.suffix);
+      return platform::format_text("%s%.*G%s", sign, digits, scaled, row.suffix);
     }
   }
-  return platform::format_text("%s%.3G", sign, x);  // not reached
+  return platform::format_text("%s%.*G", sign, digits, x);  // not reached
 }
 
 namespace {

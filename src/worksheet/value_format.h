@@ -10,6 +10,9 @@ namespace worksheet {
 // 0.5 -> "0.5"; 999600 -> "1E+03K"; -2.46e-16 -> "-2.46E-16"; 0 -> "0".
 // A non-finite argument is written as the largest finite value (or 0 for NaN).
 std::string format_spice_value(double x);
+// The same with that many significant digits (1 to 17):
+// format_spice_value(599.6153, 7) -> "599.6153"; (1.2345e-9, 5) -> "1.2345N".
+std::string format_spice_value(double x, int digits);
 
 // The 9-column value cell of row k: "   (NA)  ", "%-9s" of a text row,
 // "%9.3f", "    0.0  " or "%9.2E".

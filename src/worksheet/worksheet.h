@@ -14,7 +14,9 @@ namespace worksheet {
 constexpr int kMaxRows = 25;
 constexpr int kTextRows = 7;
 constexpr int kLabelLines = 30;
-constexpr int kListingLines = 34;
+// A generator writes at most 34 lines; a refined listing adds one comment
+// line (check/refine.h).
+constexpr int kListingLines = 35;
 constexpr int kTextCapacity = 9;  // row texts, manufacturer, note
 constexpr int kNotApplicable = 9;  // entered[k] >= 9: the row does not apply
 

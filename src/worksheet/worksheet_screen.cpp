@@ -4,8 +4,10 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/model_check.h"
+#include "check/refine.h"
 #include "devices/device_table.h"
 #include "library/library_file.h"
 #include "library/library_options.h"
@@ -235,6 +237,32 @@ void run_model_check() {
   screen.drawn_scroll = kForceRelabel;
 }
 
+constexpr const char* kRefineRunning = "REFINING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
+
+// F7: the model refined figure by figure in ngspice, with a notice that
+// stays up while the simulator runs. The refined listing takes the
+// listing's place (and counts as a change to save); when nothing could be
+// simulated the check window says why.
+void run_refinement() {
+  shell::screen_texts.message_text = kRefineRunning;
+  shell::message_box(20, 0, 0);
+  console().present();
+  const std::vector<std::string> shown(sheet.listing.lines.begin(),
+                                       sheet.listing.lines.begin() + sheet.listing.last_line + 1);
+  auto& view = viewer::view_state;
+  const bool refined = check::refine_current_model();
+  sheet.listing.listing_title = check::listing_title(screen.subcircuit_mode);
+  if (refined) {
+    if (check::refined_view.refinement.listing != shown) sheet.worksheet_mode = kModeChanged;
+    view.lower_window_mode = kListingMode;
+  } else {
+    check::last_check = check::refined_view.refinement.before;
+    view.lower_window_mode = kCheckMode;
+  }
+  view.view_top_line = 0;
+  screen.drawn_scroll = kForceRelabel;
+}
+
 // The second code of a function or cursor key pressed in a cell.
 KeyAction function_key(int code, int n) {
   auto& view = viewer::view_state;
@@ -255,6 +283,11 @@ KeyAction function_key(int code, int n) {
       run_model_check();
       view.lower_window_mode = kCheckMode;
       view.view_top_line = 0;
+      viewer::text_viewer();
+      screen.relabel_pending = true;
+      return KeyAction::go_on;
+    case platform::kF7:
+      run_refinement();
       viewer::text_viewer();
       screen.relabel_pending = true;
       return KeyAction::go_on;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -298,15 +299,15 @@ TEST(Batch, CheckPrintsTheTableAfterTheListing) {
   const int status = pclose(p);
   ASSERT_EQ(WEXITSTATUS(status), 0) << out;
   const std::vector<std::string> lines = lines_of(out);
-  ASSERT_GE(lines.size(), 4u + 1 + 2 + 6 + 2) << out;
+  ASSERT_GE(lines.size(), 4u + 1 + 2 + 7 + 2) << out;
   EXPECT_EQ(lines[1].rfind(".MODEL MPSA06 NPN (", 0), 0u) << out;
   EXPECT_EQ(lines[4], "");
   EXPECT_EQ(lines[5], "BJT MPSA06 simulated in ngspice, figure by figure:");
   EXPECT_EQ(lines[6],
             "Figure   Condition                      Data sheet  Simulated Unit   Error %");
-  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "COB ", "CIB "};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
-  EXPECT_EQ(lines.back().rfind("Check passed: 6 of 6 figures simulated", 0), 0u) << out;
+  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "ts ", "COB ", "CIB "};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
+  EXPECT_EQ(lines.back().rfind("Check passed: 7 of 7 figures simulated", 0), 0u) << out;
 
   // With --rows the check comes after the rows table.
   Result rows = gen({"diode", "--rows", "--check"});
@@ -319,7 +320,7 @@ TEST(Batch, CheckInJson) {
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_TRUE(j.contains("check"));
-  ASSERT_EQ(j["check"].size(), 6u) << r.out;
+  ASSERT_EQ(j["check"].size(), 7u) << r.out;
   const nlohmann::json& vl = j["check"][1];
   EXPECT_EQ(vl["figure"], "VL");
   EXPECT_EQ(vl["condition"], "IF = 10 mA");
@@ -338,6 +339,79 @@ TEST(Batch, CheckInJson) {
   const Result help = gen({"--help"});
   EXPECT_NE(help.out.find("--check"), std::string::npos);
   EXPECT_NE(help.out.find("3 the model check failed"), std::string::npos) << help.out;
+}
+
+// --refine: the refined listing (the default one with the moved values and
+// its comment line), with --check the refined model's table; status 4 when
+// a figure stays outside 2 %, after the listing all the same.
+TEST(Batch, RefinePrintsTheRefinedListing) {
+  const Result plain = gen({"bjt"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::vector<std::string> defaults = lines_of(plain.out);
+
+  const Result r = gen({"bjt", "--refine", "--check"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_GE(lines.size(), 5u + 1 + 2 + 7 + 2) << r.out;
+  EXPECT_EQ(lines[0], defaults[0]);
+  EXPECT_EQ(lines[1], "* refined: BF IS TR, all figures within 2 %");
+  EXPECT_EQ(lines[2].rfind(".MODEL MPSA06 NPN (IS=367F NF=1 BF=246 VAF=161", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], defaults[2]);  // nothing moved on it
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], "BJT MPSA06 simulated in ngspice, figure by figure:");
+  const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "ts ", "COB ", "CIB "};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(kFigures[i]);
+    const std::string& row = lines[8 + i];
+    EXPECT_EQ(row.rfind(kFigures[i], 0), 0u) << row;
+    const double error = std::stod(row.substr(row.find_last_of(' ') + 1));
+    EXPECT_LE(std::abs(error), 2.0) << row;
+  }
+  EXPECT_EQ(lines.back().rfind("Check passed: 7 of 7 figures simulated", 0), 0u) << r.out;
+  // The default listing is the same as ever without --refine.
+  EXPECT_EQ(lines_of(gen({"bjt"}).out), defaults);
+
+  // A storage time out of TR's reach: the rest is refined, status 4.
+  const Result out_of_reach = gen({"bjt", "ts=0.001", "--refine"});
+  EXPECT_EQ(out_of_reach.status, 4) << out_of_reach.err;
+  EXPECT_EQ(lines_of(out_of_reach.out)[1], "* refined: BF IS, ts outside 2 %") << out_of_reach.out;
+  EXPECT_EQ(out_of_reach.err.rfind("zentravi-gen: refinement left figures outside 2 %: ts (", 0),
+            0u)
+      << out_of_reach.err;
+
+  const Result help = gen({"--help"});
+  EXPECT_NE(help.out.find("--refine"), std::string::npos);
+  EXPECT_NE(help.out.find("; 4 after --refine"), std::string::npos) << help.out;
+}
+
+TEST(Batch, RefineInJsonHasBothListingsAndBothChecks) {
+  const Result r = gen({"diode", "--refine", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  const std::vector<std::string> defaults = lines_of(gen({"diode"}).out);
+  EXPECT_EQ(j["listing"].get<std::vector<std::string>>(), defaults);
+  const std::vector<std::string> refined = j["refined_listing"].get<std::vector<std::string>>();
+  ASSERT_EQ(refined.size(), defaults.size() + 1);
+  EXPECT_EQ(refined[1], "* refined: BV, all figures within 2 %");
+  EXPECT_EQ(refined[2].rfind(".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=599.6", 0), 0u)
+      << refined[2];
+  ASSERT_EQ(j["check"].size(), 7u);
+  ASSERT_EQ(j["refined_check"].size(), 7u);
+  EXPECT_EQ(j["check"][4]["figure"], "IR");
+  EXPECT_LT(j["check"][4]["error_percent"].get<double>(), -90);
+  EXPECT_LE(std::abs(j["refined_check"][4]["error_percent"].get<double>()), 2.0);
+  EXPECT_EQ(j["refined_check_failed"], false);
+  EXPECT_EQ(j["refined_check_messages"], nlohmann::json::array());
+  const nlohmann::json& refinement = j["refinement"];
+  EXPECT_EQ(refinement["within"], true);
+  ASSERT_EQ(refinement["moved"].size(), 1u);
+  EXPECT_EQ(refinement["moved"][0]["parameter"], "BV");
+  EXPECT_EQ(refinement["moved"][0]["from"], "600");
+  ASSERT_EQ(refinement["figures"].size(), 7u);
+  EXPECT_EQ(refinement["figures"][4]["figure"], "IR");
+  EXPECT_EQ(refinement["figures"][4]["parameters"], "BV");
+  EXPECT_TRUE(refinement["figures"][4]["why"].is_null());
 }
 
 }  // namespace

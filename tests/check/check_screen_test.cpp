@@ -184,7 +184,7 @@ TEST_F(CheckScreenTest, InsideTheWindowF1AndF2LeaveTheTable) {
         break;
     }
   });
-  EXPECT_EQ(last_line.rfind(" Check passed: 6 of 6 figures simulated", 0), 0u) << last_line;
+  EXPECT_EQ(last_line.rfind(" Check passed: 7 of 7 figures simulated", 0), 0u) << last_line;
   EXPECT_TRUE(contains(help_title, "[ DIODE MODEL HELP ]")) << help_title;
   EXPECT_TRUE(contains(listing_title, "[ GENERATED SPICE MODEL ]")) << listing_title;
 }

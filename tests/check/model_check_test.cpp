@@ -48,12 +48,15 @@ TEST_F(ModelCheckTest, EveryFigureOfTheTableResolves) {
     ++devices_with_figures;
     SetUp();
     check_support::build_model(device, {});
-    const check::Subject subject = check::subject_of_sheet(*kind);
+    check::Subject subject = check::subject_of_sheet(*kind);
     EXPECT_FALSE(kind->figures->figures.empty());
     for (const check::Figure& f : kind->figures->figures) {
       ASSERT_GE(f.row, 0);
       ASSERT_LE(f.row, kind->last_field);
-      SCOPED_TRACE(f.name != nullptr ? f.name : kind->rows[f.row].short_name);
+      const char* name = f.name != nullptr ? f.name : kind->rows[f.row].short_name;
+      SCOPED_TRACE(name);
+      // $(@name) may name only a figure before this one.
+      auto add_point = [&] { subject.points.push_back({name, 1.0, "A"}); };
       std::vector<const char*> texts(f.circuit.begin(), f.circuit.end());
       const check::Reader& r = f.reader;
       for (const char* t : {f.analysis, r.expression, r.scale, r.level, r.after, r.where})
@@ -78,6 +81,7 @@ TEST_F(ModelCheckTest, EveryFigureOfTheTableResolves) {
           EXPECT_NE(r.expression, nullptr);
           EXPECT_NE(f.analysis, nullptr);
       }
+      add_point();
     }
   }
   EXPECT_GE(devices_with_figures, 2);

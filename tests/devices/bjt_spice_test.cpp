@@ -10,10 +10,13 @@
 //             fT) leaves the junction capacitances out, so the model comes
 //             near the data-sheet fT only where TF * gm outweighs them, at
 //             the high currents where a data sheet's fT peaks;
+//   ts        the storage time at the collector current where fT is
+//             highest, switched off from saturation with IB1 = IB2 = IC / 10,
+//             until IC has fallen to 90 %;
 //   COB, CIB  AC capacitance collector-base at VCB with the emitter open,
 //             emitter-base at VEB with the collector open.
 //
-// Two figures miss their tolerance because of the card's own formulas, not
+// Three figures miss their tolerance because of the card's own formulas, not
 // of the way they are measured; the check shows them with their error, and
 // here they are printed with the reason instead of being checked.
 #include <gtest/gtest.h>
@@ -64,8 +67,13 @@ const Case kCases[] = {
 };
 
 const Tolerance kTolerances[] = {
-    {"hFE", 10}, {"VCE(SAT)", 3}, {"VBE(ON)", 10}, {"fT", 2}, {"COB", 2}, {"CIB", 2},
+    {"hFE", 10}, {"VCE(SAT)", 3}, {"VBE(ON)", 10}, {"fT", 2}, {"ts", 10}, {"COB", 2}, {"CIB", 2},
 };
+
+// TR = 1.7 x ts with BR 4: the charge stored in saturation is about five
+// times (TF + TR) IB, and it takes about four times ts to remove it with
+// IB2 = IC / 10.
+constexpr const char* kStorage = "TR = 1.7 x ts with BR 4 stores four times too much charge";
 
 const FormulaLimit kFormulaLimits[] = {
     // IS puts 0.2 x ICon through the intrinsic emitter junction at VBE(ON)
@@ -80,6 +88,9 @@ const FormulaLimit kFormulaLimits[] = {
     // defaults (0.14 V at 0.5 A, above IKF) come out right; a typed 0.5 V
     // comes out about 0.40 V.
     {"typed NPN", "VCE(SAT)", "RE and RC carry only 0.7 of Rsat"},
+    {"silicon NPN defaults", "ts", kStorage},
+    {"germanium PNP defaults", "ts", kStorage},
+    {"typed NPN", "ts", kStorage},
 };
 
 class BjtSpiceTest : public testing_support::ProgramTest {};

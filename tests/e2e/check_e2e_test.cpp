@@ -1,7 +1,8 @@
 // The real program in an 80 x 25 tmux pane: F6 in the DIODE worksheet loads
 // ngspice into the program and shows the model check in the lower window;
 // nothing ngspice prints reaches the terminal, F2 brings the listing back,
-// and the program ends with its usual status (no sanitizer report).
+// and the program ends with its usual status (no sanitizer report). F7 in
+// the BJT worksheet shows the refined listing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,6 +73,63 @@ TEST(CheckEndToEnd, F6ShowsTheModelCheckOfTheDiode) {
       [](const Capture& c) { return trim_right(c.row_text(25)) == kWorksheetStatus; }, &cap))
       << cap.text;
   tmux.send("Escape");  // nothing typed: no save question
+  ASSERT_TRUE(tmux.wait_for(e2e::menu_shown, &cap)) << cap.text;
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.text.find("Exit ZENTRAVI?") != std::string::npos; }, &cap))
+      << cap.text;
+  tmux.send("Enter");
+  std::string status;
+  ASSERT_TRUE(tmux.wait_for_file("status", &status)) << tmux.capture().text;
+  EXPECT_EQ(status, "EXIT=1\n");
+}
+
+TEST(CheckEndToEnd, F7ShowsTheRefinedBjt) {
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
+  TmuxSession tmux;
+  ASSERT_FALSE(tmux.folder().empty());
+  for (const char* help : {"ZV24MENU.TXT", "ZV24BJT.TXT"}) {
+    std::error_code ec;
+    fs::copy_file(fs::path(ZV_HELP_DIR) / help, tmux.folder() / help, ec);
+  }
+  ASSERT_TRUE(tmux.start(ZV_PROGRAM_BINARY));
+
+  Capture cap;
+  ASSERT_TRUE(tmux.wait_for(e2e::menu_shown, &cap)) << cap.text;
+  tmux.send("b");  // BJT, the first kind with that initial
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) {
+        return trim_right(c.row_text(25)) == kWorksheetStatus &&
+               contains(c.row_text(2), ".MODEL Name (MPSA06)");
+      },
+      &cap))
+      << cap.text;
+
+  tmux.send("F7");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return contains(c.row_text(18), "[ REFINED SPICE MODEL ]"); }, &cap))
+      << cap.text;
+  EXPECT_EQ(trim_right(cap.row_text(20)).rfind(" * refined: ", 0), 0u) << cap.text;
+  EXPECT_TRUE(contains(cap.row_text(20), "all figures within 2 %")) << cap.text;
+  EXPECT_TRUE(contains(cap.row_text(21), ".MODEL MPSA06 NPN (")) << cap.text;
+
+  tmux.send("Tab");  // back to the form, which shows its own status line
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return trim_right(c.row_text(25)) == kWorksheetStatus; }, &cap))
+      << cap.text;
+  tmux.send("Escape");  // the refined listing is a change: the save question
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.text.find("Save BJT MPSA06 in library file") != std::string::npos; },
+      &cap))
+      << cap.text;
+  tmux.send("n");
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.wait_for(
+      [](const Capture& c) { return c.text.find("Nothing was saved.") != std::string::npos; },
+      &cap))
+      << cap.text;
+  tmux.send("Enter");
   ASSERT_TRUE(tmux.wait_for(e2e::menu_shown, &cap)) << cap.text;
   tmux.send("Escape");
   ASSERT_TRUE(tmux.wait_for(

@@ -1,0 +1,87 @@
+// Refinement (F7, zentravi-gen --refine) of the default diode and BJT and of
+// a typed BJT whose every figure moves, ngspice in this process: the whole
+// refinement, from the default model's check to the refined model's check.
+// The counters say how many figure simulations it took and whether every
+// figure came within 2 %.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "check/refine.h"
+#include "devices/device_table.h"
+#include "platform/memory_console.h"
+#include "shell/device_menu.h"
+#include "shell/program_state.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
+
+namespace {
+
+constexpr int kDiode = 0;
+constexpr int kBjt = 2;
+
+struct Typed {
+  int row;
+  const char* text;
+};
+
+std::vector<Typed> entries;
+size_t next_entry = 0;
+
+worksheet::ScriptStep step() {
+  if (next_entry < entries.size()) {
+    const Typed& t = entries[next_entry++];
+    return {worksheet::ScriptStep::Action::entry, t.row, t.text};
+  }
+  return {worksheet::ScriptStep::Action::leave, 0, ""};
+}
+
+// The device's model with the entries typed, as the worksheet holds it.
+check::Subject subject_of(int device, std::vector<Typed> typed) {
+  static platform::MemoryConsole console;
+  platform::set_console(&console);
+  shell::reset_program_state();
+  shell::device_index = device;
+  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  entries = std::move(typed);
+  next_entry = 0;
+  worksheet::screen.script = step;
+  devices::run_device(device);
+  worksheet::screen.script = nullptr;
+  return check::subject_of_sheet(*devices::kDeviceTable[device].kind);
+}
+
+void refinement(benchmark::State& state, int device, std::vector<Typed> typed) {
+  const check::Subject subject = subject_of(device, std::move(typed));
+  int simulations = 0;
+  bool within = false;
+  for (auto _ : state) {
+    const check::Refinement r = check::refine(subject);
+    if (check::refinement_failed(r)) {
+      state.SkipWithError("the check of the refined model failed");
+      break;
+    }
+    simulations = r.simulations;
+    within = r.within;
+    benchmark::DoNotOptimize(r.listing.data());
+  }
+  state.counters["simulations"] = simulations;
+  state.counters["within"] = within ? 1 : 0;
+}
+
+// VCE(SAT), VBE(ON), fT and ts typed away from the defaults: every lever of
+// the BJT moves.
+const std::vector<Typed> kTypedBjt = {
+    {2, "sipnp"}, {10, "0.3"}, {12, "0.75"}, {14, "300"}, {15, "1"},
+};
+
+BENCHMARK_CAPTURE(refinement, diode, kDiode, std::vector<Typed>{})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refinement, bjt, kBjt, std::vector<Typed>{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refinement, bjt_typed_pnp, kBjt, kTypedBjt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
