@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,8 +101,9 @@ LibraryText split_library(std::string bytes) {
   const std::string& b = text.bytes;
   size_t pos = 0;
   while (pos < b.size() && text.line_count < kHeldLines) {
-    size_t end = pos;
-    while (end < b.size() && b[end] != '\r' && b[end] != '\n') ++end;
+    // The next CR or LF; strcspn stops at a NUL byte too, which is text.
+    size_t end = pos + std::strcspn(b.c_str() + pos, "\r\n");
+    while (end < b.size() && b[end] == '\0') end += 1 + std::strcspn(b.c_str() + end + 1, "\r\n");
     RawLine line;
     line.begin = pos;
     if (end < b.size()) line.end_length = b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n' ? 2 : 1;

@@ -233,17 +233,20 @@ bool copy_file_mode(int fd, const std::string& target) {
     ::fchmod(fd, new_file_mode());
     return true;
   }
-  if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
-    // Not allowed to give the file away: at least its group, where we are
-    // one of its members.
-    if (::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if (now.st_uid != old_file.st_uid || now.st_gid != old_file.st_gid) {
+    if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+      // Not allowed to give the file away: at least its group, where we are
+      // one of its members.
+      if (::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+      }
     }
+    if (::fstat(fd, &now) != 0) return false;
   }
   // After the owner, since a change of owner clears the set-id bits.
-  ::fchmod(fd, old_file.st_mode & 07777);
-  struct stat now;
-  return ::fstat(fd, &now) == 0 && now.st_uid == old_file.st_uid &&
-         now.st_gid == old_file.st_gid;
+  if ((now.st_mode & 07777) != (old_file.st_mode & 07777)) ::fchmod(fd, old_file.st_mode & 07777);
+  return now.st_uid == old_file.st_uid && now.st_gid == old_file.st_gid;
 }
 
 // The folder of a file being written, opened once for the whole write: its
