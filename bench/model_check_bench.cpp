@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "check/model_check.h"
 #include "devices/device_table.h"
 #include "platform/memory_console.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -38,8 +38,8 @@ worksheet::ScriptStep leave() { return {worksheet::ScriptStep::Action::leave, 0,
 check::Subject default_subject(int device) {
   static platform::MemoryConsole console;
   platform::set_console(&console);
-  shell::reset_program_state();
-  shell::device_index = device;
+  app::reset_program_state();
+  ui::device_index = device;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
   worksheet::screen.script = leave;
   devices::run_device(device);

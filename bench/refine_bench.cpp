@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
 #include "platform/memory_console.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -42,8 +42,8 @@ worksheet::ScriptStep step() {
 check::Subject subject_of(int device, std::vector<Typed> typed) {
   static platform::MemoryConsole console;
   platform::set_console(&console);
-  shell::reset_program_state();
-  shell::device_index = device;
+  app::reset_program_state();
+  ui::device_index = device;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
   entries = std::move(typed);
   next_entry = 0;

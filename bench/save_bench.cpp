@@ -12,13 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/program_state.h"
 #include "devices/device_table.h"
 #include "library/library_file.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -65,8 +65,8 @@ void save(benchmark::State& state, int models) {
   static platform::MemoryConsole console;
   platform::set_console(&console);
   fs::current_path(bench_folder() / "ZENTRAVI");
-  shell::reset_program_state();
-  shell::device_index = 0;
+  app::reset_program_state();
+  ui::device_index = 0;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
   worksheet::screen.script = leave;
   devices::run_device(0);

@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "devices/diode.h"
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "platform/terminal_map.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -186,10 +186,10 @@ Screen snapshot(const platform::Console& c) {
 std::vector<Screen> worksheet_screens(const KeyKind& kind) {
   static platform::MemoryConsole con;
   platform::set_console(&con);
-  shell::reset_program_state();
+  app::reset_program_state();
   con.clear_keys();
   fs::current_path(program_folder());
-  shell::device_index = 0;
+  ui::device_index = 0;
   viewer::view_state.view_top_line = 0;
   worksheet::sheet.current_field = 0;
   viewer::view_state.view_draw_only = true;

@@ -9,8 +9,8 @@
 
 #include "devices/device_table.h"
 #include "fuzz_support.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -63,17 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     steps.push_back({worksheet::ScriptStep::Action::entry, row, text});
   }
 
-  shell::notice_sink = ignore_notice;
+  ui::notice_sink = ignore_notice;
   worksheet::screen.script = scripted;
-  shell::device_index = device;
-  shell::screen_texts.screen_title = devices::kind_name(device);
+  ui::device_index = device;
+  ui::screen_texts.screen_title = devices::kind_name(device);
   viewer::view_state.lower_window_mode = 2;
   try {
     devices::run_device(device);
   } catch (const Stop&) {
   }
   worksheet::screen.script = nullptr;
-  shell::notice_sink = nullptr;
+  ui::notice_sink = nullptr;
 
   for (int k = 0; k <= kind.last_field; ++k)
     if (!std::isfinite(sheet.values[k])) fuzzing::fail("row " + std::to_string(k) + " is not finite");

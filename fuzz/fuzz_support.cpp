@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/program_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "shell/app_config.h"
-#include "shell/program_state.h"
+#include "ui/app_config.h"
 
 namespace fuzzing {
 
@@ -50,9 +50,9 @@ void start_input() {
   platform::set_console(current);
   platform::set_device_error_hook(nullptr);
   platform::set_fixed_date(platform::Date{1997, 3, 7});
-  shell::reset_program_state();
-  shell::app_config.full_date = "03-07-97";
-  shell::app_config.month_year = "03/97";
+  app::reset_program_state();
+  ui::app_config.full_date = "03-07-97";
+  ui::app_config.month_year = "03/97";
 }
 
 void write_file(const std::string& name, const std::string& bytes) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "shell/screen_kit.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 
 namespace {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::Reader input(data, size);
   const int top = input.byte();
   fuzzing::write_file("ZV24MENU.TXT", input.rest());
-  shell::notice_sink = ignore_notice;
+  ui::notice_sink = ignore_notice;
   if (viewer::load_text_file("ZV24MENU.TXT") != 1) fuzzing::fail("the help file was not read");
   const viewer::ViewBuffer& buffer = viewer::view_buffer;
   if (buffer.view_line_count < 0 || buffer.view_line_count > viewer::kViewSlots)
@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   viewer::view_state.view_top_line = top * 3;
   viewer::view_state.view_draw_only = true;
   viewer::text_viewer();
-  shell::notice_sink = nullptr;
+  ui::notice_sink = nullptr;
   return 0;
 }

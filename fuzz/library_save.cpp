@@ -15,8 +15,8 @@
 #include "fuzz_support.h"
 #include "library/library_file.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -173,10 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directory("LIB");
   const bool existed = (flags & 1) == 0;
   if (existed) fuzzing::write_file("LIB/ZV24.LIB", old_bytes);
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
 
   // The model as the diode generator writes it, under the chosen name.
-  shell::device_index = 0;
+  ui::device_index = 0;
   sheet.worksheet_device = 0;
   sheet.row_texts[0] = name;
   sheet.entered[0] = 1;

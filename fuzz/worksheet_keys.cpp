@@ -10,9 +10,9 @@
 #include "devices/device_table.h"
 #include "fuzz_support.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::Reader input(data, size);
   const int device = devices_built[input.byte() % devices_built.size()];
   const worksheet::DeviceKind& kind = *devices::kDeviceTable[device].kind;
-  shell::app_config.library_path = ".";
+  ui::app_config.library_path = ".";
 
   platform::MemoryConsole& con = *fuzzing::console;
   while (!input.empty()) {
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.push_key(kLeave[ending++ % 4]);
     return true;
   };
-  shell::device_index = device;
-  shell::screen_texts.screen_title = devices::kind_name(device);
+  ui::device_index = device;
+  ui::screen_texts.screen_title = devices::kind_name(device);
   try {
     devices::run_device(device);
   } catch (const platform::KeysExhausted&) {

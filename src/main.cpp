@@ -1,3 +1,3 @@
-#include "shell/program.h"
+#include "app/program.h"
 
-int main() { return shell::run_program(); }
+int main() { return app::run_program(); }

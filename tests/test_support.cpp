@@ -5,18 +5,18 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "app/program_state.h"
 #include "platform/clock.h"
-#include "shell/app_config.h"
-#include "shell/program_state.h"
+#include "ui/app_config.h"
 
 namespace testing_support {
 
 void ProgramTest::SetUp() {
   platform::set_console(&con);
   platform::set_fixed_date(platform::Date{1997, 3, 7});
-  shell::reset_program_state();
-  shell::app_config.full_date = "03-07-97";
-  shell::app_config.month_year = "03/97";
+  app::reset_program_state();
+  ui::app_config.full_date = "03-07-97";
+  ui::app_config.month_year = "03/97";
 }
 
 void ProgramTest::TearDown() {

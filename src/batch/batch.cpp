@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/program_state.h"
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
@@ -15,10 +16,9 @@
 #include "platform/files.h"
 #include "platform/memory_console.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
@@ -287,12 +287,12 @@ worksheet::ScriptStep next_step() {
 }
 
 void set_start_dates(bool with_date) {
-  shell::app_config.include_date = with_date ? 1 : 0;
+  ui::app_config.include_date = with_date ? 1 : 0;
   if (with_date) {
     const platform::Date d = platform::today();
-    shell::app_config.month_year = platform::format_text("%02d/%02d", d.month, d.year % 100);
+    ui::app_config.month_year = platform::format_text("%02d/%02d", d.month, d.year % 100);
   }
-  shell::update_date_text();
+  ui::update_date_text();
 }
 
 std::string state_of(int k) {
@@ -441,17 +441,17 @@ void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::
 std::optional<Stop> run_scripted(int device, Run& run, const Options& options) {
   platform::MemoryConsole con;
   platform::set_console(&con);
-  shell::reset_program_state();
-  shell::app_config.include_specs = options.no_specs ? 0 : 1;
+  app::reset_program_state();
+  ui::app_config.include_specs = options.no_specs ? 0 : 1;
   set_start_dates(options.date);
-  shell::notice_sink = collect_notice;
+  ui::notice_sink = collect_notice;
   platform::set_device_error_hook(nullptr);  // no file is touched; nobody could answer
   active_run = &run;
   worksheet::screen.script = next_step;
 
   // Open the device as the menu does, with the listing in the lower window.
-  shell::device_index = device;
-  shell::screen_texts.screen_title = devices::kind_name(device);
+  ui::device_index = device;
+  ui::screen_texts.screen_title = devices::kind_name(device);
   viewer::view_state.lower_window_mode = 2;
   viewer::view_state.view_top_line = 0;
   sheet.current_field = 0;
@@ -464,7 +464,7 @@ std::optional<Stop> run_scripted(int device, Run& run, const Options& options) {
   }
   worksheet::screen.script = nullptr;
   active_run = nullptr;
-  shell::notice_sink = nullptr;
+  ui::notice_sink = nullptr;
   platform::set_console(nullptr);
   return stopped;
 }
@@ -490,7 +490,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 2;
   }
   if (options.version) {
-    out << shell::kProgramTitle << "\n";
+    out << ui::kProgramTitle << "\n";
     return finish_output(out, err);
   }
   if (options.help && options.device.empty()) {

@@ -8,7 +8,7 @@
 #include "check/refine.h"
 #include "devices/device_table.h"
 #include "platform/text.h"
-#include "shell/device_menu.h"
+#include "ui/current_device.h"
 #include "worksheet/worksheet.h"
 
 namespace check {
@@ -402,7 +402,7 @@ CheckReport run_check(const Subject& subject) {
 }
 
 void check_current_model() {
-  const int device = shell::device_index;
+  const int device = ui::device_index;
   const worksheet::DeviceKind* kind =
       device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
   if (kind == nullptr) {

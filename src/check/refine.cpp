@@ -9,7 +9,7 @@
 #include "devices/device_table.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/device_menu.h"
+#include "ui/current_device.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
 
@@ -656,7 +656,7 @@ std::vector<std::string> refinement_table(const Refinement& r) {
 }
 
 bool refine_current_model() {
-  const int device = shell::device_index;
+  const int device = ui::device_index;
   const worksheet::DeviceKind* kind =
       device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
   RefinedView& view = refined_view;
@@ -686,7 +686,7 @@ bool refine_current_model() {
 void keep_refined_listing() {
   RefinedView& view = refined_view;
   if (!view.shown) return;
-  const int device = shell::device_index;
+  const int device = ui::device_index;
   const worksheet::DeviceKind* kind =
       device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
   if (kind == nullptr || view.refinement.device != device) {

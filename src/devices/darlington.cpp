@@ -3,7 +3,7 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -217,7 +217,7 @@ std::string spice(long double x) { return worksheet::format_spice_value(platform
 
 void build_output() {
   using platform::format_text;
-  const shell::AppConfig& config = shell::app_config;
+  const ui::AppConfig& config = ui::app_config;
   sheet.spec_text = config.include_specs
                         ? format_text(" %.0fV %.3GA", sheet.values[kVceo], sheet.values[kIcMax])
                         : "";

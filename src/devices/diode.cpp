@@ -3,7 +3,7 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -194,7 +194,7 @@ worksheet::PassResult pass() {
 std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
 
 void build_output() {
-  if (shell::app_config.include_specs)
+  if (ui::app_config.include_specs)
     sheet.spec_text = platform::format_text(" %.0fV %.3GA %.3Gus", sheet.values[kVR],
                                             sheet.values[kIF], sheet.values[kTrr]);
   else
@@ -204,7 +204,7 @@ void build_output() {
   auto& lines = sheet.listing.lines;
   lines[0] = platform::format_text("*SRC=%s;%s;Diode;%s;%s%s%s %s", name.c_str(), name.c_str(),
                                    sheet.row_texts[kType].c_str(), sheet.last_manufacturer.c_str(),
-                                   sheet.spec_text.c_str(), shell::app_config.date_text.c_str(),
+                                   sheet.spec_text.c_str(), ui::app_config.date_text.c_str(),
                                    sheet.last_note.c_str());
   lines[1] = platform::format_text(".MODEL %s D (IS=%s RS=%s N=%s BV=%s IBV=%s", name.c_str(),
                                    spice(model.is).c_str(), spice(diode_fit.rs).c_str(),

@@ -7,7 +7,7 @@
 #include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -275,7 +275,7 @@ std::string spice(long double x) { return worksheet::format_spice_value(platform
 
 void build_output() {
   using platform::format_text;
-  const shell::AppConfig& config = shell::app_config;
+  const ui::AppConfig& config = ui::app_config;
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA %sS", model.bvces, model.icmax,
                                                        spice(model.tf).c_str())
                                          : "";

@@ -8,7 +8,7 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -193,7 +193,7 @@ std::string spice(double x) { return worksheet::format_spice_value(x); }
 
 void build_output() {
   using platform::format_text;
-  const shell::AppConfig& config = shell::app_config;
+  const ui::AppConfig& config = ui::app_config;
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id,
                                                        spice(model.rds_on).c_str())
                                          : "";

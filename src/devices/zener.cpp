@@ -3,7 +3,7 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -156,7 +156,7 @@ double printed(long double x) { return platform::to_stored(x); }
 
 void build_output() {
   using platform::format_text;
-  const shell::AppConfig& config = shell::app_config;
+  const ui::AppConfig& config = ui::app_config;
   const double vz = sheet.values[kVZ];
   sheet.spec_text = config.include_specs ? format_text(" %.3GV %.2GW", vz, sheet.values[kPD]) : "";
   const char* voltage_class = vz > 50 ? ">50V" : vz > 10 ? "10V-50V" : "<=10V";

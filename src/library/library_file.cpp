@@ -13,9 +13,9 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"
 #include "worksheet/worksheet.h"
@@ -268,15 +268,15 @@ bool ends_with_separator(const LibraryText& text) {
 }
 
 void show_notice(const std::string& text) {
-  shell::screen_texts.message_text = text;
-  shell::message_box(kNoticeRow, shell::kNotice, 0);
+  ui::screen_texts.message_text = text;
+  ui::message_box(kNoticeRow, ui::kNotice, 0);
 }
 
 // The program's notice with the cause as the system gives it after a colon;
 // when both do not fit the box, the cause follows in a notice of its own.
 void show_notice(const std::string& text, const std::string& cause) {
   const std::string whole = text + ": " + cause;
-  if (static_cast<int>(whole.size()) <= shell::kMessageCapacity) {
+  if (static_cast<int>(whole.size()) <= ui::kMessageCapacity) {
     show_notice(whole);
     return;
   }
@@ -286,14 +286,14 @@ void show_notice(const std::string& text, const std::string& cause) {
 
 std::string defective_path_text() {
   return format_text("Can't save. - Defective library file path ( %s )",
-                     shell::app_config.library_path.c_str());
+                     ui::app_config.library_path.c_str());
 }
 
 std::string cannot_write_text() {
-  return format_text("Cannot open file %s for writing", shell::app_config.library_file.c_str());
+  return format_text("Cannot open file %s for writing", ui::app_config.library_file.c_str());
 }
 
-const char* kind() { return devices::kind_name(shell::device_index); }
+const char* kind() { return devices::kind_name(ui::device_index); }
 const char* part_name() { return sheet.row_texts[0].c_str(); }
 
 // Reads a key with echo; the second code of a function or cursor key is
@@ -329,9 +329,9 @@ void wait_for_enter_here() {
   auto& c = console();
   const int x = c.where_x();
   const int y = c.where_y();
-  shell::wait_for_enter();
+  ui::wait_for_enter();
   c.go_to(x, y);
-  c.set_attr(shell::palette.attr_window);
+  c.set_attr(ui::palette.attr_window);
 }
 
 // What an append adds after the file's bytes: a line end for a last line
@@ -343,7 +343,7 @@ std::string appended_text(const LibraryText& text, bool check_separator) {
     // The last line has no line end: the model starts on a line of its own.
     added += kLineEnd;
   }
-  const auto& config = shell::app_config;
+  const auto& config = ui::app_config;
   if (text.line_count == 0) {
     added += format_text("* ------< SPICE Library %s Created by %s  %s >------\r\n",
                          config.library_file.c_str(), config.program_title.c_str(),
@@ -372,7 +372,7 @@ void report_rewrite_failure(const platform::WriteResult& result) {
   } else {
     c.write(format_text("\r\n %s: %s", cannot_write_text().c_str(), cause.c_str()));
   }
-  shell::wait_for_enter();
+  ui::wait_for_enter();
 }
 
 void report_append_failure(const platform::WriteResult& result) {
@@ -417,12 +417,12 @@ Outcome finish(const LibraryText& text, bool pending, bool append, bool check_se
 // The screen that shows the copy found (at most 18 of its lines).
 void show_copy(const LibraryText& text, const Found& found) {
   auto& c = console();
-  shell::screen_texts.screen_title = kSaveTitle;
-  shell::draw_title_bar();
+  ui::screen_texts.screen_title = kSaveTitle;
+  ui::draw_title_bar();
   c.set_cursor_visible(true);
   c.write(format_text("\r\n %d previous %s '%s' found in file '%s':\r\n", found.copies, kind(),
-                      part_name(), shell::app_config.library_file.c_str()));
-  c.set_attr(shell::palette.attr_highlight);
+                      part_name(), ui::app_config.library_file.c_str()));
+  c.set_attr(ui::palette.attr_highlight);
   const int shown = std::clamp(found.length, 1, kShownCopyLines);
   for (int i = 0; i < shown; ++i) {
     const int k = found.start + i;
@@ -438,15 +438,15 @@ void show_copy(const LibraryText& text, const Found& found) {
 bool rename_model() {
   auto& c = console();
   c.write(format_text("\r\n Enter new name for %s:", part_name()));
-  shell::screen_texts.message_text.clear();
+  ui::screen_texts.message_text.clear();
   const int key = worksheet::edit_field(worksheet::kCellWidth);
   if (key == 0) c.read_key();  // the second code of the key that ended the field
-  if (key == platform::kEsc || key == 15 || shell::screen_texts.message_text.empty()) return false;
-  sheet.row_texts[0] = platform::to_upper(shell::screen_texts.message_text);
+  if (key == platform::kEsc || key == 15 || ui::screen_texts.message_text.empty()) return false;
+  sheet.row_texts[0] = platform::to_upper(ui::screen_texts.message_text);
   sheet.entered[0] = 1;
   sheet.current_field = 0;
   sheet.worksheet_mode = worksheet::kModeRegenerate;
-  devices::run_device(shell::device_index);
+  devices::run_device(ui::device_index);
   return true;
 }
 
@@ -463,16 +463,16 @@ NextStep ask_next_step() {
 // The library folder exists, or the user had it made. A missing folder is
 // offered to be made; "no" gives the notice about the path.
 bool folder_ready() {
-  const std::string& path = shell::app_config.library_path;
+  const std::string& path = ui::app_config.library_path;
   const int err = platform::folder_status(path);
   if (err == 0) return true;
   if (err != ENOENT) {
     show_notice(defective_path_text(), platform::error_text(err));
     return false;
   }
-  shell::screen_texts.message_text =
+  ui::screen_texts.message_text =
       format_text("Library folder %s does not exist. Create it?", path.c_str());
-  if (shell::message_box(kNoticeRow, shell::kQuestion, 1) != 'y') {
+  if (ui::message_box(kNoticeRow, ui::kQuestion, 1) != 'y') {
     show_notice(defective_path_text(), "no such folder");
     return false;
   }
@@ -489,7 +489,7 @@ bool folder_ready() {
 Outcome run_save() {
   auto& c = console();
   const std::string path = library_full_path();
-  if (!plain_library_name(shell::app_config.library_file)) {
+  if (!plain_library_name(ui::app_config.library_file)) {
     show_notice(kLibraryNameNotice);
     return Outcome::ended;
   }
@@ -501,13 +501,13 @@ Outcome run_save() {
       break;
     case platform::FileStatus::missing:
       show_notice(format_text("Old file %s not found. Creating new file.",
-                              shell::app_config.library_file.c_str()));
+                              ui::app_config.library_file.c_str()));
       return finish(LibraryText{}, false, true, false);
     case platform::FileStatus::unreadable:
       // A folder or a file we may not read stands under the name: it is
       // never taken for a missing library, nor overwritten by a new one.
       show_notice(format_text("Can't save. - Cannot read file %s",
-                              shell::app_config.library_file.c_str()),
+                              ui::app_config.library_file.c_str()),
                   platform::error_text(file.error));
       return Outcome::ended;
     case platform::FileStatus::failed:
@@ -531,7 +531,7 @@ Outcome run_save() {
 
     show_copy(text, found);
     if (target == kLastCopy) target = found.copies;
-    c.set_attr(shell::palette.attr_window);
+    c.set_attr(ui::palette.attr_window);
     c.clear_eol();
     c.write(format_text(" Replace this previous %s '%s' (y/n)? y\b", kind(), part_name()));
     const int key = read_replace_answer();
@@ -570,7 +570,7 @@ Outcome run_save() {
 }  // namespace
 
 std::string library_full_path() {
-  const auto& config = shell::app_config;
+  const auto& config = ui::app_config;
   if (config.library_path == "\\") return "\\" + config.library_file;
   return format_text("%s\\%s", config.library_path.c_str(), config.library_file.c_str());
 }
@@ -578,11 +578,11 @@ std::string library_full_path() {
 void save_to_library() {
   console().set_cursor_visible(true);
   if (sheet.worksheet_mode != worksheet::kModeRegenerate) {
-    shell::screen_texts.message_text =
+    ui::screen_texts.message_text =
         format_text("Save %s %s in library file %s? ", kind(), part_name(),
-                    shell::app_config.library_file.c_str());
+                    ui::app_config.library_file.c_str());
     const int offer_yes = sheet.worksheet_mode == worksheet::kModeChanged ? 1 : 0;
-    const int answer = shell::message_box(kNoticeRow, shell::kQuestion, offer_yes);
+    const int answer = ui::message_box(kNoticeRow, ui::kQuestion, offer_yes);
     if (answer == 'n') show_notice("Nothing was saved.");
     if (answer != 'y') return;
   }

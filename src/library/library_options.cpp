@@ -17,8 +17,8 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/screen_kit.h"
 #include "worksheet/field_editor.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -29,9 +29,9 @@ namespace {
 
 using platform::console;
 using platform::format_text;
-using shell::app_config;
-using shell::palette;
-using shell::screen_texts;
+using ui::app_config;
+using ui::palette;
+using ui::screen_texts;
 
 constexpr int kWindowLines = 19;     // list window: screen lines 5 to 23
 constexpr int kWindowTop = 5;
@@ -53,7 +53,7 @@ void print_at(int column, int line, int attr, const std::string& text) {
 
 void show_notice(const std::string& text) {
   screen_texts.message_text = text;
-  shell::message_box(kNoticeRow, shell::kNotice, 0);
+  ui::message_box(kNoticeRow, ui::kNotice, 0);
 }
 
 // Whether a folder entry is listed as a library: a name holding ".LIB" in
@@ -88,7 +88,7 @@ bool made_missing_folder() {
   if (platform::folder_status(app_config.library_path) != ENOENT) return false;
   screen_texts.message_text = format_text("Library folder %s does not exist. Create it?",
                                           app_config.library_path.c_str());
-  if (shell::message_box(kNoticeRow, shell::kQuestion, 1) != 'y') return false;
+  if (ui::message_box(kNoticeRow, ui::kQuestion, 1) != 'y') return false;
   if (const int err = platform::make_folder(app_config.library_path)) {
     show_notice("Cannot create the folder: " + platform::error_text(err));
     return false;
@@ -99,7 +99,7 @@ bool made_missing_folder() {
 void draw_options_screen() {
   auto& c = console();
   screen_texts.screen_title = "LIBRARY OPTIONS";
-  shell::draw_title_bar();
+  ui::draw_title_bar();
   print_at(20, 3, palette.attr_window, "Library listing for Path: ");
   c.set_attr(palette.attr_highlight);
   c.write(app_config.library_path);
@@ -223,7 +223,7 @@ std::string command_line(const std::string& editor, const std::string& file) {
 void report_editor_failure(const std::string& command) {
   constexpr std::string_view kBefore = "Cannot start the editor ( ";
   constexpr std::string_view kAfter = " ).";
-  const size_t room = shell::kMessageCapacity - kBefore.size() - kAfter.size();
+  const size_t room = ui::kMessageCapacity - kBefore.size() - kAfter.size();
   show_notice(std::string(kBefore) + command.substr(0, room) + std::string(kAfter));
 }
 
@@ -243,7 +243,7 @@ void library_options() {
   worksheet::screen.form_scroll = 0;
   worksheet::screen.drawn_scroll = 50;
   screen_texts.screen_title = "LIBRARY OPTIONS";
-  shell::draw_title_bar();
+  ui::draw_title_bar();
 
   for (;;) {  // the list of the current library path
     std::optional<std::vector<std::string>> listed = library_names();
@@ -351,9 +351,9 @@ void change_library_path() {
   const std::string text = screen_texts.message_text;
   if (text.empty()) return;
   if (refused_setting(text)) return;
-  if (static_cast<int>(text.size()) > shell::kLibraryPathCapacity) {
+  if (static_cast<int>(text.size()) > ui::kLibraryPathCapacity) {
     show_notice(format_text("The path is longer than %d characters; the old path is kept.",
-                            shell::kLibraryPathCapacity));
+                            ui::kLibraryPathCapacity));
     return;
   }
   app_config.library_path = platform::to_upper(text);
@@ -362,7 +362,7 @@ void change_library_path() {
 void change_editor() {
   auto& c = console();
   screen_texts.screen_title = "CHANGE EDITOR";
-  shell::draw_title_bar();
+  ui::draw_title_bar();
   c.write("\r\n\n CAUTION - DON'T CHANGE THE EDITOR UNLESS YOU HAVE PROBLEMS, SEE MENU HELP.");
   c.write("\r\n\n The normal editor for the Library Files is (EDIT).");
   c.write("\r\n Press 'Enter' alone to accept the current editor as shown,");
@@ -377,7 +377,7 @@ void change_editor() {
   if (refused_setting(text)) return;
   // Commands are told apart by case here, so the command keeps the case it
   // was typed in (EDIT is recognised in any case).
-  app_config.editor_command = text.substr(0, shell::kEditorCommandCapacity);
+  app_config.editor_command = text.substr(0, ui::kEditorCommandCapacity);
 }
 
 void spec_date_options() {
@@ -385,7 +385,7 @@ void spec_date_options() {
   const char* month_year = app_config.month_year.c_str();
   for (;;) {
     screen_texts.screen_title = "SPEC/DATE OPTIONS";
-    shell::draw_title_bar();
+    ui::draw_title_bar();
     c.write("\r\n\n The general format for the comment line is:");
     c.write(format_text(
         "\r\n\n      *SRC=(Part#);(Model#);(Device);(Type);(MFG) 400V 10A %s (NOTE)", month_year));
@@ -407,7 +407,7 @@ void spec_date_options() {
     key = read_answer();
     if (key == platform::kEsc) return;
     app_config.include_date = (key == 'y' || key == 'Y') ? 1 : 0;
-    shell::update_date_text();
+    ui::update_date_text();
 
     c.write("\r\n\n The new format is:\r\n\n");
     c.write(format_text("      *SRC=(Part#);(Model#);(Device);(Type);(MFG)%s%s(NOTE)",

@@ -14,9 +14,9 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -43,8 +43,8 @@ constexpr const char* kCheckStatus =
 constexpr const char* kCheckTitle = "[ MODEL CHECK ]";
 
 void notice(const std::string& text) {
-  shell::screen_texts.message_text = text;
-  shell::message_box(20, shell::kNotice, 0);
+  ui::screen_texts.message_text = text;
+  ui::message_box(20, ui::kNotice, 0);
 }
 
 // Appends double lines until the text reaches the given column (1-based,
@@ -66,14 +66,14 @@ void print_line(int line, int attr, std::string text) {
 
 // The inactive title bar: program, device kind and library file.
 void draw_dim_title_bar() {
-  const std::string kind = devices::kind_name(shell::device_index);
-  const std::string& library = shell::app_config.library_file;
-  std::string text = platform::format_text(" %s ", shell::app_config.program_title.c_str());
+  const std::string kind = devices::kind_name(ui::device_index);
+  const std::string& library = ui::app_config.library_file;
+  std::string text = platform::format_text(" %s ", ui::app_config.program_title.c_str());
   lines_through(text, 37 - static_cast<int>(kind.size()) / 2);
   text += platform::format_text("[ %s ]", kind.c_str());
   lines_through(text, 69 - static_cast<int>(library.size()));
   text += platform::format_text(" Library: %s", library.c_str());
-  print_line(1, shell::palette.attr_dim, text);
+  print_line(1, ui::palette.attr_dim, text);
 }
 
 std::string window_title() {
@@ -81,7 +81,7 @@ std::string window_title() {
   if (view_state.lower_window_mode == 2)
     return platform::format_text("[ %s ]", worksheet::sheet.listing.listing_title.c_str());
   if (view_state.separator_line == 1) return kMenuHelpTitle;
-  const char* kind = devices::kind_name(shell::device_index);
+  const char* kind = devices::kind_name(ui::device_index);
   return platform::format_text(worksheet::screen.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]"
                                                                       : "[ %s MODEL HELP ]",
                                kind);
@@ -94,13 +94,13 @@ void draw_frame() {
   lines_through(text, 40 - static_cast<int>(title.size()) / 2);
   text += title;
   lines_through(text, platform::kColumns);
-  print_line(view_state.separator_line, shell::palette.attr_highlight, text);
+  print_line(view_state.separator_line, ui::palette.attr_highlight, text);
 
   const char* status = view_state.lower_window_mode == kCheckMode ? kCheckStatus
                        : view_state.lower_window_mode == 2        ? kListingStatus
                        : view_state.separator_line == 1           ? kMenuHelpStatus
                                                                   : kDeviceHelpStatus;
-  print_line(platform::kLines, shell::palette.attr_highlight, status);
+  print_line(platform::kLines, ui::palette.attr_highlight, status);
 }
 
 // What one window line shows of a slot: at most 79 characters, control
@@ -124,7 +124,7 @@ void clamp_top(int n) {
 
 void draw_text_lines(int n) {
   auto& c = console();
-  c.set_attr(shell::palette.attr_panel);
+  c.set_attr(ui::palette.attr_panel);
   clamp_top(n);
   const int top = view_state.view_top_line;
   for (int i = 0; i < n; ++i) {
@@ -276,7 +276,7 @@ void listing_to_view(int last) {
   for (int i = 0; i <= last; ++i) view_buffer.slots[count++] = lines[i].substr(0, kSlotWidth);
   // A refined listing is followed by what refinement did, figure by figure.
   const check::RefinedView& refined = check::refined_view;
-  if (refined.shown && refined.refinement.device == shell::device_index) {
+  if (refined.shown && refined.refinement.device == ui::device_index) {
     view_buffer.slots[count++].clear();
     for (const std::string& line : check::refinement_table(refined.refinement)) {
       if (count == kViewSlots) break;
@@ -290,7 +290,7 @@ void listing_to_view(int last) {
 void check_to_view() {
   const check::CheckReport& report = check::last_check;
   std::vector<std::string> lines;
-  if (report.device != shell::device_index || report.device < 0) {
+  if (report.device != ui::device_index || report.device < 0) {
     lines.push_back("No model check of this model yet: F6 simulates it in ngspice.");
   } else {
     const auto& listing = worksheet::sheet.listing;

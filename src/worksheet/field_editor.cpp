@@ -5,7 +5,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/screen_kit.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 
 namespace worksheet {
@@ -21,7 +21,7 @@ constexpr int kLastTypedCode = 122;  // "z"
 // The text left-aligned in w columns; a longer text is shown whole.
 void show_text(int x, int y, int w, const std::string& text) {
   auto& c = platform::console();
-  c.set_attr(shell::palette.attr_highlight);
+  c.set_attr(ui::palette.attr_highlight);
   c.go_to(x, y);
   c.write(platform::format_text("%-*s", w, text.c_str()));
 }
@@ -30,7 +30,7 @@ void show_text(int x, int y, int w, const std::string& text) {
 
 int edit_field(int w) {
   auto& c = platform::console();
-  std::string& text = shell::screen_texts.message_text;
+  std::string& text = ui::screen_texts.message_text;
 
   c.set_cursor_visible(true);
   const std::string starting_text = text;

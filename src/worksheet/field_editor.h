@@ -5,7 +5,7 @@ namespace worksheet {
 
 constexpr int kCellWidth = 9;
 
-// Edits shell::screen_texts.message_text in a field of width w at the cursor.
+// Edits ui::screen_texts.message_text in a field of width w at the cursor.
 // Returns a control key code pressed before typing, 0 for a function or
 // cursor key (its second code left to read), 13 after Enter (the typed text)
 // or 15 after Esc while typing (the starting text back). For width 9 the

@@ -6,7 +6,7 @@
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
 #include "platform/text.h"
-#include "shell/device_menu.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -117,7 +117,7 @@ void run_generator(const DeviceKind& kind) {
   apply_settings(kind);
   int silent_passes = 0;
   if (sheet.worksheet_mode != kModeRegenerate) {
-    if (sheet.worksheet_device != shell::device_index) reset_worksheet(kind.last_field);
+    if (sheet.worksheet_device != ui::device_index) reset_worksheet(kind.last_field);
     screen.form_top_line = 2;
     load_row_labels(kind);
   }

@@ -1,10 +1,10 @@
 #include "worksheet/worksheet.h"
 
 #include "platform/text.h"
-#include "worksheet/generator.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/generator.h"
 #include "worksheet/worksheet_screen.h"
 
 namespace worksheet {
@@ -28,8 +28,8 @@ int show_notice(const std::string& text, int row) {
     if (sheet.notices_shown[i].second == row && sheet.notices_shown[i].first == text) return 0;
   sheet.notices_shown.emplace_back(text, row);
   sheet.notice_row = row;
-  shell::screen_texts.message_text = text;
-  return shell::message_box(20, shell::kNotice, 0);
+  ui::screen_texts.message_text = text;
+  return ui::message_box(20, ui::kNotice, 0);
 }
 
 // The cursor goes to the row a notice names, unless the recomputation came
@@ -99,7 +99,7 @@ void math_error_hook(int kind) {
 }
 
 void reset_worksheet(int n) {
-  sheet.worksheet_device = shell::device_index;
+  sheet.worksheet_device = ui::device_index;
   sheet.worksheet_mode = kModeSaved;
   sheet.current_field = 0;
   viewer::view_state.listing_top_line = 0;

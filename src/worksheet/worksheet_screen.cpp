@@ -15,9 +15,9 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
@@ -64,7 +64,7 @@ void lines_through(std::string& text, int column) {
 
 void draw_window_title() {
   const auto& view = viewer::view_state;
-  const char* kind = devices::kind_name(shell::device_index);
+  const char* kind = devices::kind_name(ui::device_index);
   std::string title;
   if (view.lower_window_mode == kCheckMode) {
     title = "[ MODEL CHECK ]";
@@ -81,7 +81,7 @@ void draw_window_title() {
   lines_through(line, platform::kColumns);
   line.resize(platform::kColumns);
   auto& c = console();
-  c.set_attr(shell::palette.attr_dim);
+  c.set_attr(ui::palette.attr_dim);
   c.go_to(1, view.separator_line);
   c.write(line);
 }
@@ -89,16 +89,16 @@ void draw_window_title() {
 // " ZENTRAVI 2.4.3 ═══[ BJT ]═══ Library: ZV24.LIB": the kind name centred
 // near column 38, the library file name ending in column 79.
 void draw_title_bar() {
-  const std::string kind = devices::kind_name(shell::device_index);
-  const std::string& library_file = shell::app_config.library_file;
-  std::string bar = platform::format_text(" %s ", shell::app_config.program_title.c_str());
+  const std::string kind = devices::kind_name(ui::device_index);
+  const std::string& library_file = ui::app_config.library_file;
+  std::string bar = platform::format_text(" %s ", ui::app_config.program_title.c_str());
   lines_through(bar, 37 - static_cast<int>(kind.size()) / 2);
   bar += platform::format_text("[ %s ]", kind.c_str());
   lines_through(bar, 69 - static_cast<int>(library_file.size()));
   bar += platform::format_text(" Library: %s", library_file.c_str());
   if (static_cast<int>(bar.size()) > platform::kColumns) bar.resize(platform::kColumns);
   auto& c = console();
-  c.set_attr(shell::palette.attr_highlight);
+  c.set_attr(ui::palette.attr_highlight);
   c.go_to(1, 1);
   c.write(bar);
   c.clear_eol();
@@ -106,7 +106,7 @@ void draw_title_bar() {
 
 void draw_status_line() {
   auto& c = console();
-  c.set_attr(shell::palette.attr_highlight);
+  c.set_attr(ui::palette.attr_highlight);
   c.go_to(1, kStatusLine);
   c.write(screen.subcircuit_mode == 1 ? kSubcircuitStatus : kModelStatus);
   c.clear_eol();
@@ -134,9 +134,9 @@ void follow_help() {
 }
 
 int cell_attr(int row) {
-  if (row == sheet.current_field) return shell::palette.attr_highlight;
-  if (sheet.entered[row] != 0) return shell::palette.attr_entered;
-  return shell::palette.attr_computed;
+  if (row == sheet.current_field) return ui::palette.attr_highlight;
+  if (sheet.entered[row] != 0) return ui::palette.attr_entered;
+  return ui::palette.attr_computed;
 }
 
 void draw_form(int n, bool print_labels) {
@@ -144,7 +144,7 @@ void draw_form(int n, bool print_labels) {
   for (int i = 0; i < n; ++i) {
     const int row = screen.form_scroll + i;
     const int line = screen.form_top_line + i;
-    c.set_attr(shell::palette.attr_window);
+    c.set_attr(ui::palette.attr_window);
     c.go_to(1, line);
     if (row > sheet.last_field) {
       c.clear_eol();
@@ -171,22 +171,22 @@ bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
   // on an enhancement device, row 8 already holds the marker and the kept
   // flag stays.
   const bool fet_mode_row =
-      row == kFetModeRow && shell::device_index >= kFirstFet && shell::device_index <= kLastFet;
+      row == kFetModeRow && ui::device_index >= kFirstFet && ui::device_index <= kLastFet;
   if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
     screen.saved_row8_flag = sheet.entered[kSignedRow];
   return true;
 }
 
 void show_notice(const std::string& text) {
-  shell::screen_texts.message_text = text;
-  shell::message_box(20, shell::kNotice, 0);
+  ui::screen_texts.message_text = text;
+  ui::message_box(20, ui::kNotice, 0);
 }
 
 // Stores the text typed into row. A text the row cannot take is refused
 // with a notice that says why: the row keeps its text and its flag
 // (flag_before), and false is returned.
 bool store_entry(int row, int flag_before) {
-  const std::string& text = shell::screen_texts.message_text;
+  const std::string& text = ui::screen_texts.message_text;
   if (const std::string problem = entry_problem(row, text); !problem.empty()) {
     sheet.entered[row] = flag_before;
     show_notice(problem);
@@ -194,7 +194,7 @@ bool store_entry(int row, int flag_before) {
   }
   if (row > sheet.last_text_row) {
     double v = parse_entry_number(text);
-    if (shell::device_index != kSidac && row != kSignedRow) v = std::fabs(v);
+    if (ui::device_index != kSidac && row != kSignedRow) v = std::fabs(v);
     sheet.values[row] = v;
     return true;
   }
@@ -218,7 +218,7 @@ int ask_recompute() {
       break;
     }
   }
-  console().set_attr(shell::palette.attr_window);
+  console().set_attr(ui::palette.attr_window);
   return 1;
 }
 
@@ -229,8 +229,8 @@ constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOME
 // F6: the model on screen through its figures in ngspice, with a notice
 // that stays up (it waits for no key) while the simulator runs.
 void run_model_check() {
-  shell::screen_texts.message_text = kCheckRunning;
-  shell::message_box(20, 0, 0);
+  ui::screen_texts.message_text = kCheckRunning;
+  ui::message_box(20, 0, 0);
   console().present();
   check::check_current_model();
   // The notice may have covered form lines.
@@ -244,8 +244,8 @@ constexpr const char* kRefineRunning = "REFINING THE MODEL IN NGSPICE, ONE MOMEN
 // listing's place (and counts as a change to save); when nothing could be
 // simulated the check window says why.
 void run_refinement() {
-  shell::screen_texts.message_text = kRefineRunning;
-  shell::message_box(20, 0, 0);
+  ui::screen_texts.message_text = kRefineRunning;
+  ui::message_box(20, 0, 0);
   console().present();
   const std::vector<std::string> shown(sheet.listing.lines.begin(),
                                        sheet.listing.lines.begin() + sheet.listing.last_line + 1);
@@ -352,14 +352,14 @@ int handle_keys(int n) {
 
     const std::string prepared = edit_text(sheet.current_field);
     const int flag_before = sheet.entered[sheet.current_field];
-    shell::screen_texts.message_text = prepared;
+    ui::screen_texts.message_text = prepared;
     c.go_to(kValueColumn, screen.form_top_line + sheet.current_field - screen.form_scroll);
     const int u = edit_field(kCellWidth);
     sheet.last_entry_row = sheet.current_field;
 
     switch (u) {
       case platform::kCtrlE:
-        library::launch_editor(shell::app_config.library_file);
+        library::launch_editor(ui::app_config.library_file);
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
         screen.cursor_moved_only = true;
@@ -390,7 +390,7 @@ int handle_keys(int n) {
     if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
     const int row = sheet.last_entry_row;
     const bool typed = sheet.entered[row] != 0 &&
-                       !platform::equals_nocase(shell::screen_texts.message_text, prepared);
+                       !platform::equals_nocase(ui::screen_texts.message_text, prepared);
     if (screen.relabel_pending) {
       // The labels are reloaded after a screen that covered the form; an
       // entry typed with this key is kept all the same.
@@ -442,7 +442,7 @@ int scripted_step() {
   sheet.last_entry_row = row;
   sheet.worksheet_mode = kModeChanged;
   sheet.entered[row] = 1;
-  shell::screen_texts.message_text = step.text;
+  ui::screen_texts.message_text = step.text;
   const bool stored = store_entry(row, flag_before);
   ++sheet.current_field;
   screen.cursor_moved_only = !stored;

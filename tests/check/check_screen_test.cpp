@@ -14,8 +14,8 @@
 #include "devices/diode.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
-#include "shell/device_menu.h"
 #include "test_support.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -53,7 +53,7 @@ class CheckScreenTest : public testing_support::ProgramTest {
     folder.write(devices::kDiode.help_file,
                  testing_support::shipped_help(devices::kDiode.help_file).bytes);
     // What the menu does before it opens a device.
-    shell::device_index = 0;
+    ui::device_index = 0;
     viewer::view_state.view_top_line = 0;
     worksheet::sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;

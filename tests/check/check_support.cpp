@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "devices/device_table.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -36,14 +36,14 @@ std::vector<std::string> build_model(int device, const std::vector<Typed>& entri
     steps.push_back({worksheet::ScriptStep::Action::entry, t.row, t.text});
   next_step = 0;
   notices.clear();
-  shell::notice_sink = record_notice;
-  shell::device_index = device;
+  ui::notice_sink = record_notice;
+  ui::device_index = device;
   viewer::view_state.lower_window_mode = 2;
   worksheet::sheet.current_field = 0;
   worksheet::screen.script = step;
   devices::run_device(device);
   worksheet::screen.script = nullptr;
-  shell::notice_sink = nullptr;
+  ui::notice_sink = nullptr;
   return notices;
 }
 

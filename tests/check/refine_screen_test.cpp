@@ -16,9 +16,9 @@
 #include "devices/device_table.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -60,8 +60,8 @@ class RefineScreenTest : public testing_support::ProgramTest {
     folder.write(devices::kBjt.help_file,
                  testing_support::shipped_help(devices::kBjt.help_file).bytes);
     std::filesystem::create_directory(folder.path() / "LIB");
-    shell::app_config.library_path = "LIB";
-    shell::device_index = 2;
+    ui::app_config.library_path = "LIB";
+    ui::device_index = 2;
     viewer::view_state.view_top_line = 0;
     worksheet::sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;

@@ -15,10 +15,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -45,8 +45,8 @@ class BjtTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 2;
+    ui::notice_sink = record_notice;
+    ui::device_index = 2;
     sheet.worksheet_device = 2;
   }
 
@@ -225,9 +225,9 @@ TEST_F(BjtTest, AdjustmentReturnsLaterRowsToTheirDefaults) {
 TEST_F(BjtTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "IR";
   sheet.last_note = "fast";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   sheet.row_texts[0] = "2N2222";
   run({{0, 0}});
   EXPECT_EQ(sheet.row_texts[1], "IR");
@@ -299,7 +299,7 @@ class BjtScreenTest : public testing_support::ProgramTest {
     help_lines = help.lines;
     folder.write(devices::kBjt.help_file, help_bytes);
     // What the menu does before it opens a device.
-    shell::device_index = 2;
+    ui::device_index = 2;
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;

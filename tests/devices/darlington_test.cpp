@@ -17,8 +17,9 @@
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -263,9 +264,9 @@ TEST_F(DarlingtonTest, RegenerationLeavesTheHelpFileAlone) {
 TEST_F(DarlingtonTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "TI";
   sheet.last_note = "TO220";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   sheet.row_texts[0] = "2N6284";
   run({{0, 0}, {2, 0, kPnp}});
   EXPECT_EQ(sheet.row_texts[1], "TI");
@@ -372,7 +373,7 @@ class DarlingtonScreenTest : public testing_support::ProgramTest {
     help_lines = help.lines;
     folder.write(devices::kDarlington.help_file, help.bytes);
     // What the menu does before it opens a device.
-    shell::device_index = 4;
+    ui::device_index = 4;
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;
@@ -562,9 +563,9 @@ class DarlingtonSaveTest : public generator_run::GeneratorTest {
   void SetUp() override {
     GeneratorTest::SetUp();
     std::filesystem::create_directory(folder.path() / "LIB");
-    shell::app_config.library_path = "LIB";
-    shell::app_config.include_date = 1;
-    shell::update_date_text();
+    ui::app_config.library_path = "LIB";
+    ui::app_config.include_date = 1;
+    ui::update_date_text();
   }
 
   static std::string file_text(const std::vector<std::string>& lines) {
@@ -589,7 +590,7 @@ TEST_F(DarlingtonSaveTest, ARenamedSubcircuitKeepsItsOptionalLines) {
 
   const std::string header =
       platform::format_text("* ------< SPICE Library ZV24.LIB Created by %s  03/97 >------\r\n",
-                            shell::app_config.program_title.c_str());
+                            ui::app_config.program_title.c_str());
   const std::string sep = std::string(library::kSeparator) + "\r\n";
   const std::string other = file_text(
       {"*SRC=TIP142X;TIP142X;BJTs NPN;Darlington;old", ".SUBCKT TIP142X  1 2 3", ".ENDS "});

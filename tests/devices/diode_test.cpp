@@ -16,10 +16,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -52,8 +52,8 @@ class DiodeTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 0;
+    ui::notice_sink = record_notice;
+    ui::device_index = 0;
     sheet.worksheet_device = 0;
   }
 
@@ -296,7 +296,7 @@ TEST_F(DiodeTest, TypedEntries) {
 }
 
 TEST_F(DiodeTest, IncludeSpecsOffLeavesTheSummaryOut) {
-  shell::app_config.include_specs = 0;
+  ui::app_config.include_specs = 0;
   sheet.entered[1] = 1;
   sheet.row_texts[1] = "IR";
   sheet.entered[3] = 1;
@@ -309,7 +309,7 @@ TEST_F(DiodeTest, IncludeSpecsOffLeavesTheSummaryOut) {
 }
 
 TEST_F(DiodeTest, DateAndCarriedTextsGoIntoTheSourceLine) {
-  shell::app_config.date_text = " 03/97";
+  ui::app_config.date_text = " 03/97";
   sheet.last_manufacturer = "Mot";
   sheet.last_note = "LED";
   sheet.entered[0] = 1;
@@ -490,8 +490,8 @@ class DiodeScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 0;
+    ui::notice_sink = record_notice;
+    ui::device_index = 0;
     folder.write(devices::kDiode.help_file,
                  testing_support::shipped_help(devices::kDiode.help_file).bytes);
   }
@@ -549,7 +549,7 @@ TEST_F(DiodeScreenTest, FormHelpAndListingWindows) {
         SCOPED_TRACE(k);
         EXPECT_EQ(shown(2 + k), kForm[k]);
         EXPECT_EQ(con.cell(45, 2 + k).attr,
-                  k == 0 ? shell::palette.attr_highlight : shell::palette.attr_computed);
+                  k == 0 ? ui::palette.attr_highlight : ui::palette.attr_computed);
       }
       EXPECT_NE(shown(18).find("[ DIODE MODEL HELP ]"), std::string::npos) << shown(18);
       for (int n = 19; n <= 24; ++n) help_window.push_back(shown(n));
@@ -601,7 +601,7 @@ TEST_F(DiodeScreenTest, VhBelowTheJunctionVoltageIsRefused) {
   EXPECT_EQ(cursor, 10);
   // The cursor cell shows the field editor's text of the row's value.
   EXPECT_EQ(shown_line, "                        Voltage at IH, VH │ 1.41857   V  │ RS");
-  EXPECT_EQ(con.cell(45, 12).attr, shell::palette.attr_highlight);
+  EXPECT_EQ(con.cell(45, 12).attr, ui::palette.attr_highlight);
   EXPECT_EQ(sheet.entered[10], 0);
   EXPECT_EQ(listing_model, ".MODEL D1N4005 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U");
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
 
@@ -45,8 +45,8 @@ class GeneratorTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices().clear();
-    shell::notice_sink = [](const std::string& text) { notices().push_back(text); };
-    shell::device_index = kind_.device_index;
+    ui::notice_sink = [](const std::string& text) { notices().push_back(text); };
+    ui::device_index = kind_.device_index;
     worksheet::sheet.worksheet_device = kind_.device_index;
   }
 

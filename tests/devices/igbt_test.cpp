@@ -18,10 +18,10 @@
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -57,8 +57,8 @@ class IgbtTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = kDevice;
+    ui::notice_sink = record_notice;
+    ui::device_index = kDevice;
     sheet.worksheet_device = kDevice;
     viewer::view_state.lower_window_mode = 2;  // the listing: no help file needed
     refused_every_pass = false;
@@ -427,9 +427,9 @@ TEST_F(IgbtTest, GateVoltageSignsHoldOnEveryPass) {
 TEST_F(IgbtTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "IR";
   sheet.last_note = "fast";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   run({{0, 0, 1, "IRG4PC50"}});
   EXPECT_EQ(sheet.row_texts[1], "IR");
   EXPECT_EQ(sheet.row_texts[3], "fast");
@@ -451,7 +451,7 @@ TEST_F(IgbtTest, ALongModelLineIsHeldWhole) {
 TEST_F(IgbtTest, ANewNameRegeneratesTheSubcircuitWithItsLongLine) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   run({{2, 0, kCodeP}, {4, 2231}, {10, 3.456}, {11, 1000}, {12, 0.1}, {13, 492}});
   const std::string before =
       "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n**********\r\n"
@@ -544,11 +544,11 @@ class IgbtScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
+    ui::notice_sink = record_notice;
     folder.write(devices::kIgbt.help_file,
                  testing_support::shipped_help(devices::kIgbt.help_file).bytes);
     // What the menu does before it opens a device.
-    shell::device_index = kDevice;
+    ui::device_index = kDevice;
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;

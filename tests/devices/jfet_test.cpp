@@ -17,10 +17,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
@@ -75,8 +75,8 @@ class JfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 5;
+    ui::notice_sink = record_notice;
+    ui::device_index = 5;
     sheet.worksheet_device = 5;
   }
 
@@ -302,9 +302,9 @@ TEST_F(JfetTest, Edits) {
 TEST_F(JfetTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "Mot";
   sheet.last_note = "SOT";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   sheet.row_texts[0] = "J2N4391";
   run({{{0, 0}, {3, 0, kE}}});
   EXPECT_EQ(sheet.row_texts[1], "Mot");
@@ -318,7 +318,7 @@ TEST_F(JfetTest, TextRowsCarryManufacturerAndNote) {
 TEST_F(JfetTest, RenamedOnSavingTheListingIsRegenerated) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   const std::string kSep = "**********\r\n";
   const std::string old_copy =
       "*SRC=J2N5640;J2N5640;JFETs N;Depl;old\r\n"
@@ -437,11 +437,11 @@ class JfetScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
+    ui::notice_sink = record_notice;
     folder.write(devices::kJfet.help_file,
                  testing_support::shipped_help(devices::kJfet.help_file).bytes);
     // What the menu does before it opens a device.
-    shell::device_index = 5;
+    ui::device_index = 5;
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;
@@ -526,7 +526,7 @@ TEST_F(JfetScreenTest, FormAsShown) {
 // keeps the typed IDSS for D, also when E is typed a second time; the
 // channel row shows P for a text beginning with P and N for anything else.
 TEST_F(JfetScreenTest, ChoiceRowsAndTheNotApplicableRow) {
-  const auto& palette = shell::palette;
+  const auto& palette = ui::palette;
   run({{nullptr, keys_to(8, "0.004")},
        {[&] {
           EXPECT_EQ(cell(8), "    0.004");

@@ -19,10 +19,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -75,8 +75,8 @@ class MosfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = 6;
+    ui::notice_sink = record_notice;
+    ui::device_index = 6;
     sheet.worksheet_device = 6;
   }
 
@@ -279,7 +279,7 @@ TEST_F(MosfetTest, Edits) {
 TEST_F(MosfetTest, RenamedOnSavingTheListingIsRegenerated) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   const std::string kSep = "**********\r\n";
   std::string before = "* SPICE library\r\n" + kSep;
   for (const char* line : kDefaultLines) before += std::string(line) + "\r\n";
@@ -411,12 +411,12 @@ class MosfetScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
+    ui::notice_sink = record_notice;
     help_lines = testing_support::shipped_help(devices::kMosfet.help_file).lines;
     folder.write(devices::kMosfet.help_file,
                  testing_support::shipped_help(devices::kMosfet.help_file).bytes);
     // What the menu does before it opens a device.
-    shell::device_index = 6;
+    ui::device_index = 6;
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;

@@ -16,10 +16,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -49,8 +49,8 @@ class PowerMosfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = kDevice;
+    ui::notice_sink = record_notice;
+    ui::device_index = kDevice;
     sheet.worksheet_device = kDevice;
   }
 
@@ -366,9 +366,9 @@ TEST_F(PowerMosfetTest, ThresholdSignHoldsOnEveryPass) {
 TEST_F(PowerMosfetTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "IR";
   sheet.last_note = "LowRDS";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   run({{0, 0, 1, "IRF540"}});
   EXPECT_EQ(sheet.row_texts[1], "IR");
   EXPECT_EQ(sheet.row_texts[4], "LowRDS");
@@ -453,7 +453,7 @@ class PowerMosfetLongLine : public PowerMosfetTest {
   void SetUp() override {
     PowerMosfetTest::SetUp();
     std::filesystem::create_directory(folder.path() / "LIB");
-    shell::app_config.library_path = "LIB";
+    ui::app_config.library_path = "LIB";
   }
   testing_support::TempFolder folder;
 };
@@ -469,7 +469,7 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
   // The listing window: the line's first 79 characters after a blank; the
   // next line is the next listing line.
   notices.clear();
-  shell::notice_sink = nullptr;
+  ui::notice_sink = nullptr;
   auto& view = viewer::view_state;
   view.lower_window_mode = 2;
   view.separator_line = 18;

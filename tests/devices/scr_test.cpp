@@ -19,10 +19,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -232,9 +232,9 @@ TEST_F(ScrTest, SourceLineAndName) {
     SetUp();
     sheet.last_manufacturer = "IR";
     sheet.last_note = "fast";
-    shell::app_config.include_specs = c.include_specs;
-    shell::app_config.include_date = c.include_date;
-    shell::update_date_text();
+    ui::app_config.include_specs = c.include_specs;
+    ui::app_config.include_date = c.include_date;
+    ui::update_date_text();
     sheet.row_texts[0] = c.part;
     sheet.entered[0] = 1;
     run({});
@@ -311,8 +311,8 @@ class ScrScreenTest : public testing_support::ProgramTest {
     ProgramTest::SetUp();
     help = testing_support::shipped_help(devices::kScr.help_file);
     folder.write(devices::kScr.help_file, help.bytes);
-    shell::device_index = 9;
-    shell::screen_texts.screen_title = "SCR";
+    ui::device_index = 9;
+    ui::screen_texts.screen_title = "SCR";
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;
@@ -391,7 +391,7 @@ TEST_F(ScrScreenTest, FormTitlesAndATypedValue) {
 TEST_F(ScrTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   run({{6, 12}});
   std::string old_copy;
   for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";

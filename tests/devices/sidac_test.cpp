@@ -20,10 +20,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -171,9 +171,9 @@ TEST_F(SidacTest, AReplacedVtmLastsOnePass) {
 TEST_F(SidacTest, SourceLineAndName) {
   sheet.last_manufacturer = "Teccor";
   sheet.last_note = "fast";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   sheet.row_texts[0] = "K1200GRP";
   sheet.entered[0] = 1;
   run({});
@@ -248,8 +248,8 @@ class SidacScreenTest : public testing_support::ProgramTest {
     ProgramTest::SetUp();
     help = testing_support::shipped_help(devices::kSidac.help_file);
     folder.write(devices::kSidac.help_file, help.bytes);
-    shell::device_index = 11;
-    shell::screen_texts.screen_title = "SIDAC";
+    ui::device_index = 11;
+    ui::screen_texts.screen_title = "SIDAC";
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;
@@ -313,7 +313,7 @@ TEST_F(SidacScreenTest, FormAndASignedEntry) {
 TEST_F(SidacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   run({{kVtm, 1.2}});
   std::string old_copy;
   for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "devices/bjt.h"
 #include "devices/diode.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -26,10 +26,10 @@ class StoredLimitsTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    shell::notice_sink = record_notice;
+    ui::notice_sink = record_notice;
   }
   void TearDown() override {
-    shell::notice_sink = nullptr;
+    ui::notice_sink = nullptr;
     ProgramTest::TearDown();
   }
 };
@@ -61,10 +61,10 @@ TEST_F(StoredLimitsTest, AValueEqualToItsLimitIsKept) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    shell::reset_program_state();
+    app::reset_program_state();
     notices.clear();
-    shell::notice_sink = record_notice;
-    shell::device_index = c.device;
+    ui::notice_sink = record_notice;
+    ui::device_index = c.device;
     sheet.worksheet_device = c.device;
     for (const Entry& e : c.entries) {
       sheet.entered[e.row] = e.flag;

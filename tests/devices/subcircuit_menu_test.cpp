@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/device_menu.h"
 #include "devices/darlington.h"
 #include "devices/power_bjt.h"
 #include "devices/zener.h"
 #include "platform/keys.h"
-#include "shell/device_menu.h"
 #include "test_support.h"
+#include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 
 namespace {
@@ -81,9 +82,9 @@ TEST_F(SubcircuitMenuTest, EachOpensAndShowsItsSubcircuit) {
           return false;
       }
     };
-    shell::device_index = c.index;
+    ui::device_index = c.index;
     con.push_key(platform::kEnter);
-    EXPECT_EQ(shell::device_menu(), 1) << con.screen_text();
+    EXPECT_EQ(app::device_menu(), 1) << con.screen_text();
     con.on_empty = nullptr;
     EXPECT_NE(help_title_line.find(c.help_title), std::string::npos) << help_title_line;
     EXPECT_EQ(help_first_line, " " + testing_support::shipped_help(c.kind->help_file).lines[0]);

@@ -20,10 +20,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
@@ -315,7 +315,7 @@ TEST_F(TriacTest, SourceLineAndName) {
     SetUp();
     sheet.last_manufacturer = "Mot";
     sheet.last_note = "TO-220";
-    shell::app_config.include_specs = c.include_specs;
+    ui::app_config.include_specs = c.include_specs;
     sheet.row_texts[0] = c.part;
     sheet.entered[0] = 1;
     run({});
@@ -384,8 +384,8 @@ class TriacScreenTest : public testing_support::ProgramTest {
     ProgramTest::SetUp();
     help = testing_support::shipped_help(devices::kTriac.help_file);
     folder.write(devices::kTriac.help_file, help.bytes);
-    shell::device_index = 10;
-    shell::screen_texts.screen_title = "TRIAC";
+    ui::device_index = 10;
+    ui::screen_texts.screen_title = "TRIAC";
     viewer::view_state.view_top_line = 0;
     sheet.current_field = 0;
     viewer::view_state.view_draw_only = true;
@@ -449,7 +449,7 @@ TEST_F(TriacScreenTest, Igt4TypedAsZero) {
 TEST_F(TriacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
   testing_support::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "LIB");
-  shell::app_config.library_path = "LIB";
+  ui::app_config.library_path = "LIB";
   run({{kIgt4, 0}});
   std::string old_copy;
   for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";

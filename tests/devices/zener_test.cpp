@@ -11,8 +11,8 @@
 #include "batch/batch.h"
 #include "generator_run.h"
 #include "platform/glyphs.h"
-#include "shell/app_config.h"
 #include "test_support.h"
+#include "ui/app_config.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -129,9 +129,9 @@ TEST_F(ZenerTest, TypedEntries) {
 TEST_F(ZenerTest, TextRowsCarryManufacturerAndNote) {
   sheet.last_manufacturer = "Mot";
   sheet.last_note = "glass";
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
   sheet.row_texts[0] = "1N5242";
   run({{0, 0}});
   EXPECT_EQ(sheet.row_texts[1], "Mot");

@@ -21,10 +21,10 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 
@@ -32,7 +32,7 @@ namespace {
 
 using platform::kEnter;
 using platform::kEsc;
-using shell::app_config;
+using ui::app_config;
 using worksheet::sheet;
 
 const std::string kHeader =
@@ -73,7 +73,7 @@ class LibrarySave : public testing_support::ProgramTest {
     ProgramTest::SetUp();
     std::filesystem::create_directory(folder.path() / "LIB");
     app_config.library_path = "LIB";
-    shell::device_index = 0;
+    ui::device_index = 0;
     sheet.worksheet_mode = worksheet::kModeChanged;
     set_model("D1N4148", "new");
   }
@@ -252,8 +252,8 @@ TEST_F(LibrarySave, SavingTwiceWithYesKeepsOneCopy) {
   EXPECT_EQ(trimmed(shown.line(2)), " 1 previous DIODE 'D1N4148' found in file 'ZV24.LIB':");
   EXPECT_EQ(shown_copy(shown), model_lines("D1N4148", "new"));
   EXPECT_EQ(trimmed(shown.at_cursor), " Replace this previous DIODE 'D1N4148' (y/n)? y");
-  EXPECT_EQ(con.cell(1, 3).attr, shell::palette.attr_highlight);
-  EXPECT_EQ(con.cell(2, 6).attr, shell::palette.attr_window);
+  EXPECT_EQ(con.cell(1, 3).attr, ui::palette.attr_highlight);
+  EXPECT_EQ(con.cell(2, 6).attr, ui::palette.attr_window);
   EXPECT_TRUE(prompts[2].shows(" Replacing previous DIODE 'D1N4148'."));
   EXPECT_TRUE(prompts[2].shows("PRESS 'Enter' TO CONTINUE"));
 }

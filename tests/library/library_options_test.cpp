@@ -19,10 +19,10 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -39,8 +39,8 @@ using platform::kHome;
 using platform::kPageDown;
 using platform::kPageUp;
 using platform::kUp;
-using shell::app_config;
-using shell::palette;
+using ui::app_config;
+using ui::palette;
 using worksheet::sheet;
 
 // Sets environment variables for one test and puts the old values back.
@@ -650,14 +650,14 @@ TEST_F(LibraryOptionsTest, F8SettingsReachTheConfigurationAndTheNextSrcLine) {
                      con.push_key(kEsc);
                    },
                });
-    EXPECT_EQ(shell::config_line(), c.config);
+    EXPECT_EQ(ui::config_line(), c.config);
     // The diode's next listing, built without the screen.
-    shell::device_index = 0;
+    ui::device_index = 0;
     sheet.worksheet_device = 0;
-    shell::notice_sink = [](const std::string&) {};
+    ui::notice_sink = [](const std::string&) {};
     sheet.worksheet_mode = worksheet::kModeRegenerate;
     devices::gen_diode();
-    shell::notice_sink = nullptr;
+    ui::notice_sink = nullptr;
     EXPECT_EQ(sheet.listing.lines[0], c.src_line);
   }
 }
@@ -777,8 +777,8 @@ TEST_F(LibraryOptionsTest, EditorNoticeAndEditorThatCannotStart) {
                      con.push_key(' ');
                    },
                    [&] {
-                     EXPECT_EQ(shell::screen_texts.message_text, c.notice);
-                     EXPECT_LE(c.notice.size(), size_t{shell::kMessageCapacity});
+                     EXPECT_EQ(ui::screen_texts.message_text, c.notice);
+                     EXPECT_LE(c.notice.size(), size_t{ui::kMessageCapacity});
                      EXPECT_NE(con.line_text(21).find(c.notice), std::string::npos) << con.screen_text();
                      con.push_key(' ');
                    },

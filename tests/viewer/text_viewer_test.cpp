@@ -9,10 +9,10 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -224,8 +224,8 @@ TEST_F(TextViewerTest, LongSlotShowsItsFirst79Characters) {
   viewer::text_viewer();
   EXPECT_EQ(con.line_text(19), " " + line.substr(0, 79));
   EXPECT_EQ(trimmed(con.line_text(20)), " " + line.substr(80));
-  EXPECT_EQ(con.cell(1, 19).attr, shell::palette.attr_panel);
-  EXPECT_EQ(con.cell(80, 19).attr, shell::palette.attr_panel);
+  EXPECT_EQ(con.cell(1, 19).attr, ui::palette.attr_panel);
+  EXPECT_EQ(con.cell(80, 19).attr, ui::palette.attr_panel);
 }
 
 TEST_F(TextViewerTest, FileOfMoreThan700LinesKeepsTheFirst700) {
@@ -238,7 +238,7 @@ TEST_F(TextViewerTest, FileOfMoreThan700LinesKeepsTheFirst700) {
   };
   EXPECT_EQ(viewer::load_text_file("BIG.TXT"), 1);
   con.on_empty = nullptr;
-  EXPECT_EQ(shell::screen_texts.message_text, "BIG.TXT file too large. First 700 lines are available.");
+  EXPECT_EQ(ui::screen_texts.message_text, "BIG.TXT file too large. First 700 lines are available.");
   EXPECT_NE(notice.find("BIG.TXT file too large. First 700 lines are available."), std::string::npos);
   EXPECT_EQ(view_buffer.view_line_count, 700);
   EXPECT_EQ(view_buffer.slots[699], "BIG699");
@@ -336,7 +336,7 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    shell::device_index = c.device;
+    ui::device_index = c.device;
     worksheet::screen.subcircuit_mode = c.subcircuit;
     make_listing(3);
     if (c.subcircuit == 1) worksheet::sheet.listing.listing_title = "GENERATED SPICE SUBCIRCUIT";
@@ -349,21 +349,21 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
 
     if (!c.title_bar.empty()) {
       EXPECT_EQ(con.line_text(1), c.title_bar);
-      EXPECT_EQ(con.cell(1, 1).attr, shell::palette.attr_dim);
-      EXPECT_EQ(con.cell(80, 1).attr, shell::palette.attr_dim);
+      EXPECT_EQ(con.cell(1, 1).attr, ui::palette.attr_dim);
+      EXPECT_EQ(con.cell(80, 1).attr, ui::palette.attr_dim);
     }
     EXPECT_EQ(con.line_text(c.separator), c.title_line);
-    EXPECT_EQ(con.cell(1, c.separator).attr, shell::palette.attr_highlight);
-    EXPECT_EQ(con.cell(80, c.separator).attr, shell::palette.attr_highlight);
+    EXPECT_EQ(con.cell(1, c.separator).attr, ui::palette.attr_highlight);
+    EXPECT_EQ(con.cell(80, c.separator).attr, ui::palette.attr_highlight);
     EXPECT_EQ(trimmed(con.line_text(25)), c.status);
-    EXPECT_EQ(con.cell(80, 25).attr, shell::palette.attr_highlight);
+    EXPECT_EQ(con.cell(80, 25).attr, ui::palette.attr_highlight);
     EXPECT_EQ(trimmed(con.line_text(c.separator + 1)), c.mode == 2 ? " LISTING 0" : " L00");
-    EXPECT_EQ(con.cell(2, c.separator + 1).attr, shell::palette.attr_panel);
+    EXPECT_EQ(con.cell(2, c.separator + 1).attr, ui::palette.attr_panel);
   }
 }
 
 TEST_F(TextViewerTest, TitleBarShowsTheLibraryFileEndingAtColumn79) {
-  shell::app_config.library_file = "MYPARTS.LIB";
+  ui::app_config.library_file = "MYPARTS.LIB";
   open_device_help("H.TXT", "A\r\n");
   con.push_key(kEsc);
   viewer::text_viewer();

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -32,7 +32,7 @@ class FieldEditorTest : public testing_support::ProgramTest {
   }
 
   int edit(const std::string& start, int width) {
-    shell::screen_texts.message_text = start;
+    ui::screen_texts.message_text = start;
     con.go_to(kCol, kLine);
     return edit_field(width);
   }
@@ -82,11 +82,11 @@ TEST_F(FieldEditorTest, KeySequences) {
     con.clear_keys();
     for (int k : c.keys) con.push_key(k);
     EXPECT_EQ(edit(c.start, c.width), c.result);
-    EXPECT_EQ(shell::screen_texts.message_text, c.text);
+    EXPECT_EQ(ui::screen_texts.message_text, c.text);
     EXPECT_EQ(sheet.entered[kRow], c.typing_began ? 1 : 0);
     EXPECT_EQ(sheet.worksheet_mode,
               c.typing_began ? worksheet::kModeChanged : worksheet::kModeSaved);
-    EXPECT_EQ(con.attr(), shell::palette.attr_highlight);
+    EXPECT_EQ(con.attr(), ui::palette.attr_highlight);
     EXPECT_TRUE(con.cursor_visible());
     if (c.result == 0) {
       EXPECT_EQ(con.read_key(), kDown);  // left for the caller
@@ -99,7 +99,7 @@ TEST_F(FieldEditorTest, ShowsTheStartTextThenTheTypedTextAndThePrompt) {
   EXPECT_THROW(edit("D1N4005", 9), platform::KeysExhausted);
   EXPECT_EQ(field(9), "D1N4005  ");
   for (int col = kCol; col < kCol + 9; ++col)
-    EXPECT_EQ(con.cell(col, kLine).attr, shell::palette.attr_highlight);
+    EXPECT_EQ(con.cell(col, kLine).attr, ui::palette.attr_highlight);
   EXPECT_EQ(con.where_x(), kCol);
   EXPECT_TRUE(con.cursor_visible());
   EXPECT_EQ(con.line_text(25).find("TYPE NEW DATA"), std::string::npos);

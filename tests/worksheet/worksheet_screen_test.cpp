@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program_state.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
-#include "shell/screen_kit.h"
 #include "test_device.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -66,11 +66,11 @@ class WorksheetScreenTest : public testing_support::ProgramTest {
 
   // The program's start state with the device menu about to open a device.
   void start_fresh(int device_index) {
-    shell::reset_program_state();
+    app::reset_program_state();
     testing_support::reset_test_device();
     con.clear_keys();
     con.on_empty = nullptr;
-    shell::device_index = device_index;
+    ui::device_index = device_index;
     open_like_menu();
   }
 
@@ -113,7 +113,7 @@ class WorksheetScreenTest : public testing_support::ProgramTest {
 };
 
 TEST_F(WorksheetScreenTest, FormAsAPersonSeesIt) {
-  const auto& p = shell::palette;
+  const auto& p = ui::palette;
   run({}, {
               {[&] {
                  EXPECT_EQ(con.line_text(1),
@@ -205,7 +205,7 @@ TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
                     EXPECT_EQ(con.where_y(), line_of(c.current_field));
                     for (int line = 2; line <= 17; ++line) {
                       const bool cursor = line == line_of(c.current_field);
-                      EXPECT_EQ(con.cell(45, line).attr == shell::palette.attr_highlight, cursor)
+                      EXPECT_EQ(con.cell(45, line).attr == ui::palette.attr_highlight, cursor)
                           << line;
                     }
                   },
@@ -238,7 +238,7 @@ TEST_F(WorksheetScreenTest, StoresTypedNumbers) {
                                           EXPECT_EQ(sheet.values[c.row], c.stored);
                                           EXPECT_EQ(sheet.entered[c.row], 1);
                                           EXPECT_EQ(cell(c.row), c.shown);
-                                          EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
+                                          EXPECT_EQ(cell_attr(c.row), ui::palette.attr_entered);
                                           EXPECT_EQ(sheet.current_field, c.row + 1);
                                         },
                                         kLeave}});
@@ -257,7 +257,7 @@ TEST_F(WorksheetScreenTest, RetypingTheShownValueMarksTheRowWithoutRecomputing) 
                    EXPECT_EQ(sheet.current_field, 5);
                    EXPECT_EQ(sheet.entered[4], 1);
                    EXPECT_EQ(cell(4), "    1.500");
-                   EXPECT_EQ(cell_attr(4), shell::palette.attr_entered);
+                   EXPECT_EQ(cell_attr(4), ui::palette.attr_entered);
                    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
                  },
                  entry("1.50")},
@@ -325,7 +325,7 @@ TEST_F(WorksheetScreenTest, PlainTextRows) {
     run(down(c.row) + entry(c.typed), {{[&] {
                                           EXPECT_EQ(sheet.row_texts[c.row], c.stored);
                                           EXPECT_EQ(sheet.entered[c.row], 1);
-                                          EXPECT_EQ(cell_attr(c.row), shell::palette.attr_entered);
+                                          EXPECT_EQ(cell_attr(c.row), ui::palette.attr_entered);
                                         },
                                         kLeave}});
   }
@@ -414,7 +414,7 @@ TEST_F(WorksheetScreenTest, F3ReturnsTheRowToItsComputedValue) {
                                       {[&] {
                                          EXPECT_EQ(sheet.entered[11], 0);
                                          EXPECT_EQ(cell(11), "   11.000");
-                                         EXPECT_EQ(cell_attr(11), shell::palette.attr_computed);
+                                         EXPECT_EQ(cell_attr(11), ui::palette.attr_computed);
                                          EXPECT_EQ(sheet.current_field, 12);
                                        },
                                        kLeave}});
@@ -429,10 +429,10 @@ TEST_F(WorksheetScreenTest, F4ReturnsEveryNumericRowAndKeepsTheTexts) {
           EXPECT_EQ(sheet.values[11], 11);
           EXPECT_EQ(sheet.entered[1], 1);
           EXPECT_EQ(cell(1), "ir       ");
-          EXPECT_EQ(cell_attr(1), shell::palette.attr_entered);
+          EXPECT_EQ(cell_attr(1), ui::palette.attr_entered);
           EXPECT_EQ(cell(2), "Ge       ");
           EXPECT_EQ(cell(5), "  100.000");
-          EXPECT_EQ(cell_attr(5), shell::palette.attr_computed);
+          EXPECT_EQ(cell_attr(5), ui::palette.attr_computed);
         },
         kLeave}});
 }
@@ -534,7 +534,7 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
           EXPECT_EQ(sheet.entered[11], 0);
           EXPECT_EQ(cell(5), "1000     ");  // the cursor's edit text
           EXPECT_EQ(cell(11), "   11.000");
-          EXPECT_EQ(cell_attr(11), shell::palette.attr_computed);
+          EXPECT_EQ(cell_attr(11), ui::palette.attr_computed);
         },
         kLeave}});
 }
@@ -589,7 +589,7 @@ TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
        {[&] {
           EXPECT_EQ(sheet.current_field, 7);
           EXPECT_EQ(con.where_y(), line_of(7));
-          EXPECT_EQ(cell_attr(7), shell::palette.attr_highlight);
+          EXPECT_EQ(cell_attr(7), ui::palette.attr_highlight);
           EXPECT_EQ(cell(7), "7.5      ");  // the cursor's edit text of the default
           EXPECT_EQ(sheet.entered[7], 0);
           EXPECT_FALSE(screen.relabel_pending);
@@ -598,7 +598,7 @@ TEST_F(WorksheetScreenTest, ARefusalShowsTheRowBackAtItsDefault) {
        {[&] {
           EXPECT_EQ(sheet.values[7], 7.5);
           EXPECT_EQ(cell(7), "    7.500");
-          EXPECT_EQ(cell_attr(7), shell::palette.attr_computed);
+          EXPECT_EQ(cell_attr(7), ui::palette.attr_computed);
           EXPECT_EQ(sheet.current_field, 8);
         },
         kLeave}});
@@ -634,20 +634,20 @@ TEST_F(WorksheetScreenTest, AnotherDeviceStartsFromItsDefaultsWithTheManufacture
   open_like_menu();
   run({}, {{[&] {
               EXPECT_EQ(cell(1), "IR       ");
-              EXPECT_EQ(cell_attr(1), shell::palette.attr_entered);
+              EXPECT_EQ(cell_attr(1), ui::palette.attr_entered);
               EXPECT_EQ(cell(11), "    5.000");
-              EXPECT_EQ(cell_attr(11), shell::palette.attr_entered);
+              EXPECT_EQ(cell_attr(11), ui::palette.attr_entered);
               EXPECT_EQ(sheet.current_field, 0);
             },
             kLeave}});
 
-  shell::device_index = 11;
+  ui::device_index = 11;
   open_like_menu();
   run({}, {{[&] {
               EXPECT_TRUE(line_has(1, "═[ SIDAC ]═"));
               EXPECT_EQ(cell(1), "IR       ");
               EXPECT_EQ(sheet.entered[1], 0);
-              EXPECT_EQ(cell_attr(1), shell::palette.attr_computed);
+              EXPECT_EQ(cell_attr(1), ui::palette.attr_computed);
               EXPECT_EQ(cell(11), "   11.000");
               EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
               EXPECT_EQ(sheet.worksheet_device, 11);
@@ -689,7 +689,7 @@ TEST_F(WorksheetScreenTest, TheListingWindow) {
           EXPECT_EQ(
               con.line_text(18),
               "════════════════════════════[ GENERATED SPICE MODEL ]═══════════════════════════");
-          EXPECT_EQ(con.cell(40, 18).attr, shell::palette.attr_dim);
+          EXPECT_EQ(con.cell(40, 18).attr, ui::palette.attr_dim);
         },
         {kEsc}}});
 
@@ -713,7 +713,7 @@ TEST_F(WorksheetScreenTest, TheWorksheetIsDrawnAgainAfterACoveringScreen) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     start_fresh(kBt);
-    shell::app_config.library_path = ".";
+    ui::app_config.library_path = ".";
     std::string before;
     run(down(1) + entry("ir") + ext(kEnd),
         {{[&] { before = con.screen_text(); }, c.keys},

@@ -1,22 +1,31 @@
-#include "shell/device_menu.h"
+#include "app/device_menu.h"
 
 #include <string>
 
+#include "app/exit_question.h"
 #include "devices/device_table.h"
 #include "library/library_options.h"
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
-#include "shell/screen_kit.h"
+#include "ui/app_config.h"
+#include "ui/current_device.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
-namespace shell {
+namespace app {
 
-int device_index = 0;
+using ui::app_config;
+using ui::device_index;
+using ui::kNotice;
+using ui::kShadowAttr;
+using ui::message_box;
+using ui::palette;
+using ui::screen_texts;
+using ui::toggle_palette;
 
 namespace {
 
@@ -248,4 +257,4 @@ int device_menu() {
   }
 }
 
-}  // namespace shell
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "shell/screen_kit.h"
+#include "ui/screen_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/device_menu.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
 #include "test_support.h"
+#include "ui/app_config.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string repeat_utf8(const std::string& glyph, int count) {
 class ScreenKit : public testing_support::ProgramTest {};
 
 TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
-  shell::screen_texts.message_text = std::string(40, 'M');
+  ui::screen_texts.message_text = std::string(40, 'M');
   con.set_attr(0x17);
   con.go_to(20, 21);
   con.write("UNDER THE BOX");
@@ -49,7 +49,7 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
     c.push_key('x');
     return true;
   };
-  EXPECT_EQ(shell::message_box(20, shell::kNotice, 0), 'x');
+  EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 'x');
 
   // The box: columns 16..63 on lines 20..22, nothing outside it.
   ASSERT_EQ(box.size(), 4u);
@@ -61,13 +61,13 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
   for (size_t i = 0; i < edges.size(); i += 4) {
     SCOPED_TRACE(i);
     EXPECT_EQ(edges[i].attr, 7);  // untouched screen beside the box
-    EXPECT_EQ(edges[i + 1].attr, shell::palette.attr_alert);
-    EXPECT_EQ(edges[i + 2].attr, shell::palette.attr_alert);
+    EXPECT_EQ(edges[i + 1].attr, ui::palette.attr_alert);
+    EXPECT_EQ(edges[i + 2].attr, ui::palette.attr_alert);
     EXPECT_EQ(edges[i + 3].attr, 7);
   }
   // "[ Press any key ]" on columns 31..47 while the key is awaited.
   EXPECT_EQ(while_waiting, "[ Press any key ]");
-  EXPECT_EQ(attr_while_waiting, shell::palette.attr_highlight);
+  EXPECT_EQ(attr_while_waiting, ui::palette.attr_highlight);
 
   // After the key the screen is whole again.
   EXPECT_EQ(text_at(con, 20, 21, 13), "UNDER THE BOX");
@@ -82,9 +82,9 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
 }
 
 TEST_F(ScreenKit, NoticeLeavesTheSecondCodeOfATwoCodeKey) {
-  shell::screen_texts.message_text = "Notice";
+  ui::screen_texts.message_text = "Notice";
   con.push_ext(platform::kF5);
-  EXPECT_EQ(shell::message_box(20, shell::kNotice, 0), 0);
+  EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 0);
   EXPECT_EQ(con.read_key(), platform::kF5);
 }
 
@@ -120,14 +120,14 @@ TEST_F(ScreenKit, QuestionAnswers) {
         con.push_key(k);
       }
     }
-    shell::screen_texts.message_text = "Exit ZENTRAVI?";
-    EXPECT_EQ(shell::message_box(21, shell::kQuestion, c.offer_yes), c.answer);
+    ui::screen_texts.message_text = "Exit ZENTRAVI?";
+    EXPECT_EQ(ui::message_box(21, ui::kQuestion, c.offer_yes), c.answer);
     EXPECT_EQ(con.keys_left(), 0u);
   }
 }
 
 TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
-  shell::screen_texts.message_text = "Exit ZENTRAVI?";  // 14 characters: box from column 29
+  ui::screen_texts.message_text = "Exit ZENTRAVI?";  // 14 characters: box from column 29
   std::vector<std::pair<int, int>> seen;  // attributes of "[yes]" and "[no]" at each wait
   con.on_empty = [&](platform::MemoryConsole& c) {
     seen.emplace_back(c.cell(35, 23).attr, c.cell(40, 23).attr);
@@ -138,19 +138,19 @@ TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
     }
     return true;
   };
-  EXPECT_EQ(shell::message_box(21, shell::kQuestion, 1), 'n');
+  EXPECT_EQ(ui::message_box(21, ui::kQuestion, 1), 'n');
   EXPECT_EQ(text_at(con, 29, 22, 22), " ║  Exit ZENTRAVI?  ║ ");
   EXPECT_EQ(text_at(con, 35, 23, 9), "[yes][no]");
-  const int hi = shell::palette.attr_highlight;
-  const int alert = shell::palette.attr_alert;
+  const int hi = ui::palette.attr_highlight;
+  const int alert = ui::palette.attr_alert;
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(hi, alert));
   EXPECT_EQ(seen[1], std::make_pair(alert, hi));
 }
 
 TEST_F(ScreenKit, TitleBarColumns) {
-  shell::screen_texts.screen_title = "LIBRARY OPTIONS";
-  shell::draw_title_bar();
+  ui::screen_texts.screen_title = "LIBRARY OPTIONS";
+  ui::draw_title_bar();
   const std::string bytes = con.line_bytes(1);
   EXPECT_EQ(bytes.substr(0, 16), " ZENTRAVI 2.4.3 ");
   EXPECT_EQ(bytes.substr(16, 15), std::string(15, platform::kHLine2));  // columns 17..31
@@ -158,9 +158,9 @@ TEST_F(ScreenKit, TitleBarColumns) {
   EXPECT_EQ(bytes.substr(48, 22), std::string(22, platform::kHLine2));  // columns 49..70
   EXPECT_EQ(bytes.substr(70, 10), " 03-07-97 ");                        // date from column 72
   for (int col = 1; col <= 80; ++col)
-    EXPECT_EQ(con.cell(col, 1).attr, shell::palette.attr_highlight) << col;
-  EXPECT_EQ(con.cell(1, 2).attr, shell::palette.attr_window);
-  EXPECT_EQ(con.attr(), shell::palette.attr_window);
+    EXPECT_EQ(con.cell(col, 1).attr, ui::palette.attr_highlight) << col;
+  EXPECT_EQ(con.cell(1, 2).attr, ui::palette.attr_window);
+  EXPECT_EQ(con.attr(), ui::palette.attr_window);
 }
 
 TEST_F(ScreenKit, TitleBarCentresTitlesOfEitherLength) {
@@ -174,8 +174,8 @@ TEST_F(ScreenKit, TitleBarCentresTitlesOfEitherLength) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.title);
-    shell::screen_texts.screen_title = c.title;
-    shell::draw_title_bar();
+    ui::screen_texts.screen_title = c.title;
+    ui::draw_title_bar();
     const std::string bytes = con.line_bytes(1);
     EXPECT_EQ(bytes[c.starts_at - 2], platform::kHLine2);
     EXPECT_EQ(bytes.substr(c.starts_at - 1, std::string(c.title).size() + 2),
@@ -187,7 +187,7 @@ TEST_F(ScreenKit, TitleBarCentresTitlesOfEitherLength) {
 TEST_F(ScreenKit, BothPalettes) {
   struct Case {
     int flag;
-    shell::Palette expected;
+    ui::Palette expected;
   } const kCases[] = {
       {0, {112, 15, 7, 127, 15, 15, 7}},
       {1, {112, 30, 7, 47, 48, 79, 32}},
@@ -195,10 +195,10 @@ TEST_F(ScreenKit, BothPalettes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.flag);
-    shell::app_config.color_flag = c.flag;
-    shell::apply_palette();
-    const shell::Palette& p = shell::palette;
-    const shell::Palette& e = c.expected;
+    ui::app_config.color_flag = c.flag;
+    ui::apply_palette();
+    const ui::Palette& p = ui::palette;
+    const ui::Palette& e = c.expected;
     EXPECT_EQ(p.attr_highlight, e.attr_highlight);
     EXPECT_EQ(p.attr_window, e.attr_window);
     EXPECT_EQ(p.attr_dim, e.attr_dim);
@@ -213,12 +213,12 @@ TEST_F(ScreenKit, WaitForEnterIgnoresOtherKeys) {
   con.push_text("ab ");
   con.push_ext(platform::kF1);
   con.push_key(kEnter);
-  shell::wait_for_enter();
+  ui::wait_for_enter();
   EXPECT_EQ(con.keys_left(), 0u);
   EXPECT_EQ(con.line_text(25),
             std::string(24, ' ') + "   PRESS 'Enter' TO CONTINUE   " + std::string(25, ' '));
-  EXPECT_EQ(con.cell(25, 25).attr, shell::palette.attr_alert);
-  EXPECT_EQ(con.attr(), shell::palette.attr_highlight);
+  EXPECT_EQ(con.cell(25, 25).attr, ui::palette.attr_alert);
+  EXPECT_EQ(con.attr(), ui::palette.attr_highlight);
 }
 
 // F9 in the menu: monochrome, then the colours of flag 1, whatever the flag
@@ -239,16 +239,16 @@ TEST_F(MenuColourToggle, F9TwiceReturnsToTheColoursOfFlagOne) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "flag " << c.flag_before << ", F9 x" << c.presses);
-    shell::app_config.color_flag = c.flag_before;
-    shell::apply_palette();
-    shell::app_config.config_line_at_start.clear();
+    ui::app_config.color_flag = c.flag_before;
+    ui::apply_palette();
+    ui::app_config.config_line_at_start.clear();
     con.clear_keys();
     for (int i = 0; i < c.presses; ++i) con.push_ext(platform::kF9);
     con.push_key(kEsc);
     con.push_key(kEnter);
-    EXPECT_EQ(shell::device_menu(), 1);
-    EXPECT_EQ(shell::app_config.color_flag, c.flag_after);
-    EXPECT_EQ(shell::palette.attr_window, c.window_attr);
+    EXPECT_EQ(app::device_menu(), 1);
+    EXPECT_EQ(ui::app_config.color_flag, c.flag_after);
+    EXPECT_EQ(ui::palette.attr_window, c.window_attr);
     // The menu was drawn in the new colours: the box and the entries.
     EXPECT_EQ(con.cell(10, 10).attr, c.window_attr);
     EXPECT_EQ(con.cell(15, 12).attr, c.window_attr);  // ZENER DIODE, not highlighted

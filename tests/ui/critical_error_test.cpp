@@ -1,4 +1,4 @@
-#include "shell/critical_error.h"
+#include "ui/critical_error.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(DiskErrorText, TableByLowByte) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
-    EXPECT_STREQ(shell::disk_error_text(c.code), c.text);
+    EXPECT_STREQ(ui::disk_error_text(c.code), c.text);
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(CriticalError, PromptsAndAnswers) {
       console.push_text(c.keys);
       return true;
     };
-    EXPECT_EQ(shell::critical_error_handler(c.is_disk, c.drive, c.code), c.retry);
+    EXPECT_EQ(ui::critical_error_handler(c.is_disk, c.drive, c.code), c.retry);
     con.on_empty = nullptr;
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], padded(c.prompt));
@@ -105,7 +105,7 @@ TEST_F(CriticalError, PromptTakesOnlyRAndAAndEchoesOnlyThem) {
     RecordingConsole recording;
     platform::set_console(&recording);
     recording.push_text(c.keys);
-    EXPECT_EQ(shell::retry_abort_prompt("Go? "), c.answer);
+    EXPECT_EQ(ui::retry_abort_prompt("Go? "), c.answer);
     platform::set_console(&con);
     ASSERT_FALSE(recording.shown.empty());
     // Every key but the answer left the prompt as it was; the answer shows.
@@ -121,7 +121,7 @@ TEST_F(CriticalError, CursorKeysAreNoAnswer) {
   con.push_ext(82);
   con.push_ext(30);  // and that of Alt+A is no abort either
   con.push_key('a');
-  EXPECT_EQ(shell::retry_abort_prompt("? "), 2);
+  EXPECT_EQ(ui::retry_abort_prompt("? "), 2);
   EXPECT_EQ(con.keys_left(), 0u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(CriticalError, PromptKeepsTheColours) {
   platform::set_console(&recording);
   recording.set_attr(0x1E);
   recording.push_key('r');
-  shell::retry_abort_prompt("Text");
+  ui::retry_abort_prompt("Text");
   platform::set_console(&con);
   ASSERT_FALSE(recording.first_cell_attr.empty());
   EXPECT_EQ(recording.first_cell_attr.front(), 0x1E);

@@ -1,10 +1,7 @@
 // The device menu, the program's main loop.
 #pragma once
 
-namespace shell {
-
-// Position of the highlighted kind in the device table; kept between visits.
-extern int device_index;
+namespace app {
 
 // Runs the menu until the exit is confirmed; returns confirm_exit's 1.
 int device_menu();
@@ -12,4 +9,4 @@ int device_menu();
 // Redraws the whole menu screen (exposed for the screen tests).
 void draw_menu();
 
-}  // namespace shell
+}  // namespace app

@@ -1,27 +1,27 @@
-#include "shell/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/device_menu.h"
+#include "app/program_state.h"
 #include "platform/console.h"
 #include "platform/terminal_console.h"
-#include "shell/app_config.h"
-#include "shell/device_menu.h"
-#include "shell/program_state.h"
+#include "ui/app_config.h"
 
-namespace shell {
+namespace app {
 
 namespace {
 
 // Esc or F10 while the terminal is too small to show the exit question:
 // the program ends as after a confirmed exit.
 void quit_from_size_notice() {
-  const bool written = write_config_if_changed();
+  const bool written = ui::write_config_if_changed();
   platform::restore_terminal();
   if (!written)
     std::fprintf(stderr, "zentravi: cannot open %s for writing; configuration not saved\n",
-                 kConfigFileName);
+                 ui::kConfigFileName);
   std::exit(1);
 }
 
@@ -36,7 +36,7 @@ int run_program() {
   platform::TerminalConsole terminal;
   platform::set_console(&terminal);
   reset_program_state();
-  load_config();
+  ui::load_config();
   platform::set_quit_hook(quit_from_size_notice);
   int status = device_menu();
   terminal.present();
@@ -44,4 +44,4 @@ int run_program() {
   return status;
 }
 
-}  // namespace shell
+}  // namespace app

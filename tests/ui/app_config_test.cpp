@@ -1,4 +1,5 @@
-#include "shell/app_config.h"
+#include "ui/app_config.h"
+#include "app/exit_question.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +11,8 @@
 
 #include "platform/clock.h"
 #include "platform/keys.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/screen_kit.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class AppConfigFile : public testing_support::ProgramTest {
   // The inode of the configuration file, to tell a rewrite from no write.
   std::optional<ino_t> config_inode() const {
     struct stat st {};
-    if (stat(shell::kConfigFileName, &st) != 0) return std::nullopt;
+    if (stat(ui::kConfigFileName, &st) != 0) return std::nullopt;
     return st.st_ino;
   }
 
@@ -87,12 +88,12 @@ TEST_F(AppConfigFile, ReadAtStartAndWrittenAtExit) {
 
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(shell::kConfigFileName);
-    if (c.file) folder.write(shell::kConfigFileName, *c.file);
-    shell::reset_app_config();
-    shell::load_config();
+    std::filesystem::remove(ui::kConfigFileName);
+    if (c.file) folder.write(ui::kConfigFileName, *c.file);
+    ui::reset_app_config();
+    ui::load_config();
 
-    const shell::AppConfig& a = shell::app_config;
+    const ui::AppConfig& a = ui::app_config;
     EXPECT_EQ(a.library_path, c.path);
     EXPECT_EQ(a.library_file, c.library);
     EXPECT_EQ(a.editor_command, c.editor);
@@ -101,27 +102,27 @@ TEST_F(AppConfigFile, ReadAtStartAndWrittenAtExit) {
     EXPECT_EQ(a.include_date, c.date);
     EXPECT_EQ(a.config_line_at_start, c.at_start);
     EXPECT_EQ(a.date_text, c.date != 0 ? " 03/97" : "");
-    EXPECT_EQ(shell::palette.attr_window, c.window_attr);
-    EXPECT_LE(a.library_path.size(), static_cast<size_t>(shell::kLibraryPathCapacity));
-    EXPECT_LE(a.library_file.size(), static_cast<size_t>(shell::kLibraryFileCapacity));
-    EXPECT_LE(a.editor_command.size(), static_cast<size_t>(shell::kEditorCommandCapacity));
+    EXPECT_EQ(ui::palette.attr_window, c.window_attr);
+    EXPECT_LE(a.library_path.size(), static_cast<size_t>(ui::kLibraryPathCapacity));
+    EXPECT_LE(a.library_file.size(), static_cast<size_t>(ui::kLibraryFileCapacity));
+    EXPECT_LE(a.editor_command.size(), static_cast<size_t>(ui::kEditorCommandCapacity));
 
     const std::optional<ino_t> inode_before = config_inode();
     con.clear_keys();
     con.push_key(kEnter);  // yes, leave
-    EXPECT_EQ(shell::confirm_exit(), 1);
+    EXPECT_EQ(app::confirm_exit(), 1);
     if (c.written) {
-      EXPECT_EQ(folder.read(shell::kConfigFileName), *c.written);
+      EXPECT_EQ(folder.read(ui::kConfigFileName), *c.written);
       // A second start reads back the same settings and leaves the file alone.
-      shell::reset_app_config();
-      shell::load_config();
-      EXPECT_EQ(shell::config_line(), *c.written);
+      ui::reset_app_config();
+      ui::load_config();
+      EXPECT_EQ(ui::config_line(), *c.written);
       const std::optional<ino_t> inode_written = config_inode();
       con.push_key(kEnter);
-      EXPECT_EQ(shell::confirm_exit(), 1);
+      EXPECT_EQ(app::confirm_exit(), 1);
       EXPECT_EQ(config_inode(), inode_written);
     } else {
-      EXPECT_EQ(folder.read(shell::kConfigFileName), *c.file);
+      EXPECT_EQ(folder.read(ui::kConfigFileName), *c.file);
       EXPECT_EQ(config_inode(), inode_before);
     }
     EXPECT_TRUE(con.cursor_visible());
@@ -138,30 +139,30 @@ TEST_F(AppConfigFile, DatesFromTheClockAndTheCursorHidden) {
       {{2026, 12, 31}, "12-31-26", "12/26"},
       {{2000, 1, 1}, "01-01-00", "01/00"},
   };
-  folder.write(shell::kConfigFileName, "..\\PR,ZV24.LIB,EDIT,1,1,1");
+  folder.write(ui::kConfigFileName, "..\\PR,ZV24.LIB,EDIT,1,1,1");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.full_date);
     platform::set_fixed_date(c.date);
     con.set_cursor_visible(true);
-    shell::load_config();
-    EXPECT_EQ(shell::app_config.full_date, c.full_date);
-    EXPECT_EQ(shell::app_config.month_year, c.month_year);
-    EXPECT_EQ(shell::app_config.date_text, std::string(" ") + c.month_year);
+    ui::load_config();
+    EXPECT_EQ(ui::app_config.full_date, c.full_date);
+    EXPECT_EQ(ui::app_config.month_year, c.month_year);
+    EXPECT_EQ(ui::app_config.date_text, std::string(" ") + c.month_year);
     EXPECT_FALSE(con.cursor_visible());
   }
 }
 
 TEST_F(AppConfigFile, DateTextFollowsIncludeDate) {
-  shell::app_config.month_year = "03/97";
-  shell::app_config.include_date = 1;
-  shell::update_date_text();
-  EXPECT_EQ(shell::app_config.date_text, " 03/97");
-  shell::app_config.include_date = 0;
-  shell::update_date_text();
-  EXPECT_EQ(shell::app_config.date_text, "");
-  shell::app_config.include_date = -1;
-  shell::update_date_text();
-  EXPECT_EQ(shell::app_config.date_text, " 03/97");
+  ui::app_config.month_year = "03/97";
+  ui::app_config.include_date = 1;
+  ui::update_date_text();
+  EXPECT_EQ(ui::app_config.date_text, " 03/97");
+  ui::app_config.include_date = 0;
+  ui::update_date_text();
+  EXPECT_EQ(ui::app_config.date_text, "");
+  ui::app_config.include_date = -1;
+  ui::update_date_text();
+  EXPECT_EQ(ui::app_config.date_text, " 03/97");
 }
 
 TEST_F(AppConfigFile, ExitQuestionAnswers) {
@@ -178,10 +179,10 @@ TEST_F(AppConfigFile, ExitQuestionAnswers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(shell::kConfigFileName);
-    shell::reset_app_config();
-    shell::load_config();
-    shell::app_config.color_flag = 0;  // a changed setting
+    std::filesystem::remove(ui::kConfigFileName);
+    ui::reset_app_config();
+    ui::load_config();
+    ui::app_config.color_flag = 0;  // a changed setting
     con.clear_keys();
     for (int k : c.keys) {
       if (k < 0) {
@@ -191,14 +192,14 @@ TEST_F(AppConfigFile, ExitQuestionAnswers) {
       }
     }
     con.set_cursor_visible(false);
-    EXPECT_EQ(shell::confirm_exit(), c.result);
+    EXPECT_EQ(app::confirm_exit(), c.result);
     EXPECT_EQ(con.keys_left(), 0u);
     EXPECT_EQ(con.line_text(22).substr(28, 26), " ║  Exit ZENTRAVI?  ║ ");
     if (c.result == 1) {
-      EXPECT_EQ(folder.read(shell::kConfigFileName), "..\\PR,ZV24.LIB,EDIT,0,1,0");
+      EXPECT_EQ(folder.read(ui::kConfigFileName), "..\\PR,ZV24.LIB,EDIT,0,1,0");
       EXPECT_TRUE(con.cursor_visible());
     } else {
-      EXPECT_FALSE(folder.exists(shell::kConfigFileName));
+      EXPECT_FALSE(folder.exists(ui::kConfigFileName));
       EXPECT_FALSE(con.cursor_visible());
     }
   }
@@ -206,9 +207,9 @@ TEST_F(AppConfigFile, ExitQuestionAnswers) {
 
 TEST_F(AppConfigFile, WriteFailureIsReportedAndTheProgramEndsAnyway) {
   // A folder of that name cannot be replaced by a file, even by root.
-  std::filesystem::create_directory(folder.path() / shell::kConfigFileName);
-  shell::load_config();
-  EXPECT_EQ(shell::app_config.config_line_at_start, "");
+  std::filesystem::create_directory(folder.path() / ui::kConfigFileName);
+  ui::load_config();
+  EXPECT_EQ(ui::app_config.config_line_at_start, "");
   std::string notice;
   con.on_empty = [&](platform::MemoryConsole& c) {
     notice = c.line_text(11);
@@ -216,26 +217,26 @@ TEST_F(AppConfigFile, WriteFailureIsReportedAndTheProgramEndsAnyway) {
     return true;
   };
   con.push_key(kEnter);
-  EXPECT_EQ(shell::confirm_exit(), 1);
+  EXPECT_EQ(app::confirm_exit(), 1);
   const std::string text = "Cannot open ZV24.CF for writing. Configuration not saved.";
   // 57 characters: the box starts at column 36 - 28 = 8.
   EXPECT_EQ(notice, std::string(7, ' ') + " ║  " + text + "  ║ " + std::string(8, ' '));
-  EXPECT_EQ(shell::screen_texts.message_text, text);
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / shell::kConfigFileName));
+  EXPECT_EQ(ui::screen_texts.message_text, text);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / ui::kConfigFileName));
   EXPECT_EQ(con.keys_left(), 0u);
 }
 
 TEST(ConfigLine, DefaultsAndFormat) {
-  shell::reset_app_config();
-  EXPECT_EQ(shell::config_line(), "..\\PR,ZV24.LIB,EDIT,1,1,0");
-  shell::app_config.library_path.assign(1, '\\');
-  shell::app_config.library_file = "A.LIB";
-  shell::app_config.editor_command = "notepad";
-  shell::app_config.color_flag = 0;
-  shell::app_config.include_specs = 0;
-  shell::app_config.include_date = 1;
-  EXPECT_EQ(shell::config_line(), "\\,A.LIB,notepad,0,0,1");
-  shell::reset_app_config();
+  ui::reset_app_config();
+  EXPECT_EQ(ui::config_line(), "..\\PR,ZV24.LIB,EDIT,1,1,0");
+  ui::app_config.library_path.assign(1, '\\');
+  ui::app_config.library_file = "A.LIB";
+  ui::app_config.editor_command = "notepad";
+  ui::app_config.color_flag = 0;
+  ui::app_config.include_specs = 0;
+  ui::app_config.include_date = 1;
+  EXPECT_EQ(ui::config_line(), "\\,A.LIB,notepad,0,0,1");
+  ui::reset_app_config();
 }
 
 }  // namespace

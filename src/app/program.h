@@ -2,9 +2,9 @@
 // confirmed exit.
 #pragma once
 
-namespace shell {
+namespace app {
 
 // Start-up, the device menu and the confirmed exit; returns the exit status (1).
 int run_program();
 
-}  // namespace shell
+}  // namespace app

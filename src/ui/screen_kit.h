@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace shell {
+namespace ui {
 
 struct Palette {
   int attr_highlight = 112;  // black on light grey
@@ -57,4 +57,4 @@ void wait_for_enter();
 using NoticeSink = void (*)(const std::string& text);
 extern NoticeSink notice_sink;
 
-}  // namespace shell
+}  // namespace ui

@@ -1,11 +1,11 @@
-#include "shell/critical_error.h"
+#include "ui/critical_error.h"
 
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/text.h"
 
-namespace shell {
+namespace ui {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool critical_error_handler(bool is_disk, int drive, int error_code) {
   return retry_abort_prompt(text) == kRetry;
 }
 
-}  // namespace shell
+}  // namespace ui

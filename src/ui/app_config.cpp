@@ -1,4 +1,4 @@
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "shell/screen_kit.h"
+#include "ui/screen_kit.h"
 
-namespace shell {
+namespace ui {
 
 AppConfig app_config;
 
@@ -127,20 +127,6 @@ void update_date_text() {
   app_config.date_text = app_config.include_date != 0 ? " " + app_config.month_year : std::string();
 }
 
-int confirm_exit() {
-  screen_texts.message_text = "Exit ZENTRAVI?";
-  const int answer = message_box(21, kQuestion, 1);
-  if (answer == 27 || answer == 'n') return 0;
-
-  platform::console().set_cursor_visible(true);
-  if (!write_config_if_changed()) {
-    screen_texts.message_text = platform::format_text(
-        "Cannot open %s for writing. Configuration not saved.", kConfigFileName);
-    message_box(10, kNotice, 0);
-  }
-  return 1;
-}
-
 bool write_config_if_changed() {
   const std::string line = config_line();
   if (line == app_config.config_line_at_start) return true;
@@ -152,4 +138,4 @@ bool write_config_if_changed() {
 
 void reset_app_config() { app_config = AppConfig{}; }
 
-}  // namespace shell
+}  // namespace ui

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace shell {
+namespace ui {
 
 // The version is the build's (the project version in CMakeLists.txt).
 #ifndef ZV_VERSION
@@ -48,10 +48,6 @@ std::string config_line();
 // Rebuilds date_text from include_date and month_year.
 void update_date_text();
 
-// The exit question. Returns 0 when the user stays, 1 when the program is to
-// end; on 1 the configuration file has been written if a setting changed.
-int confirm_exit();
-
 // Writes "ZV24.CF" when the settings differ from the line read at start.
 // Returns false when the file could not be written.
 bool write_config_if_changed();
@@ -59,4 +55,4 @@ bool write_config_if_changed();
 // Resets app_config to the start-up defaults (no file read).
 void reset_app_config();
 
-}  // namespace shell
+}  // namespace ui

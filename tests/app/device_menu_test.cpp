@@ -1,4 +1,5 @@
-#include "shell/device_menu.h"
+#include "app/device_menu.h"
+#include "ui/current_device.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 #include "devices/device_table.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
-#include "shell/app_config.h"
-#include "shell/screen_kit.h"
 #include "test_support.h"
+#include "ui/app_config.h"
+#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -33,7 +34,7 @@ class DeviceMenu : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     // The settings equal the file as read, so leaving writes nothing.
-    shell::app_config.config_line_at_start = shell::config_line();
+    ui::app_config.config_line_at_start = ui::config_line();
   }
 
   // Queues keys (a negative entry is a two-code key), then Esc and Enter to
@@ -48,7 +49,7 @@ class DeviceMenu : public testing_support::ProgramTest {
     }
     con.push_key(kEsc);
     con.push_key(kEnter);
-    EXPECT_EQ(shell::device_menu(), 1);
+    EXPECT_EQ(app::device_menu(), 1);
     EXPECT_EQ(con.keys_left(), 0u);
   }
 
@@ -60,11 +61,11 @@ class DeviceMenu : public testing_support::ProgramTest {
       const int len = static_cast<int>(std::string(devices::kind_name(i)).size());
       const int attr = con.cell(entry_column(i), entry_line(i)).attr;
       const int last_attr = con.cell(entry_column(i) + len - 1, entry_line(i)).attr;
-      if (attr == shell::palette.attr_highlight && last_attr == attr) {
+      if (attr == ui::palette.attr_highlight && last_attr == attr) {
         if (found != -1) return -1;
         found = i;
       } else {
-        EXPECT_EQ(attr, shell::palette.attr_window) << devices::kind_name(i);
+        EXPECT_EQ(attr, ui::palette.attr_window) << devices::kind_name(i);
       }
     }
     return found;
@@ -118,9 +119,9 @@ TEST_F(DeviceMenu, KeysMoveTheHighlight) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     con.clear_keys();
-    shell::device_index = c.start;
+    ui::device_index = c.start;
     run_menu(c.keys);
-    EXPECT_EQ(shell::device_index, c.highlighted);
+    EXPECT_EQ(ui::device_index, c.highlighted);
     EXPECT_EQ(highlighted_entry(), c.highlighted) << con.screen_text();
   }
 }
@@ -147,13 +148,13 @@ TEST_F(DeviceMenu, EntriesStandInTwoColumns) {
     // The name is printed exactly as long as it is: the cell after it keeps
     // the box's colour.
     EXPECT_EQ(con.cell(15 + static_cast<int>(std::string(c.left).size()), c.line).attr,
-              shell::palette.attr_window);
+              ui::palette.attr_window);
   }
 }
 
 TEST_F(DeviceMenu, FullDrawing) {
-  shell::draw_menu();
-  const int win = shell::palette.attr_window;
+  app::draw_menu();
+  const int win = ui::palette.attr_window;
   const std::string blank15(15, ' ');
   const std::string hrule44 = repeat_utf8("═", 44);
 
@@ -210,7 +211,7 @@ TEST_F(DeviceMenu, FullDrawing) {
   EXPECT_EQ(con.line_text(25),
             "  F1=Help  F5=Change_Library/Options   ^e=Edit_Library    F9=Color   Esc=Exit   ");
   for (int col = 1; col <= 80; ++col)
-    EXPECT_EQ(con.cell(col, 25).attr, shell::palette.attr_panel) << col;
+    EXPECT_EQ(con.cell(col, 25).attr, ui::palette.attr_panel) << col;
   EXPECT_FALSE(con.cursor_visible());
 }
 
@@ -226,14 +227,14 @@ TEST_F(DeviceMenu, LibraryNameCentredOnTheBottomBorder) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
-    shell::app_config.library_file = c.file;
-    shell::draw_menu();
+    ui::app_config.library_file = c.file;
+    app::draw_menu();
     const std::string label = std::string("[ Current Library File: ") + c.file + " ]";
     const std::string bytes = con.line_bytes(18);
     EXPECT_EQ(bytes.substr(c.column - 1, label.size()), label);
     EXPECT_EQ(bytes[c.column - 2], platform::kHLine2);
     EXPECT_EQ(bytes[c.column - 1 + label.size()], platform::kHLine2);
-    EXPECT_EQ(con.cell(c.column, 18).attr, shell::palette.attr_window);
+    EXPECT_EQ(con.cell(c.column, 18).attr, ui::palette.attr_window);
   }
 }
 
@@ -254,7 +255,7 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
     viewer::view_state.separator_line = 14;
     viewer::view_state.view_top_line = 40;
     worksheet::screen.relabel_pending = true;
-    shell::draw_menu();
+    app::draw_menu();
     EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
     EXPECT_EQ(viewer::view_state.lower_window_mode, 1);
     EXPECT_EQ(viewer::view_state.separator_line, 1);
@@ -271,7 +272,7 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
     ASSERT_NE(devices::kDeviceTable[index].kind, nullptr) << devices::kind_name(index);
     SCOPED_TRACE(devices::kind_name(index));
     con.clear_keys();
-    shell::device_index = index;
+    ui::device_index = index;
     std::string first_title;  // screen_title when the device first waited
     std::string first_line;   // line 1 then
     int waits = 0;
@@ -290,20 +291,20 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
         return true;
       }
       if (first_line.empty()) {
-        first_title = shell::screen_texts.screen_title;
+        first_title = ui::screen_texts.screen_title;
         first_line = c.line_text(1);
       }
       c.push_key(kEsc);
       return true;
     };
     con.push_key(kEnter);
-    EXPECT_EQ(shell::device_menu(), 1) << con.screen_text();
+    EXPECT_EQ(app::device_menu(), 1) << con.screen_text();
     con.on_empty = nullptr;
-    EXPECT_EQ(shell::screen_texts.screen_title, devices::kind_name(index));
+    EXPECT_EQ(ui::screen_texts.screen_title, devices::kind_name(index));
     if (!first_line.empty()) {
       EXPECT_EQ(first_title, devices::kind_name(index));
     }
-    EXPECT_EQ(shell::device_index, index);
+    EXPECT_EQ(ui::device_index, index);
     EXPECT_EQ(highlighted_entry(), index) << con.screen_text();
     EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
   }
@@ -317,7 +318,7 @@ TEST_F(DeviceMenu, ExitQuestionOverTheMenu) {
     return true;
   };
   con.push_key(kEsc);
-  EXPECT_EQ(shell::device_menu(), 1);
+  EXPECT_EQ(app::device_menu(), 1);
   EXPECT_EQ(question.substr(28, 22),
             std::string(" ") + platform::kVLine2 + "  Exit ZENTRAVI?  " + platform::kVLine2 + " ");
   // The menu stays on the screen under the answered question.

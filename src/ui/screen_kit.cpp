@@ -1,4 +1,4 @@
-#include "shell/screen_kit.h"
+#include "ui/screen_kit.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
-#include "shell/app_config.h"
+#include "ui/app_config.h"
 
-namespace shell {
+namespace ui {
 
 Palette palette;
 ScreenTexts screen_texts;
@@ -158,4 +158,4 @@ void wait_for_enter() {
   c.set_attr(palette.attr_highlight);
 }
 
-}  // namespace shell
+}  // namespace ui

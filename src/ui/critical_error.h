@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace shell {
+namespace ui {
 
 // disk_error_texts[code & 0xFF] for codes 0..15; "unknown error" above.
 const char* disk_error_text(int code);
@@ -17,4 +17,4 @@ int retry_abort_prompt(const std::string& text);
 // The device-error hook of the file layer: asks Retry/Abort; true = retry.
 bool critical_error_handler(bool is_disk, int drive, int error_code);
 
-}  // namespace shell
+}  // namespace ui
