@@ -213,7 +213,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
@@ -224,9 +224,7 @@ void build_output() {
   const char* name = sheet.row_texts[kName].c_str();
   const char* polarity = sheet.row_texts[kType].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;BJTs %s;Darlington;%s%s%s %s", name, name, polarity,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] = worksheet::source_line(std::string("BJTs ") + polarity, "Darlington");
   lines[1] = fit.pnp ? "*SYM=POWDARP" : "*SYM=POWDARN";
   lines[2] = format_text(".SUBCKT %-8s 1 2 3", name);
   lines[3] = "*    TERMINALS:  C B E";

@@ -191,7 +191,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+using worksheet::spice;
 
 void build_output() {
   if (ui::app_config.include_specs)
@@ -202,10 +202,7 @@ void build_output() {
 
   const std::string& name = sheet.row_texts[kName];
   auto& lines = sheet.listing.lines;
-  lines[0] = platform::format_text("*SRC=%s;%s;Diode;%s;%s%s%s %s", name.c_str(), name.c_str(),
-                                   sheet.row_texts[kType].c_str(), sheet.last_manufacturer.c_str(),
-                                   sheet.spec_text.c_str(), ui::app_config.date_text.c_str(),
-                                   sheet.last_note.c_str());
+  lines[0] = worksheet::source_line("Diode", sheet.row_texts[kType]);
   lines[1] = platform::format_text(".MODEL %s D (IS=%s RS=%s N=%s BV=%s IBV=%s", name.c_str(),
                                    spice(model.is).c_str(), spice(diode_fit.rs).c_str(),
                                    spice(diode_fit.n).c_str(), spice(model.bv).c_str(),

@@ -271,7 +271,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
@@ -283,9 +283,7 @@ void build_output() {
   const bool p = model.p_channel;
   const bool with_le = model.le != 0;
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;IGBTs;No Diode;%s%s%s %s", name, name,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] = worksheet::source_line("IGBTs", "No Diode");
   lines[1] = p ? "*SYM=IGBTP" : "*SYM=IGBT";
   lines[2] = format_text(".SUBCKT %-8s 71 72 73", name);
   lines[3] = "*     TERMINALS:  C  G  E";

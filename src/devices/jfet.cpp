@@ -201,9 +201,7 @@ void build_output() {
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
   lines[0] =
-      format_text("*SRC=%s;%s;JFETs %s;%s;%s%s%s %s", name, name, channel,
-                  sheet.row_texts[kMode].c_str(), sheet.last_manufacturer.c_str(),
-                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+      worksheet::source_line(std::string("JFETs ") + channel, sheet.row_texts[kMode]);
   lines[1] = format_text(".MODEL %s %sJF (VTO=%s BETA=%s LAMBDA=%s RD=%s", name, channel,
                          spice(model.vto).c_str(), spice(model.beta).c_str(),
                          spice(model.lambda).c_str(), spice(model.rd).c_str());

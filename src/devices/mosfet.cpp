@@ -188,9 +188,7 @@ void build_output() {
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
   lines[0] =
-      format_text("*SRC=%s;%s;MOSFETs %s;%s;%s%s%s %s", name, name, channel,
-                  sheet.row_texts[kMode].c_str(), sheet.last_manufacturer.c_str(),
-                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+      worksheet::source_line(std::string("MOSFETs ") + channel, sheet.row_texts[kMode]);
   lines[1] =
       format_text(".MODEL %s %sMOS (LEVEL=1 VTO=%s KP=%s GAMMA=%s", name, channel,
                   spice(model.vto).c_str(), spice(model.kp).c_str(), spice(model.gamma).c_str());

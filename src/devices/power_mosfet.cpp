@@ -226,7 +226,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
@@ -240,9 +240,8 @@ void build_output() {
   const bool with_ls = model.ls != 0;
   auto& lines = sheet.listing.lines;
   lines[0] =
-      format_text("*SRC=%s;%s;MOSFETs %s;Power %s;%s%s%s %s", name, name, channel,
-                  model.bv > 100 ? ">100V" : "<=100V", sheet.last_manufacturer.c_str(),
-                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+      worksheet::source_line(std::string("MOSFETs ") + channel,
+                                     std::string("Power ") + (model.bv > 100 ? ">100V" : "<=100V"));
   lines[1] = p ? "*SYM=POWMOSP" : "*SYM=POWMOSN";
   lines[2] = format_text(".SUBCKT %-8s 10 20 30", name);
   lines[3] = "*     TERMINALS:  D  G  S";

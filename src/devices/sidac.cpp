@@ -122,7 +122,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(to_stored(x)); }
+using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
@@ -131,8 +131,7 @@ void build_output() {
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
   lines[0] =
-      format_text("*SRC=%s;%s;SIDAC;;%s%s%s %s", name, name, sheet.last_manufacturer.c_str(),
-                  sheet.spec_text.c_str(), config.date_text.c_str(), sheet.last_note.c_str());
+      worksheet::source_line("SIDAC", "");
   lines[1] = "*SYM=SIDAC";
   lines[2] = format_text(".SUBCKT %-8s  1  2", name);
   lines[3] = "*     TERMINALS: MT2 MT1";

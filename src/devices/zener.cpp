@@ -149,7 +149,7 @@ worksheet::PassResult pass() {
   return worksheet::PassResult::done;
 }
 
-std::string spice(long double x) { return worksheet::format_spice_value(platform::to_stored(x)); }
+using worksheet::spice;
 
 // A number printed with a printf conversion of its own, finite.
 double printed(long double x) { return platform::to_stored(x); }
@@ -162,9 +162,7 @@ void build_output() {
   const char* voltage_class = vz > 50 ? ">50V" : vz > 10 ? "10V-50V" : "<=10V";
   const char* name = sheet.row_texts[kName].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] = format_text("*SRC=%s;%s;Diode;Zener %s;%s%s%s %s", name, name, voltage_class,
-                         sheet.last_manufacturer.c_str(), sheet.spec_text.c_str(),
-                         config.date_text.c_str(), sheet.last_note.c_str());
+  lines[0] = worksheet::source_line("Diode", std::string("Zener ") + voltage_class);
   lines[1] = "*SYM=HZEN";
   lines[2] = format_text(".SUBCKT %-8s 1 2", name);
   lines[3] = "*    TERMINALS:  A K";

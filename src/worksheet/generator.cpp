@@ -6,6 +6,7 @@
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
 #include "platform/text.h"
+#include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"
@@ -98,6 +99,14 @@ double row_value(int k, long double default_value) {
 }
 
 void set_row_text(int k, const char* text) { sheet.row_texts[k] = text; }
+
+std::string source_line(const std::string& device, const std::string& type) {
+  const std::string& name = sheet.row_texts[0];
+  return platform::format_text("*SRC=%s;%s;%s;%s;%s%s%s %s", name.c_str(), name.c_str(),
+                               device.c_str(), type.c_str(), sheet.last_manufacturer.c_str(),
+                               sheet.spec_text.c_str(), ui::app_config.date_text.c_str(),
+                               sheet.last_note.c_str());
+}
 
 void default_part_name(const char* name) {
   if (!is_entered(0)) sheet.row_texts[0] = name;

@@ -95,6 +95,12 @@ inline bool is_entered(int k) { return sheet.entered[k] != 0; }
 // place.
 void set_row_text(int k, const char* text);
 
+// The "*SRC=" comment line that heads every listing: the part name twice,
+// the device and its type, then the manufacturer, the spec text, the date
+// text and the note.
+// source_line("Diode", "Si") -> "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us "
+std::string source_line(const std::string& device, const std::string& type);
+
 // Row 0: the device's default part name unless entered.
 void default_part_name(const char* name);
 // Row 1: last_manufacturer unless entered; then last_manufacturer = row 1.

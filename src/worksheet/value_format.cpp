@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/worksheet.h"
 
@@ -71,6 +72,8 @@ struct NumericCell {
 std::array<NumericCell, kMaxRows> numeric_cells;
 
 }  // namespace
+
+std::string spice(long double x) { return format_spice_value(platform::to_stored(x)); }
 
 std::string cell_text(int k) {
   if (sheet.entered[k] >= kNotApplicable) return "   (NA)  ";

@@ -14,6 +14,10 @@ std::string format_spice_value(double x);
 // format_spice_value(599.6153, 7) -> "599.6153"; (1.2345e-9, 5) -> "1.2345N".
 std::string format_spice_value(double x, int digits);
 
+// A model parameter worked out in extended precision: rounded to double as
+// it is stored, then written by format_spice_value.
+std::string spice(long double x);
+
 // The 9-column value cell of row k: "   (NA)  ", "%-9s" of a text row,
 // "%9.3f", "    0.0  " or "%9.2E".
 std::string cell_text(int k);
