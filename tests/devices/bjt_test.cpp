@@ -134,6 +134,8 @@ const Case kCases[] = {
      {{12, "0.653"}, {14, "163"}, {16, "17"}},
      {"BJTs PNP;Si;", ".MODEL MPSA06 PNP (IS=50.8F "},
      {}},
+    {"ICmax 0 is adjusted to 0.5 A", {{6, 0}}, {{6, "0.5"}}, {}, {kAdjusted}},
+    {"ICmax of exactly 1E-13 A stays", {{6, 1e-13}}, {{6, "1E-13"}}, {}, {}},
     {"VCEO 0 is adjusted to 1",
      {{4, 0}},
      {{4, "1"}, {7, "935"}},
