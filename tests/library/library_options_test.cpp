@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -90,16 +91,19 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
     for (const std::string& name : names) folder.write(sub + "/" + name, "* library\n");
   }
 
-  // The names holding ".LIB" in any case of a folder, hidden names left
-  // out, in the order the system lists them.
-  static std::vector<std::string> listed(const std::string& pc_path) {
+  // The names holding ".LIB" in any case of a folder of the test's, hidden
+  // names left out, in the order the system lists them (read here with
+  // std::filesystem, not with the program's own listing).
+  std::vector<std::string> listed(const std::string& sub) const {
     std::vector<std::string> names;
-    const auto entries = platform::list_directory(pc_path);
-    EXPECT_TRUE(entries.has_value()) << pc_path;
-    for (const std::string& name : entries.value_or(std::vector<std::string>{})) {
-      if (name[0] != '.' && platform::to_upper(name).find(".LIB") != std::string::npos)
-        names.push_back(name);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / sub, ec)) {
+      const std::string name = entry.path().filename().string();
+      std::string upper = name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (name[0] != '.' && upper.find(".LIB") != std::string::npos) names.push_back(name);
     }
+    EXPECT_FALSE(ec) << sub;
     return names;
   }
 
@@ -715,14 +719,15 @@ TEST_F(LibraryOptionsTest, EditorReceivesThePathAsOneArgument) {
     const char* name;
     const char* path;
     const char* editor_setting;
+    const char* expected_path;  // the one argument the editor receives
   } kCases[] = {
-      {"blank, quote and semicolon", "A B'C;D", nullptr},
-      {"command after a semicolon", "; touch PWNED", nullptr},
-      {"command substitution", "$(touch PWNED)", nullptr},
-      {"back quotes", "`touch PWNED`", nullptr},
-      {"quote breaking out", "x'; touch PWNED; '", nullptr},
-      {"root folder", "\\", nullptr},
-      {"EDIT through VISUAL", "..\\PR", "EDIT"},
+      {"blank, quote and semicolon", "A B'C;D", nullptr, "A B'C;D/ZV24.LIB"},
+      {"command after a semicolon", "; touch PWNED", nullptr, "; touch PWNED/ZV24.LIB"},
+      {"command substitution", "$(touch PWNED)", nullptr, "$(touch PWNED)/ZV24.LIB"},
+      {"back quotes", "`touch PWNED`", nullptr, "`touch PWNED`/ZV24.LIB"},
+      {"quote breaking out", "x'; touch PWNED; '", nullptr, "x'; touch PWNED; '/ZV24.LIB"},
+      {"root folder", "\\", nullptr, "/ZV24.LIB"},
+      {"EDIT through VISUAL", "..\\PR", "EDIT", "../PR/ZV24.LIB"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -734,8 +739,7 @@ TEST_F(LibraryOptionsTest, EditorReceivesThePathAsOneArgument) {
     } else {
       app_config.editor_command = script;
     }
-    const std::string expected_path =
-        platform::to_linux_path(std::string(c.path) == "\\" ? "\\ZV24.LIB" : std::string(c.path) + "\\ZV24.LIB");
+    const std::string expected_path = c.expected_path;
     con.clear_keys();
     con.push_key(' ');
     const int suspends = con.suspend_count();
