@@ -21,7 +21,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST(LibraryEndToEnd, AnInstalledProgramInAnEmptyFolderSavesItsFirstModelAfterY) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";
   TmuxSession tmux;
   ASSERT_FALSE(tmux.folder().empty());
   const fs::path prefix = tmux.folder() / "usr";
