@@ -27,7 +27,7 @@ int Console::where_x() const { return std::min(x_, kColumns); }
 
 void Console::scroll_up() {
   for (int l = 0; l + 1 < kLines; ++l) cells_[l] = cells_[l + 1];
-  for (Cell& c : cells_[kLines - 1]) c = Cell{' ', attr_};
+  for (Cell& c : cells_[kLines - 1]) c = Cell{' ', static_cast<unsigned char>(attr_)};
 }
 
 void Console::put_char(char c) {
@@ -60,7 +60,7 @@ void Console::put_char(char c) {
       ++y_;
     }
   }
-  cells_[y_ - 1][x_ - 1] = Cell{c, attr_};
+  cells_[y_ - 1][x_ - 1] = Cell{c, static_cast<unsigned char>(attr_)};
   ++x_;
 }
 
@@ -70,13 +70,13 @@ void Console::write(std::string_view text) {
 
 void Console::clear_screen() {
   for (auto& line : cells_)
-    for (Cell& c : line) c = Cell{' ', attr_};
+    for (Cell& c : line) c = Cell{' ', static_cast<unsigned char>(attr_)};
   x_ = 1;
   y_ = 1;
 }
 
 void Console::clear_eol() {
-  for (int col = x_; col <= kColumns; ++col) cells_[y_ - 1][col - 1] = Cell{' ', attr_};
+  for (int col = x_; col <= kColumns; ++col) cells_[y_ - 1][col - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
 }
 
 const Cell& Console::cell(int column, int line) const {

@@ -18,10 +18,12 @@ namespace platform {
 constexpr int kColumns = 80;
 constexpr int kLines = 25;
 
+// Two bytes without padding, so that whole lines compare as bytes.
 struct Cell {
-  char ch = ' ';   // one screen byte (glyphs.h)
-  int attr = 7;    // background * 16 + foreground
+  char ch = ' ';              // one screen byte (glyphs.h)
+  unsigned char attr = 7;     // background * 16 + foreground
 };
+static_assert(sizeof(Cell) == 2, "a cell is two bytes");
 
 class Console {
  public:

@@ -390,6 +390,7 @@ void TerminalConsole::present() {
     if (at < 0) continue;
     const auto& cells = cells_[line - 1];
     auto& shown = shown_cells[line - 1];
+    if (shown_valid && std::memcmp(shown.data(), cells.data(), sizeof cells) == 0) continue;
     for (int column = 0; column < kColumns; ++column) {
       if (shown_valid && shown[column].ch == cells[column].ch && shown[column].attr == cells[column].attr)
         continue;
