@@ -204,10 +204,14 @@ std::string text_problem(int row, const std::string& text) {
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
   enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine };
   static const option kLong[] = {
-      {"rows", no_argument, nullptr, kRows},     {"json", no_argument, nullptr, kJson},
-      {"check", no_argument, nullptr, kCheck},   {"refine", no_argument, nullptr, kRefine},
-      {"no-specs", no_argument, nullptr, kNoSpecs}, {"date", no_argument, nullptr, kDate},
-      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {"rows", no_argument, nullptr, kRows},
+      {"json", no_argument, nullptr, kJson},
+      {"check", no_argument, nullptr, kCheck},
+      {"refine", no_argument, nullptr, kRefine},
+      {"no-specs", no_argument, nullptr, kNoSpecs},
+      {"date", no_argument, nullptr, kDate},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   std::vector<std::string> storage;
@@ -221,17 +225,33 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
   optind = 0;  // a fresh scan on every call
   opterr = 0;
   std::string problem;
-  for (int c; problem.empty() &&
-              (c = getopt_long(static_cast<int>(storage.size()), argv.data(), "hV", kLong, nullptr)) != -1;) {
+  for (int c; problem.empty() && (c = getopt_long(static_cast<int>(storage.size()), argv.data(),
+                                                  "hV", kLong, nullptr)) != -1;) {
     switch (c) {
-      case kRows: options.rows = true; break;
-      case kCheck: options.check = true; break;
-      case kRefine: options.refine = true; break;
-      case kJson: options.json = true; break;
-      case kNoSpecs: options.no_specs = true; break;
-      case kDate: options.date = true; break;
-      case 'h': options.help = true; break;
-      case 'V': options.version = true; break;
+      case kRows:
+        options.rows = true;
+        break;
+      case kCheck:
+        options.check = true;
+        break;
+      case kRefine:
+        options.refine = true;
+        break;
+      case kJson:
+        options.json = true;
+        break;
+      case kNoSpecs:
+        options.no_specs = true;
+        break;
+      case kDate:
+        options.date = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case 'V':
+        options.version = true;
+        break;
       default:
         problem = "unknown option '" + std::string(argv[optind - 1]) + "'";
         break;
@@ -257,7 +277,8 @@ void collect_notice(const std::string& text) {
   const int row = sheet.notice_row;
   const int entry = static_cast<int>(run.next_entry) - 1;
   if (text == worksheet::kRejectMessage) {
-    if (row == run.refused_row && run.next_entry == run.entries_at_refusal) run.refused_again = true;
+    if (row == run.refused_row && run.next_entry == run.entries_at_refusal)
+      run.refused_again = true;
     run.refused_row = row;
     run.entries_at_refusal = run.next_entry;
   }
@@ -309,15 +330,16 @@ std::string trimmed(std::string s) {
 }
 
 std::string notice_line(const worksheet::DeviceKind& kind, const Run& run, const Notice& n) {
-  std::string line = platform::format_text("%srow %d (%s): %s", kPrefix, n.row, row_name(kind, n.row),
-                                           n.text.c_str());
+  std::string line = platform::format_text("%srow %d (%s): %s", kPrefix, n.row,
+                                           row_name(kind, n.row), n.text.c_str());
   if (n.entry >= 0) line += " (after " + run.entries[n.entry].given + ")";
   return line + "\n";
 }
 
 void write_rows_table(const worksheet::DeviceKind& kind, std::ostream& out) {
   out << "\n";
-  out << platform::format_text("%3s  %-12s %-11s %-6s %s\n", "row", "name", "value", "unit", "state");
+  out << platform::format_text("%3s  %-12s %-11s %-6s %s\n", "row", "name", "value", "unit",
+                               "state");
   for (int k = 0; k <= kind.last_field; ++k) {
     out << platform::format_text("%3d  %-12s %-11s %-6s %s\n", k, kind.rows[k].short_name,
                                  trimmed(worksheet::cell_text(k)).c_str(), kind.rows[k].unit,
@@ -330,7 +352,8 @@ void write_device_rows(const worksheet::DeviceKind& kind, std::ostream& out) {
   out << platform::format_text("%s rows (zentravi-gen %s ROW=TEXT ...):\n\n",
                                devices::kind_name(kind.device_index),
                                cli_device_name(devices::kind_name(kind.device_index)).c_str());
-  out << platform::format_text("%3s  %-12s %-6s %-11s %s\n", "row", "name", "unit", "default", "label");
+  out << platform::format_text("%3s  %-12s %-6s %-11s %s\n", "row", "name", "unit", "default",
+                               "label");
   for (int k = 0; k <= kind.last_field; ++k) {
     const std::string label = trimmed(kind.rows[k].label);
     out << platform::format_text("%3d  %-12s %-6s %-11s %s\n", k, kind.rows[k].short_name,
@@ -578,7 +601,8 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const int status = finish_output(out, err);
   if (status == 0 && shown_report != nullptr && check::check_failed(*shown_report)) {
-    err << kPrefix << (options.refine ? "the check of the refined model failed" : "the model check failed")
+    err << kPrefix
+        << (options.refine ? "the check of the refined model failed" : "the model check failed")
         << (shown_report->unavailable.empty() ? "" : ": " + shown_report->unavailable) << "\n";
     return 3;
   }
@@ -586,8 +610,9 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string outside;
     for (const check::FigureOutcome& o : refinement.outcomes)
       if (!o.within) outside += " " + o.figure + " (" + o.why + ")";
-    err << kPrefix << platform::format_text("refinement left figures outside %g %%:",
-                                            check::refine_settings.target_percent)
+    err << kPrefix
+        << platform::format_text("refinement left figures outside %g %%:",
+                                 check::refine_settings.target_percent)
         << outside << "\n";
     return 4;
   }

@@ -110,9 +110,10 @@ Product product_of(const std::string& inside, const Subject& subject) {
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const Factor f = factor_of(token, subject);
     if (!f.known || token.empty()) {
-      p.problem = token.size() > 1 && token[0] == '@'
-                      ? "no point of a figure " + token.substr(1) + " before it in $(" + inside + ")"
-                      : "no row named '" + token + "' in $(" + inside + ")";
+      p.problem =
+          token.size() > 1 && token[0] == '@'
+              ? "no point of a figure " + token.substr(1) + " before it in $(" + inside + ")"
+              : "no row named '" + token + "' in $(" + inside + ")";
       return p;
     }
     if (op == '*') {

@@ -212,7 +212,8 @@ void solve(Work& w, size_t i) {
   std::vector<double> start(n);
   double x_low = -1e300, x_high = 1e300;
   for (size_t k = 0; k < n; ++k) {
-    const std::optional<ParameterSpot> spot = find_parameter(w.subject.listing, lever.references[k]);
+    const std::optional<ParameterSpot> spot =
+        find_parameter(w.subject.listing, lever.references[k]);
     const std::optional<double> v =
         spot ? parse_spice_number(text_at(w.subject.listing, *spot)) : std::nullopt;
     if (!v || *v == 0 || !std::isfinite(*v)) {
@@ -400,7 +401,8 @@ void set_sheet_listing(const std::vector<std::string>& listing) {
 std::vector<std::string> sheet_listing() {
   std::vector<std::string> lines;
   const worksheet::ModelListing& l = worksheet::sheet.listing;
-  for (int i = 0; i <= l.last_line && i < worksheet::kListingLines; ++i) lines.push_back(l.lines[i]);
+  for (int i = 0; i <= l.last_line && i < worksheet::kListingLines; ++i)
+    lines.push_back(l.lines[i]);
   return lines;
 }
 
@@ -423,15 +425,32 @@ std::optional<double> parse_spice_number(std::string_view text) {
     factor = 25.4e-6;
   } else if (!suffix.empty()) {
     switch (suffix[0]) {
-      case 'T': factor = 1e12; break;
-      case 'G': factor = 1e9; break;
-      case 'K': factor = 1e3; break;
-      case 'M': factor = 1e-3; break;
-      case 'U': factor = 1e-6; break;
-      case 'N': factor = 1e-9; break;
-      case 'P': factor = 1e-12; break;
-      case 'F': factor = 1e-15; break;
-      default: break;
+      case 'T':
+        factor = 1e12;
+        break;
+      case 'G':
+        factor = 1e9;
+        break;
+      case 'K':
+        factor = 1e3;
+        break;
+      case 'M':
+        factor = 1e-3;
+        break;
+      case 'U':
+        factor = 1e-6;
+        break;
+      case 'N':
+        factor = 1e-9;
+        break;
+      case 'P':
+        factor = 1e-12;
+        break;
+      case 'F':
+        factor = 1e-15;
+        break;
+      default:
+        break;
     }
   }
   const double value = number * factor;
@@ -579,11 +598,14 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
     o.after_percent = b.error_percent;
     o.within = within(b, refine_settings.target_percent);
     if (!o.within) {
-      if (b.status != FigureStatus::simulated) o.why = b.problem;
-      else if (!w.why[i].empty()) o.why = w.why[i];
-      else o.why = w.levers[i].problem.empty()
-                       ? "not settled: other figures' parameters move it as well"
-                       : w.levers[i].problem;
+      if (b.status != FigureStatus::simulated)
+        o.why = b.problem;
+      else if (!w.why[i].empty())
+        o.why = w.why[i];
+      else
+        o.why = w.levers[i].problem.empty()
+                    ? "not settled: other figures' parameters move it as well"
+                    : w.levers[i].problem;
     }
     out.outcomes.push_back(std::move(o));
   }
@@ -622,11 +644,11 @@ std::vector<std::string> refinement_table(const Refinement& r) {
   for (size_t i = 0; i < r.outcomes.size() && i < r.before.figures.size(); ++i) {
     const FigureOutcome& o = r.outcomes[i];
     const FigureResult& f = r.before.figures[i];
-    std::string line = platform::format_text(
-        "%-8s %10s %-5s %10s %10s  %s", o.figure.c_str(),
-        platform::format_text("%.4g", f.datasheet).c_str(), f.unit.c_str(),
-        percent_text(o.before_percent).c_str(), percent_text(o.after_percent).c_str(),
-        o.lever.empty() ? "-" : o.lever.c_str());
+    std::string line = platform::format_text("%-8s %10s %-5s %10s %10s  %s", o.figure.c_str(),
+                                             platform::format_text("%.4g", f.datasheet).c_str(),
+                                             f.unit.c_str(), percent_text(o.before_percent).c_str(),
+                                             percent_text(o.after_percent).c_str(),
+                                             o.lever.empty() ? "-" : o.lever.c_str());
     if (!o.within) line += " *";
     lines.push_back(line.substr(0, 79));
   }
@@ -636,9 +658,9 @@ std::vector<std::string> refinement_table(const Refinement& r) {
   } else {
     lines.push_back("Moved:");
     for (const Move& m : r.moves)
-      lines.push_back(platform::format_text("  %-10s %12s -> %s", m.name.c_str(), m.from.c_str(),
-                                            m.to.c_str())
-                          .substr(0, 79));
+      lines.push_back(
+          platform::format_text("  %-10s %12s -> %s", m.name.c_str(), m.from.c_str(), m.to.c_str())
+              .substr(0, 79));
   }
   bool first = true;
   for (const FigureOutcome& o : r.outcomes) {
@@ -648,10 +670,10 @@ std::vector<std::string> refinement_table(const Refinement& r) {
     lines.push_back(("* " + o.figure + ": " + o.why).substr(0, 79));
   }
   lines.push_back("");
-  lines.push_back(r.within ? platform::format_text("All figures within %g %%.",
-                                                   refine_settings.target_percent)
-                           : platform::format_text("Not every figure within %g %%.",
-                                                   refine_settings.target_percent));
+  lines.push_back(
+      r.within ? platform::format_text("All figures within %g %%.", refine_settings.target_percent)
+               : platform::format_text("Not every figure within %g %%.",
+                                       refine_settings.target_percent));
   return lines;
 }
 

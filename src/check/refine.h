@@ -42,12 +42,12 @@ struct Move {
 
 // How one figure of the check came out.
 struct FigureOutcome {
-  std::string figure;                      // "ts"
-  std::string lever;                       // its parameters ("TR", "RC RE"); "" none
-  std::optional<double> before_percent;    // the default model's error
-  std::optional<double> after_percent;     // the refined model's error
-  bool within = false;                     // after_percent within the target
-  std::string why;                         // why not: "TR at its lower bound", ...
+  std::string figure;                    // "ts"
+  std::string lever;                     // its parameters ("TR", "RC RE"); "" none
+  std::optional<double> before_percent;  // the default model's error
+  std::optional<double> after_percent;   // the refined model's error
+  bool within = false;                   // after_percent within the target
+  std::string why;                       // why not: "TR at its lower bound", ...
 };
 
 struct Refinement {
@@ -59,8 +59,8 @@ struct Refinement {
   std::vector<std::string> listing;
   std::vector<Move> moves;
   std::vector<FigureOutcome> outcomes;
-  CheckReport before;  // the default listing's check
-  CheckReport after;   // the refined listing's check (its listing: `listing`)
+  CheckReport before;   // the default listing's check
+  CheckReport after;    // the refined listing's check (its listing: `listing`)
   bool within = false;  // every figure simulated and within the target
   int simulations = 0;  // figure simulations, the two checks included
 };
@@ -102,8 +102,8 @@ std::optional<ParameterSpot> find_parameter(const std::vector<std::string>& list
 // The worksheet's side: F7 refines the model on screen, and the worksheet
 // shows the refined listing until a row changes.
 struct RefinedView {
-  bool shown = false;      // the worksheet's listing is refinement.listing
-  Refinement refinement;   // the last refinement of the model on screen
+  bool shown = false;     // the worksheet's listing is refinement.listing
+  Refinement refinement;  // the last refinement of the model on screen
   std::array<double, worksheet::kMaxRows> values{};  // the rows it was made from
 };
 extern RefinedView refined_view;

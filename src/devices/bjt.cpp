@@ -179,7 +179,8 @@ worksheet::PassResult pass() {
   const long double ohmic_drop = (0.1L * fit.rb + fit.re) * icon;
   double vbeon = row_value(kVbeOn, ohmic_drop + fit.vbe0);
   // Half the material's offset is a constant limit: compared as stored.
-  if (vbeon < static_cast<double>(0.5L * fit.vbe0)) vbeon = adjusted(kVbeOn, platform::to_stored(fit.vbe0));
+  if (vbeon < static_cast<double>(0.5L * fit.vbe0))
+    vbeon = adjusted(kVbeOn, platform::to_stored(fit.vbe0));
   const long double intrinsic_vbe = vbeon - ohmic_drop;
   // An on-voltage equal to the ohmic drop leaves nothing for the junction:
   // the denominator is zero and checked_div reports it as a singularity.
@@ -227,8 +228,7 @@ void build_output() {
   const char* name = sheet.row_texts[0].c_str();
   const char* polarity = fit.pnp ? "PNP" : "NPN";
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line(std::string("BJTs ") + polarity, fit.germanium ? "Ge" : "Si");
+  lines[0] = worksheet::source_line(std::string("BJTs ") + polarity, fit.germanium ? "Ge" : "Si");
   lines[1] = format_text(".MODEL %s %s (IS=%s NF=%.2G BF=%s VAF=%s IKF=%s ISE=%s NE=%.2G", name,
                          polarity, spice(fit.is).c_str(), static_cast<double>(kNF),
                          spice(fit.bf).c_str(), spice(fit.vaf).c_str(), spice(fit.ikf).c_str(),
@@ -271,10 +271,8 @@ const char* const kOnVoltage[] = {
 // The gain sweep's bias with a 1 A AC base current on top: the AC
 // collector current is the small-signal current gain.
 const char* const kTransition[] = {
-    "VLOG lg 0 DC 0",
-    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
-    "IAC 0 b DC 0 AC 1",
-    "VC c 0 DC $(P*5)",
+    "VLOG lg 0 DC 0",    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
+    "IAC 0 b DC 0 AC 1", "VC c 0 DC $(P*5)",
     "Q1 c b 0 $(model)",
 };
 // Collector-base reverse biased at VCB with the emitter open (IE = 0), and
@@ -349,9 +347,7 @@ const check::Figure kFigures[] = {
      .condition = "VCE = 5 V, highest at $(@)",
      .circuit = kTransition,
      .analysis = nullptr,
-     .reader = {.kind = check::ReadKind::custom,
-                .where_unit = "A",
-                .custom = transition_frequency},
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = transition_frequency},
      .moves = {.parameters = "TF", .low = 1e-15, .high = 1e-3, .slope = -0.9}},
     {.name = nullptr,
      .row = kTs,

@@ -10,8 +10,8 @@ constexpr int kEntriesPerColumn = 6;
 constexpr int kDeviceCount = 12;
 
 struct DeviceEntry {
-  const char* kind_name;                 // "DIODE", "ZENER DIODE", ...
-  const worksheet::DeviceKind* kind;     // its generator
+  const char* kind_name;              // "DIODE", "ZENER DIODE", ...
+  const worksheet::DeviceKind* kind;  // its generator
 };
 
 extern const DeviceEntry kDeviceTable[kDeviceCount];

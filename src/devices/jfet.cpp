@@ -200,8 +200,7 @@ void build_output() {
   const char* name = sheet.row_texts[0].c_str();
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line(std::string("JFETs ") + channel, sheet.row_texts[kMode]);
+  lines[0] = worksheet::source_line(std::string("JFETs ") + channel, sheet.row_texts[kMode]);
   lines[1] = format_text(".MODEL %s %sJF (VTO=%s BETA=%s LAMBDA=%s RD=%s", name, channel,
                          spice(model.vto).c_str(), spice(model.beta).c_str(),
                          spice(model.lambda).c_str(), spice(model.rd).c_str());

@@ -187,8 +187,7 @@ void build_output() {
   const char* name = sheet.row_texts[0].c_str();
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line(std::string("MOSFETs ") + channel, sheet.row_texts[kMode]);
+  lines[0] = worksheet::source_line(std::string("MOSFETs ") + channel, sheet.row_texts[kMode]);
   lines[1] =
       format_text(".MODEL %s %sMOS (LEVEL=1 VTO=%s KP=%s GAMMA=%s", name, channel,
                   spice(model.vto).c_str(), spice(model.kp).c_str(), spice(model.gamma).c_str());

@@ -272,10 +272,8 @@ const char* const kOnVoltage[] = {
 // The gain sweep's bias with a 1 A AC base current on top: the AC
 // collector current is the small-signal current gain.
 const char* const kTransition[] = {
-    "VLOG lg 0 DC 0",
-    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
-    "IAC 0 b DC 0 AC 1",
-    "VC c 0 DC $(P*5)",
+    "VLOG lg 0 DC 0",    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(lg))",
+    "IAC 0 b DC 0 AC 1", "VC c 0 DC $(P*5)",
     "X1 c b 0 $(model)",
 };
 // Collector-base reverse biased at VCB with the emitter open (IE = 0); 1 V
@@ -332,9 +330,7 @@ const check::Figure kFigures[] = {
      .condition = "VCE = 5 V, highest at $(@)",
      .circuit = kTransition,
      .analysis = nullptr,
-     .reader = {.kind = check::ReadKind::custom,
-                .where_unit = "A",
-                .custom = transition_frequency},
+     .reader = {.kind = check::ReadKind::custom, .where_unit = "A", .custom = transition_frequency},
      .moves = {.parameters = "QPWR.TF", .low = 1e-15, .high = 1e-3, .slope = -0.9}},
     {.name = nullptr,
      .row = kCob,

@@ -239,9 +239,8 @@ void build_output() {
   const bool p = model.p_channel;
   const bool with_ls = model.ls != 0;
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line(std::string("MOSFETs ") + channel,
-                                     std::string("Power ") + (model.bv > 100 ? ">100V" : "<=100V"));
+  lines[0] = worksheet::source_line(std::string("MOSFETs ") + channel,
+                                    std::string("Power ") + (model.bv > 100 ? ">100V" : "<=100V"));
   lines[1] = p ? "*SYM=POWMOSP" : "*SYM=POWMOSN";
   lines[2] = format_text(".SUBCKT %-8s 10 20 30", name);
   lines[3] = "*     TERMINALS:  D  G  S";

@@ -180,8 +180,7 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line("SCRs", "General");
+  lines[0] = worksheet::source_line("SCRs", "General");
   lines[1] = "*SYM=SCR";
   lines[2] = format_text(".SUBCKT %-8s 1 2 3", name);
   lines[3] = "*    TERMINALS:  A G K";

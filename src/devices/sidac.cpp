@@ -130,8 +130,7 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vbo, fit.itm) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line("SIDAC", "");
+  lines[0] = worksheet::source_line("SIDAC", "");
   lines[1] = "*SYM=SIDAC";
   lines[2] = format_text(".SUBCKT %-8s  1  2", name);
   lines[3] = "*     TERMINALS: MT2 MT1";
@@ -235,7 +234,8 @@ const check::Figure kFigures[] = {
      .circuit = kCapacitance,
      .analysis = ".ac lin 1 1meg 1meg",
      .reader = {.expression = "abs(imag(i(VS)))/(2*pi*real(frequency))"},
-     .moves = {.parameters = "NOUT.CJC NOUT.CJE POUT.CJE", .low = 1e-16, .high = 1e-3, .slope = 0.9}},
+     .moves =
+         {.parameters = "NOUT.CJC NOUT.CJE POUT.CJE", .low = 1e-16, .high = 1e-3, .slope = 0.9}},
 };
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};

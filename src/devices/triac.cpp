@@ -279,8 +279,7 @@ void build_output() {
   sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
-  lines[0] =
-      worksheet::source_line("TRIACs", "");
+  lines[0] = worksheet::source_line("TRIACs", "");
   lines[1] = "*SYM=TRIAC";
   lines[2] = format_text(".SUBCKT %-8s  1  2  3", name);
   lines[3] = "*     TERMINALS: MT2 G MT1";

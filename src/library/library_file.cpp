@@ -29,8 +29,8 @@ using platform::format_text;
 using worksheet::sheet;
 
 constexpr int kNoticeRow = 20;
-constexpr int kLastCopy = 100;        // target: the last copy, however many there are
-constexpr int kShownCopyLines = 18;   // at most this many lines of a copy are shown
+constexpr int kLastCopy = 100;                  // target: the last copy, however many there are
+constexpr int kShownCopyLines = 18;             // at most this many lines of a copy are shown
 constexpr int kHeldLines = viewer::kViewSlots;  // a library of this many lines is not searched
 constexpr int kHeldWidth = viewer::kSlotWidth;  // the search sees long lines in pieces this wide
 constexpr int kBlankedNameLength = 8;  // shorter names are searched with a blank after them
@@ -65,7 +65,7 @@ struct LibraryText {
   std::vector<RawLine> raw;
   std::vector<HeldLine> held;
   std::vector<int> first_held;  // per raw line: its first held line
-  int line_count = 0;  // held lines of complete lines (a cut piece is complete)
+  int line_count = 0;           // held lines of complete lines (a cut piece is complete)
   bool too_large = false;
 
   std::string_view held_text(int k) const {
@@ -106,14 +106,16 @@ LibraryText split_library(std::string bytes) {
     while (end < b.size() && b[end] == '\0') end += 1 + std::strcspn(b.c_str() + end + 1, "\r\n");
     RawLine line;
     line.begin = pos;
-    if (end < b.size()) line.end_length = b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n' ? 2 : 1;
+    if (end < b.size())
+      line.end_length = b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n' ? 2 : 1;
     line.size = end + line.end_length - pos;
     const int r = static_cast<int>(text.raw.size());
     text.raw.push_back(line);
     text.first_held.push_back(static_cast<int>(text.held.size()));
     const size_t length = end - pos;
     for (size_t at = 0;; at += kHeldWidth) {
-      text.held.push_back(HeldLine{pos + at, std::min<size_t>(kHeldWidth, length - at), r, at == 0});
+      text.held.push_back(
+          HeldLine{pos + at, std::min<size_t>(kHeldWidth, length - at), r, at == 0});
       const bool last_piece = at + kHeldWidth >= length;
       if (!last_piece || line.complete()) ++text.line_count;
       if (last_piece) break;
@@ -153,7 +155,8 @@ bool at_name_position(std::string_view line, size_t pos) {
   const size_t word = before.find_first_not_of(' ');
   if (word == std::string_view::npos) return false;
   const size_t blank = before.find(' ', word);
-  if (blank == std::string_view::npos || before.find_first_not_of(' ', blank) != std::string_view::npos)
+  if (blank == std::string_view::npos ||
+      before.find_first_not_of(' ', blank) != std::string_view::npos)
     return false;
   const std::string keyword = platform::to_upper(before.substr(word, blank - word));
   return keyword == ".MODEL" || keyword == ".SUBCKT";
@@ -242,12 +245,14 @@ Found find_copy(const LibraryText& text, const std::string& name, int target) {
 std::string without_copy(const LibraryText& text, const Found& found) {
   const std::string_view all = text.bytes;
   const size_t cut = text.raw[found.first_raw].begin;
-  const size_t rest = found.end_raw < static_cast<int>(text.raw.size()) ? text.raw[found.end_raw].begin
-                                                                         : all.size();
+  const size_t rest = found.end_raw < static_cast<int>(text.raw.size())
+                          ? text.raw[found.end_raw].begin
+                          : all.size();
   std::string bytes;
   bytes.reserve(all.size() - (rest - cut) + 1);
   bytes.append(all.substr(0, cut));
-  if (!bytes.empty() && bytes.back() == '\r' && rest < all.size() && all[rest] == '\n') bytes += '\n';
+  if (!bytes.empty() && bytes.back() == '\r' && rest < all.size() && all[rest] == '\n')
+    bytes += '\n';
   bytes.append(all.substr(rest));
   return bytes;
 }
@@ -506,9 +511,9 @@ Outcome run_save() {
     case platform::FileStatus::unreadable:
       // A folder or a file we may not read stands under the name: it is
       // never taken for a missing library, nor overwritten by a new one.
-      show_notice(format_text("Can't save. - Cannot read file %s",
-                              ui::app_config.library_file.c_str()),
-                  platform::error_text(file.error));
+      show_notice(
+          format_text("Can't save. - Cannot read file %s", ui::app_config.library_file.c_str()),
+          platform::error_text(file.error));
       return Outcome::ended;
     case platform::FileStatus::failed:
       // A device failed while the old file was read: it is not replaced.
@@ -522,8 +527,8 @@ Outcome run_save() {
   for (;;) {
     hold_in_view_buffer(text);
     if (text.too_large) {
-      show_notice(format_text("Library too large to search for duplicates. %s added at end.",
-                              part_name()));
+      show_notice(
+          format_text("Library too large to search for duplicates. %s added at end.", part_name()));
       return finish(text, pending, true, false);
     }
     const Found found = find_copy(text, search_text(), target);
@@ -578,9 +583,8 @@ std::string library_full_path() {
 void save_to_library() {
   console().set_cursor_visible(true);
   if (sheet.worksheet_mode != worksheet::kModeRegenerate) {
-    ui::screen_texts.message_text =
-        format_text("Save %s %s in library file %s? ", kind(), part_name(),
-                    ui::app_config.library_file.c_str());
+    ui::screen_texts.message_text = format_text("Save %s %s in library file %s? ", kind(),
+                                                part_name(), ui::app_config.library_file.c_str());
     const int offer_yes = sheet.worksheet_mode == worksheet::kModeChanged ? 1 : 0;
     const int answer = ui::message_box(kNoticeRow, ui::kQuestion, offer_yes);
     if (answer == 'n') show_notice("Nothing was saved.");

@@ -33,11 +33,11 @@ using ui::app_config;
 using ui::palette;
 using ui::screen_texts;
 
-constexpr int kWindowLines = 19;     // list window: screen lines 5 to 23
+constexpr int kWindowLines = 19;  // list window: screen lines 5 to 23
 constexpr int kWindowTop = 5;
 constexpr int kPageStep = 18;
-constexpr int kNameWidth = 12;       // a listed name as the window shows it
-constexpr int kBaseLength = 8;       // a chosen library name: 8 characters and ".LIB"
+constexpr int kNameWidth = 12;  // a listed name as the window shows it
+constexpr int kBaseLength = 8;  // a chosen library name: 8 characters and ".LIB"
 constexpr int kPathFieldWidth = 50;
 constexpr int kEditorFieldWidth = 50;
 constexpr int kNoticeRow = 20;
@@ -86,8 +86,8 @@ std::optional<std::vector<std::string>> library_names() {
 // was made.
 bool made_missing_folder() {
   if (platform::folder_status(app_config.library_path) != ENOENT) return false;
-  screen_texts.message_text = format_text("Library folder %s does not exist. Create it?",
-                                          app_config.library_path.c_str());
+  screen_texts.message_text =
+      format_text("Library folder %s does not exist. Create it?", app_config.library_path.c_str());
   if (ui::message_box(kNoticeRow, ui::kQuestion, 1) != 'y') return false;
   if (const int err = platform::make_folder(app_config.library_path)) {
     show_notice("Cannot create the folder: " + platform::error_text(err));
@@ -114,7 +114,8 @@ void draw_options_screen() {
     print_at(1, line, attr, std::string(" ") + kVLine2 + std::string(14, ' ') + kVLine2 + " ");
   }
   print_at(1, 4, attr, std::string(" ") + kTeeRight21 + repeat(kHLine1, 14) + kTeeLeft21 + " ");
-  print_at(1, 24, attr, std::string(" ") + kBottomLeft2 + repeat(kHLine2, 14) + kBottomRight2 + " ");
+  print_at(1, 24, attr,
+           std::string(" ") + kBottomLeft2 + repeat(kHLine2, 14) + kBottomRight2 + " ");
 }
 
 // Keeps the selection inside the list and the window over the selection.
@@ -303,13 +304,26 @@ void library_options() {
             spec_date_options();
             redraw = true;
             break;
-          case platform::kUp: --selection; break;
-          case platform::kDown: ++selection; break;
-          case platform::kHome: selection = 0; break;
-          case platform::kEnd: selection = last; break;
-          case platform::kPageUp: selection -= kPageStep; break;
-          case platform::kPageDown: selection += kPageStep; break;
-          default: break;
+          case platform::kUp:
+            --selection;
+            break;
+          case platform::kDown:
+            ++selection;
+            break;
+          case platform::kHome:
+            selection = 0;
+            break;
+          case platform::kEnd:
+            selection = last;
+            break;
+          case platform::kPageUp:
+            selection -= kPageStep;
+            break;
+          case platform::kPageDown:
+            selection += kPageStep;
+            break;
+          default:
+            break;
         }
       }
     }

@@ -67,7 +67,8 @@ long double checked_div(long double num, long double den) {
 
 double to_stored(long double x) {
   if (std::isnan(x)) return static_cast<double>(report(kDomain, 0.0L));
-  if (std::fabs(x) > DBL_MAX) return x > 0 ? report(kOverflow, DBL_MAX) : report(kOverflow, -DBL_MAX);
+  if (std::fabs(x) > DBL_MAX)
+    return x > 0 ? report(kOverflow, DBL_MAX) : report(kOverflow, -DBL_MAX);
   return static_cast<double>(x);
 }
 

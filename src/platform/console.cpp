@@ -76,7 +76,8 @@ void Console::clear_screen() {
 }
 
 void Console::clear_eol() {
-  for (int col = x_; col <= kColumns; ++col) cells_[y_ - 1][col - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
+  for (int col = x_; col <= kColumns; ++col)
+    cells_[y_ - 1][col - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
 }
 
 const Cell& Console::cell(int column, int line) const {

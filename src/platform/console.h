@@ -20,8 +20,8 @@ constexpr int kLines = 25;
 
 // Two bytes without padding, so that whole lines compare as bytes.
 struct Cell {
-  char ch = ' ';              // one screen byte (glyphs.h)
-  unsigned char attr = 7;     // background * 16 + foreground
+  char ch = ' ';           // one screen byte (glyphs.h)
+  unsigned char attr = 7;  // background * 16 + foreground
 };
 static_assert(sizeof(Cell) == 2, "a cell is two bytes");
 

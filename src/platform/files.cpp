@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,7 +251,8 @@ bool copy_file_mode(int fd, const std::string& target) {
 // The folder of a file being written, opened once for the whole write: its
 // listing (leftover temporary files) and, after the rename, its fsync.
 struct Folder {
-  explicit Folder(const std::string& dir) : fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  explicit Folder(const std::string& dir)
+      : fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
   ~Folder() {
     if (fd >= 0) ::close(fd);
   }
@@ -295,7 +295,8 @@ long temporary_owner(const std::string& name) {
 // A killed process that its parent has not yet collected (a zombie) has
 // closed its files and runs no more.
 bool process_runs(long pid) {
-  if (pid == static_cast<long>(::getpid())) return false;  // a write of ours is never in progress here
+  if (pid == static_cast<long>(::getpid()))
+    return false;  // a write of ours is never in progress here
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -367,8 +368,8 @@ Attempt replace_once(const std::string& target, const Folder& folder, std::strin
     attempt.err = EISDIR;
     return attempt;
   }
-  std::string temp = join_path(parts.dir, "." + parts.base + kTempTag +
-                                              std::to_string(::getpid()) + "-XXXXXX");
+  std::string temp =
+      join_path(parts.dir, "." + parts.base + kTempTag + std::to_string(::getpid()) + "-XXXXXX");
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     attempt.err = errno;
@@ -532,7 +533,8 @@ WriteResult check_replace(const std::string& pc_path) {
   return {};
 }
 
-WriteResult replace_file(const std::string& pc_path, std::string_view bytes, std::string_view tail) {
+WriteResult replace_file(const std::string& pc_path, std::string_view bytes,
+                         std::string_view tail) {
   const int drive = split_pc_path(pc_path).drive;
   const std::string target = replaced_file(to_linux_path(pc_path));
   const Folder folder(split_target(target).dir);

@@ -8,12 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -29,12 +29,12 @@ namespace {
 // --- The terminal's state: one terminal per program. ---
 
 volatile sig_atomic_t curses_active = 0;  // between newterm/resume and endwin
-bool utf8 = false;                       // the locale speaks UTF-8
-int colours = 0;                         // colours usable, 0 when none
-bool notice_shown = false;               // the too-small notice is on screen
-int cursor_state = -1;                   // last curs_set value
-std::deque<int> queued;                  // program codes read but not yet taken
-QuitHook quit_hook = nullptr;            // Esc or F10 at the too-small notice
+bool utf8 = false;                        // the locale speaks UTF-8
+int colours = 0;                          // colours usable, 0 when none
+bool notice_shown = false;                // the too-small notice is on screen
+int cursor_state = -1;                    // last curs_set value
+std::deque<int> queued;                   // program codes read but not yet taken
+QuitHook quit_hook = nullptr;             // Esc or F10 at the too-small notice
 
 // The cells last handed to curses, so that a present passes on only what
 // changed; invalid after a resize, a resume, the size notice or a stop.
@@ -50,7 +50,7 @@ char reset_sequence[256];
 size_t reset_length = 0;
 
 // The signals that end the program, with their actions before ours.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                   SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 struct sigaction previous_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
 
@@ -239,7 +239,8 @@ void show_size_notice() {
 void adopt_terminal_size() {
   struct winsize ws;
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-  if (ws.ws_row != getmaxy(stdscr) || ws.ws_col != getmaxx(stdscr)) resizeterm(ws.ws_row, ws.ws_col);
+  if (ws.ws_row != getmaxy(stdscr) || ws.ws_col != getmaxx(stdscr))
+    resizeterm(ws.ws_row, ws.ws_col);
 }
 
 // --- Reading keys. ---
@@ -392,7 +393,8 @@ void TerminalConsole::present() {
     auto& shown = shown_cells[line - 1];
     if (shown_valid && std::memcmp(shown.data(), cells.data(), sizeof cells) == 0) continue;
     for (int column = 0; column < kColumns; ++column) {
-      if (shown_valid && shown[column].ch == cells[column].ch && shown[column].attr == cells[column].attr)
+      if (shown_valid && shown[column].ch == cells[column].ch &&
+          shown[column].attr == cells[column].attr)
         continue;
       draw_cell(at, column, cells[column]);
       shown[column] = cells[column];

@@ -79,16 +79,26 @@ std::vector<int> escape_sequence_codes(std::string_view sequence) {
   const char final = sequence.back();
   auto key = [](int second) { return std::vector<int>{0, second}; };
   switch (final) {
-    case 'A': return key(72);
-    case 'B': return key(80);
-    case 'C': return key(77);
-    case 'D': return key(75);
-    case 'H': return key(71);
-    case 'F': return key(79);
-    case 'P': return key(59);
-    case 'Q': return key(60);
-    case 'R': return key(61);
-    case 'S': return key(62);
+    case 'A':
+      return key(72);
+    case 'B':
+      return key(80);
+    case 'C':
+      return key(77);
+    case 'D':
+      return key(75);
+    case 'H':
+      return key(71);
+    case 'F':
+      return key(79);
+    case 'P':
+      return key(59);
+    case 'Q':
+      return key(60);
+    case 'R':
+      return key(61);
+    case 'S':
+      return key(62);
     case 'M':
       if (sequence[0] == 'O') return {13};  // the keypad's Enter
       return {};
@@ -102,15 +112,34 @@ std::vector<int> escape_sequence_codes(std::string_view sequence) {
   for (size_t i = 1; i < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9'; ++i)
     number = number * 10 + (sequence[i] - '0');
   switch (number) {
-    case 1: case 7: return key(71);
-    case 2: return key(82);
-    case 3: return key(83);
-    case 4: case 8: return key(79);
-    case 5: return key(73);
-    case 6: return key(81);
-    case 11: case 12: case 13: case 14: case 15: return key(59 + number - 11);
-    case 17: case 18: case 19: case 20: case 21: return key(64 + number - 17);
-    default: return {};
+    case 1:
+    case 7:
+      return key(71);
+    case 2:
+      return key(82);
+    case 3:
+      return key(83);
+    case 4:
+    case 8:
+      return key(79);
+    case 5:
+      return key(73);
+    case 6:
+      return key(81);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return key(59 + number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return key(64 + number - 17);
+    default:
+      return {};
   }
 }
 
@@ -137,31 +166,66 @@ TerminalColour terminal_colour(int attr, int colours) {
 
 char acs_letter(unsigned char screen_byte) {
   switch (glyph_to_unicode(screen_byte)) {
-    case U'─': case U'═':
+    case U'─':
+    case U'═':
       return 'q';
-    case U'│': case U'║':
+    case U'│':
+    case U'║':
       return 'x';
-    case U'┌': case U'╔': case U'╓': case U'╒':
+    case U'┌':
+    case U'╔':
+    case U'╓':
+    case U'╒':
       return 'l';
-    case U'┐': case U'╗': case U'╖': case U'╕':
+    case U'┐':
+    case U'╗':
+    case U'╖':
+    case U'╕':
       return 'k';
-    case U'└': case U'╚': case U'╙': case U'╘':
+    case U'└':
+    case U'╚':
+    case U'╙':
+    case U'╘':
       return 'm';
-    case U'┘': case U'╝': case U'╜': case U'╛':
+    case U'┘':
+    case U'╝':
+    case U'╜':
+    case U'╛':
       return 'j';
-    case U'├': case U'╠': case U'╟': case U'╞':
+    case U'├':
+    case U'╠':
+    case U'╟':
+    case U'╞':
       return 't';
-    case U'┤': case U'╣': case U'╢': case U'╡':
+    case U'┤':
+    case U'╣':
+    case U'╢':
+    case U'╡':
       return 'u';
-    case U'┬': case U'╦': case U'╥': case U'╤':
+    case U'┬':
+    case U'╦':
+    case U'╥':
+    case U'╤':
       return 'w';
-    case U'┴': case U'╩': case U'╨': case U'╧':
+    case U'┴':
+    case U'╩':
+    case U'╨':
+    case U'╧':
       return 'v';
-    case U'┼': case U'╬': case U'╫': case U'╪':
+    case U'┼':
+    case U'╬':
+    case U'╫':
+    case U'╪':
       return 'n';
-    case U'█': case U'▄': case U'▌': case U'▐': case U'▀':
+    case U'█':
+    case U'▄':
+    case U'▌':
+    case U'▐':
+    case U'▀':
       return '0';
-    case U'░': case U'▒': case U'▓':
+    case U'░':
+    case U'▒':
+    case U'▓':
       return 'a';
     default:
       return 0;

@@ -18,17 +18,17 @@ struct AppConfig {
   std::string library_path = "..\\PR";    // at most 29 characters, PC form
   std::string library_file = "ZV24.LIB";  // at most 29 characters
   std::string editor_command = "EDIT";    // at most 49 characters
-  int color_flag = 1;     // 0 monochrome, other values the colour palette
-  int include_specs = 1;  // the "*SRC=" line carries the data summary
-  int include_date = 0;   // the "*SRC=" line carries date_text
+  int color_flag = 1;                     // 0 monochrome, other values the colour palette
+  int include_specs = 1;                  // the "*SRC=" line carries the data summary
+  int include_date = 0;                   // the "*SRC=" line carries date_text
 
   // Start-up state.
   std::string program_title = kProgramTitle;
   std::string config_line_at_start;  // as read, line end included; empty if none
-  std::string full_date;   // "%m-%d-%y", e.g. "03-07-97"
-  std::string month_year;  // "%m/%y", e.g. "03/97"
-  std::string date_text;   // " " + month_year when include_date, else ""
-  bool no_color = false;   // NO_COLOR was set: monochrome, color_flag untouched
+  std::string full_date;             // "%m-%d-%y", e.g. "03-07-97"
+  std::string month_year;            // "%m/%y", e.g. "03/97"
+  std::string date_text;             // " " + month_year when include_date, else ""
+  bool no_color = false;             // NO_COLOR was set: monochrome, color_flag untouched
 };
 
 constexpr int kLibraryPathCapacity = 29;

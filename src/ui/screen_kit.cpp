@@ -41,7 +41,8 @@ class CoveredCells {
         right_(std::clamp(right, 1, platform::kColumns)),
         bottom_(std::clamp(bottom, 1, platform::kLines)) {
     for (int line = top_; line <= bottom_; ++line)
-      for (int column = left_; column <= right_; ++column) cells_.push_back(console().cell(column, line));
+      for (int column = left_; column <= right_; ++column)
+        cells_.push_back(console().cell(column, line));
   }
 
   // Writes the kept cells back; the cursor and the attribute stay as they were.

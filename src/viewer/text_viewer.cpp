@@ -82,9 +82,9 @@ std::string window_title() {
     return platform::format_text("[ %s ]", worksheet::sheet.listing.listing_title.c_str());
   if (view_state.separator_line == 1) return kMenuHelpTitle;
   const char* kind = devices::kind_name(ui::device_index);
-  return platform::format_text(worksheet::screen.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]"
-                                                                      : "[ %s MODEL HELP ]",
-                               kind);
+  return platform::format_text(
+      worksheet::screen.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]" : "[ %s MODEL HELP ]",
+      kind);
 }
 
 void draw_frame() {
@@ -257,14 +257,16 @@ int load_text_file(const std::string& name) {
   } else if (!buffer_holds(held.slots)) {
     // The listing or a library file was in the buffer meanwhile.
     std::copy(held.slots.begin(), held.slots.end(), view_buffer.slots.begin());
-    for (size_t i = held.slots.size(); i < view_buffer.slots.size(); ++i) view_buffer.slots[i].clear();
+    for (size_t i = held.slots.size(); i < view_buffer.slots.size(); ++i)
+      view_buffer.slots[i].clear();
     view_buffer.view_line_count = static_cast<int>(held.slots.size());
   }
   const bool too_large = held.too_large;
   view_state.loaded_file_name = name;
   if (too_large && !held.too_large_reported) {
     held.too_large_reported = true;
-    notice(platform::format_text("%s file too large. First 700 lines are available.", name.c_str()));
+    notice(
+        platform::format_text("%s file too large. First 700 lines are available.", name.c_str()));
   }
   return 1;
 }
@@ -349,12 +351,24 @@ int text_viewer() {
       if (key != 0) continue;
 
       switch (c.read_key()) {
-        case platform::kDown: ++top; break;
-        case platform::kUp: --top; break;
-        case platform::kPageDown: top += n; break;
-        case platform::kPageUp: top -= n; break;
-        case platform::kEnd: top = view_buffer.view_line_count - n; break;
-        case platform::kHome: top = 0; break;
+        case platform::kDown:
+          ++top;
+          break;
+        case platform::kUp:
+          --top;
+          break;
+        case platform::kPageDown:
+          top += n;
+          break;
+        case platform::kPageUp:
+          top -= n;
+          break;
+        case platform::kEnd:
+          top = view_buffer.view_line_count - n;
+          break;
+        case platform::kHome:
+          top = 0;
+          break;
         case platform::kF1:
           if (view_state.lower_window_mode != 1) {
             if (view_state.lower_window_mode == 2) view_state.listing_top_line = top;
@@ -373,7 +387,8 @@ int text_viewer() {
             reload = true;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

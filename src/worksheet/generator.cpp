@@ -34,7 +34,8 @@ void apply_settings(const DeviceKind& kind) {
 // leaves the viewer's file alone.
 void load_row_labels(const DeviceKind& kind) {
   viewer::view_state.help_file_name = kind.help_file;
-  for (int k = 0; k <= kind.last_field; ++k) sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
+  for (int k = 0; k <= kind.last_field; ++k)
+    sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
 }
 
 }  // namespace
@@ -47,7 +48,9 @@ std::string label_line(const RowSpec& row, int cell_width) {
   line += platform::kVLine1;
   std::string cell(cell_width, ' ');
   std::string unit = row.unit;
-  if (!unit.empty()) cell.replace(kUnitCellColumn - 1, std::min<size_t>(unit.size(), cell_width - kUnitCellColumn + 1), unit);
+  if (!unit.empty())
+    cell.replace(kUnitCellColumn - 1,
+                 std::min<size_t>(unit.size(), cell_width - kUnitCellColumn + 1), unit);
   line += cell;
   if (row.affects == nullptr) {
     int tee_column = static_cast<int>(line.size()) + 1;
@@ -74,7 +77,8 @@ const ChoiceRow* choice_row(int k) {
 int choice_code(const ChoiceRow& choice, std::string_view text) {
   int code = 0;
   for (int i = 0; i < choice.count; ++i)
-    if (platform::starts_with_nocase(text, choice.alternatives[i].text)) code = choice.alternatives[i].code;
+    if (platform::starts_with_nocase(text, choice.alternatives[i].text))
+      code = choice.alternatives[i].code;
   return code;
 }
 

@@ -49,8 +49,8 @@ struct DeviceKind {
   int last_field;
   int separator_line;
   int silent_passes;
-  int cell_width;         // columns of the value cell in the label lines (14, 15)
-  const RowSpec* rows;    // last_field + 1 rows
+  int cell_width;            // columns of the value cell in the label lines (14, 15)
+  const RowSpec* rows;       // last_field + 1 rows
   const ChoiceRow* choices;  // ends with row -1; nullptr when none
   PassResult (*pass)();      // one pass: text rows, numeric rows, formulas
   void (*build_output)();    // spec_text, lines 0..last_line, last_line

@@ -22,8 +22,8 @@ struct ScaleRow {
 
 // Searched from the top; the first row whose bound the magnitude reaches.
 constexpr ScaleRow kScale[] = {
-    {1e6, 1e-6, "MEG"}, {1e3, 1e-3, "K"},   {0.1, 1.0, ""},     {1e-3, 1e3, "M"},
-    {1e-6, 1e6, "U"},   {1e-9, 1e9, "N"},   {1e-12, 1e12, "P"}, {1e-15, 1e15, "F"},
+    {1e6, 1e-6, "MEG"}, {1e3, 1e-3, "K"}, {0.1, 1.0, ""},     {1e-3, 1e3, "M"},
+    {1e-6, 1e6, "U"},   {1e-9, 1e9, "N"}, {1e-12, 1e12, "P"}, {1e-15, 1e15, "F"},
 };
 
 }  // namespace

@@ -44,9 +44,11 @@ void put_cursor_on(int k) {
 std::string entry_problem(int k, std::string_view text) {
   for (unsigned char c : text)
     if (c < 32 || c >= 127) return kAsciiOnlyMessage;
-  const int last_text_row = current_kind != nullptr ? current_kind->last_text_row : sheet.last_text_row;
+  const int last_text_row =
+      current_kind != nullptr ? current_kind->last_text_row : sheet.last_text_row;
   if (k > last_text_row || choice_row(k) != nullptr) return "";
-  if (text.find(';') != std::string_view::npos) return k == 0 ? kNameCharsMessage : kSemicolonMessage;
+  if (text.find(';') != std::string_view::npos)
+    return k == 0 ? kNameCharsMessage : kSemicolonMessage;
   if (k == 0 && text.find_first_of(" =(),") != std::string_view::npos) return kNameCharsMessage;
   return "";
 }

@@ -17,7 +17,7 @@ constexpr int kLabelLines = 30;
 // A generator writes at most 34 lines; a refined listing adds one comment
 // line (check/refine.h).
 constexpr int kListingLines = 35;
-constexpr int kTextCapacity = 9;  // row texts, manufacturer, note
+constexpr int kTextCapacity = 9;   // row texts, manufacturer, note
 constexpr int kNotApplicable = 9;  // entered[k] >= 9: the row does not apply
 
 // worksheet_mode
@@ -40,8 +40,8 @@ struct Worksheet {
   std::array<int, kMaxRows> entered{};    // 0 default, 1 entered, 2..4 choice, >= 9 n/a
   int last_field = 15;
   int last_text_row = 3;
-  int current_field = 0;   // row under the cursor
-  int last_entry_row = 0;  // row handled last by the screen, or refused last
+  int current_field = 0;                         // row under the cursor
+  int last_entry_row = 0;                        // row handled last by the screen, or refused last
   std::array<std::string, kTextRows> row_texts;  // at most 9 characters each
   std::array<std::string, kLabelLines> row_labels;  // screen bytes, 80 columns
   std::string last_manufacturer;

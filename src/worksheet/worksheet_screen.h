@@ -21,9 +21,9 @@ struct ScriptStep {
 using EntryScript = ScriptStep (*)();
 
 struct ScreenState {
-  int form_top_line = 2;   // first line of the form
-  int form_scroll = 0;     // row shown on the first form line
-  int drawn_scroll = 50;   // form_scroll at the last label printing; 50 forces it
+  int form_top_line = 2;         // first line of the form
+  int form_scroll = 0;           // row shown on the first form line
+  int drawn_scroll = 50;         // form_scroll at the last label printing; 50 forces it
   bool relabel_pending = false;  // the next key ends the screen with 2
   int saved_row8_flag = 0;       // entered[8] before a JFET turned enhancement
   int subcircuit_mode = 0;       // 1: the device's output is a subcircuit
