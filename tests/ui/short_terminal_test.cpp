@@ -43,7 +43,7 @@ TEST_F(ShortTerminal, EveryScreenKeepsLine24FreeOfWhatTheUserNeeds) {
   };
   Seen menu, worksheet_help, options;
   ui::app_config.config_line_at_start = ui::config_line();
-  ui::app_config.library_path = ".";
+  ui::app_config.library_path.assign(1, '.');  // g++ 12 warns wrongly on = "."
   int step = 0;
   con.on_empty = [&](platform::MemoryConsole& c) {
     switch (step++) {
