@@ -202,7 +202,7 @@ struct Point {
 // Brings figure i towards its data-sheet value with its lever.
 void solve(Work& w, size_t i) {
   LeverState& lever = w.levers[i];
-  const Lever& spec = w.figures[i]->moves;
+  const Lever& moves = w.figures[i]->moves;
   w.why[i].clear();
   if (!lever.problem.empty()) {
     w.why[i] = lever.problem;
@@ -224,8 +224,8 @@ void solve(Work& w, size_t i) {
     // and keeps its sign; the bounds are those of the magnitude.
     start[k] = *v;
     const double magnitude = std::fabs(*v);
-    const double low = spec.low > 0 ? spec.low : magnitude * 1e-6;
-    const double high = spec.high > low ? spec.high : magnitude * 1e6;
+    const double low = moves.low > 0 ? moves.low : magnitude * 1e-6;
+    const double high = moves.high > low ? moves.high : magnitude * 1e6;
     x_low = std::max(x_low, static_cast<double>(checked_log(low / magnitude)));
     x_high = std::min(x_high, static_cast<double>(checked_log(high / magnitude)));
   }
@@ -248,7 +248,7 @@ void solve(Work& w, size_t i) {
     texts0.push_back(text_at(w.subject.listing, *spot));
   }
   std::vector<Point> points = {{0, *r0, *w.results[i], texts0}};
-  double slope = lever.slope.value_or(spec.slope != 0 ? spec.slope : 1);
+  double slope = lever.slope.value_or(moves.slope != 0 ? moves.slope : 1);
   size_t written = 0;  // the point whose values the listing holds
 
   // Writes the factor e^x into the listing; returns the factor as written

@@ -96,8 +96,8 @@ inline bool is_entered(int k) { return sheet.entered[k] != 0; }
 void set_row_text(int k, const char* text);
 
 // The "*SRC=" comment line that heads every listing: the part name twice,
-// the device and its type, then the manufacturer, the spec text, the date
-// text and the note.
+// the device and its type, then the manufacturer, the data summary
+// (spec_text), the date text and the note.
 // source_line("Diode", "Si") -> "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us "
 std::string source_line(const std::string& device, const std::string& type);
 

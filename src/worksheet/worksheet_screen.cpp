@@ -222,7 +222,7 @@ int ask_recompute() {
   return 1;
 }
 
-enum class KeyAction { go_on, recompute, redraw };
+enum class KeyAction { go_on, recompute };
 
 constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
 
@@ -379,7 +379,6 @@ int handle_keys(int n) {
         return 0;
       case 0: {
         const KeyAction action = function_key(c.read_key(), n);
-        if (action == KeyAction::redraw) return kRedraw;
         if (action == KeyAction::recompute) return ask_recompute();
         break;
       }

@@ -104,7 +104,7 @@ TEST_F(PowerBjtTest, TypedEntries) {
        {{8, "0.6"}},
        {"IKF=0.6 ", "IKR=0.9 "},
        {kAdjusted}},
-      // Part 3.3's threshold is 11 x IH; here it is 10 x IH.
+      // The small-signal BJT's threshold is 11 x IH; the power BJT's is 10 x IH.
       {"IL 21 mA above 10 x IH is adjusted to 10 x IH",
        {{9, 21}},
        {{9, "20"}},
