@@ -1,7 +1,9 @@
 // A save into libraries of 10, 100 and 700 models (the model is new, so it
 // is searched for and appended; 700 models are past the held lines, where
 // no search is done), against what the save stands for: reading the file
-// and appending the model to it with one fsync.
+// and appending the model to it with one fsync; and against the least an
+// atomic rewrite costs: the same bytes into a new file, its fsync, the
+// rename over the old one and the folder's fsync, with nothing else done.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,14 +117,49 @@ void read_append_fsync(benchmark::State& state, int models) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
+// The second yardstick: the bare atomic rewrite of the library with the
+// model appended.
+void bare_atomic_rewrite(benchmark::State& state, int models) {
+  const std::string text = library_text(models);
+  const fs::path folder = bench_folder() / "PR";
+  const fs::path file = folder / "ZV24.LIB";
+  const fs::path temporary = folder / ".ZV24.LIB.new";
+  const std::string model =
+      "*SRC=D0;D0;Diode;Si; 600V 1A 3us \r\n.MODEL D0 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n"
+      "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n**********\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_library(text);
+    state.ResumeTiming();
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string old = read.str();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || dir < 0 || ::write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size()) ||
+        ::write(fd, model.data(), model.size()) != static_cast<ssize_t>(model.size()) || ::fsync(fd) != 0 ||
+        ::rename(temporary.c_str(), file.c_str()) != 0 || ::fsync(dir) != 0) {
+      state.SkipWithError("rewrite failed");
+      break;
+    }
+    ::close(fd);
+    ::close(dir);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(save, models_10, 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(read_append_fsync, models_10, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bare_atomic_rewrite, models_10, 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(save, models_100, 100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(read_append_fsync, models_100, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bare_atomic_rewrite, models_100, 100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(save, models_700, 700)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(read_append_fsync, models_700, 700)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bare_atomic_rewrite, models_700, 700)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <termcap.h>  // tputs, without the capability names term.h defines
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,6 +22,7 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/terminal_map.h"
+#include "platform/terminal_output.h"
 
 namespace platform {
 
@@ -32,15 +34,15 @@ volatile sig_atomic_t curses_active = 0;  // between newterm/resume and endwin
 bool utf8 = false;                        // the locale speaks UTF-8
 int colours = 0;                          // colours usable, 0 when none
 bool notice_shown = false;                // the too-small notice is on screen
-int cursor_state = -1;                    // last curs_set value
 std::deque<int> queued;                   // program codes read but not yet taken
 QuitHook quit_hook = nullptr;             // Esc or F10 at the too-small notice
 
-// The cells last handed to curses, so that a present passes on only what
-// changed; invalid after a resize, a resume, the size notice or a stop.
-std::array<std::array<Cell, kColumns>, kLines> shown_cells;
-bool shown_valid = false;
-int shown_rows = 0;  // terminal lines when shown_cells were drawn
+// The program draws the terminal itself from its terminfo strings, sending
+// only what changed in one write per present; curses reads the keys and
+// gives the terminal back. What the terminal shows is forgotten whenever
+// curses draws on it (start, size change, resume).
+TerminalOutput output;
+std::string output_bytes;  // kept between presents, so that it stays allocated
 
 // What restores the terminal from a signal handler without curses: the
 // terminal modes of the shell and the capabilities that undo ours.
@@ -138,6 +140,124 @@ void start_colours() {
   colours = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
 }
 
+// --- The terminal's strings. ---
+
+// A terminfo string capability, or nullptr when the terminal has none.
+const char* capability(const char* name) {
+  const char* cap = tigetstr(const_cast<char*>(name));
+  return cap == nullptr || cap == reinterpret_cast<const char*>(-1) ? nullptr : cap;
+}
+
+std::string* padded_target = nullptr;
+int append_to_target(int c) {
+  padded_target->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability string as the terminal takes it (padding applied).
+std::string terminal_bytes(const char* text) {
+  std::string bytes;
+  if (text == nullptr) return bytes;
+  padded_target = &bytes;
+  tputs(text, 1, append_to_target);
+  padded_target = nullptr;
+  return bytes;
+}
+
+std::string plain_string(const char* name) { return terminal_bytes(capability(name)); }
+
+// The strings that take numbers, kept for their expansion on demand.
+const char* cup_text = nullptr;
+const char* hpa_text = nullptr;
+const char* vpa_text = nullptr;
+const char* setaf_text = nullptr;
+const char* setab_text = nullptr;
+
+std::string move_to_text(int line, int column) { return terminal_bytes(tiparm(cup_text, line, column)); }
+std::string to_column_text(int column) { return terminal_bytes(tiparm(hpa_text, column)); }
+std::string to_line_text(int line) { return terminal_bytes(tiparm(vpa_text, line)); }
+std::string foreground_text(int colour) { return terminal_bytes(tiparm(setaf_text, colour)); }
+std::string background_text(int colour) { return terminal_bytes(tiparm(setab_text, colour)); }
+
+// How each console byte goes out on this terminal: UTF-8 where the locale
+// speaks it, else ASCII, with line drawing from the alternate set.
+TerminalGlyph glyph_for(unsigned char byte, bool has_line_drawing) {
+  TerminalGlyph g;
+  if (utf8) {
+    const char32_t u = glyph_to_unicode(byte);
+    auto put = [&g](unsigned v) { g.bytes[g.length++] = static_cast<char>(v); };
+    if (u < 0x80) {
+      put(u);
+    } else if (u < 0x800) {
+      put(0xC0 | (u >> 6));
+      put(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      put(0xE0 | (u >> 12));
+      put(0x80 | ((u >> 6) & 0x3F));
+      put(0x80 | (u & 0x3F));
+    } else {
+      put(0xF0 | (u >> 18));
+      put(0x80 | ((u >> 12) & 0x3F));
+      put(0x80 | ((u >> 6) & 0x3F));
+      put(0x80 | (u & 0x3F));
+    }
+    return g;
+  }
+  g.length = 1;
+  if (byte >= 0x20 && byte < 0x7F) {
+    g.bytes[0] = static_cast<char>(byte);
+    return g;
+  }
+  g.bytes[0] = '?';
+  const char letter = acs_letter(byte);
+  if (letter == 0) return g;
+  const chtype shown = NCURSES_ACS(letter);
+  const char ch = static_cast<char>(shown & A_CHARTEXT);
+  if (ch == 0) return g;
+  g.bytes[0] = ch;
+  g.line_drawing = has_line_drawing && (shown & A_ALTCHARSET) != 0;
+  return g;
+}
+
+void set_output_strings() {
+  TerminalStrings s;
+  s.clear = plain_string("clear");
+  s.clear_to_end = plain_string("el");
+  s.normal = plain_string("sgr0");
+  s.default_colours = colours > 0 ? plain_string("op") : "";
+  s.bold = plain_string("bold");
+  s.reverse = plain_string("rev");
+  s.hide_cursor = plain_string("civis");
+  s.show_cursor = plain_string("cnorm");
+  s.carriage_return = plain_string("cr");
+  s.line_drawing_on = plain_string("smacs");
+  s.line_drawing_off = plain_string("rmacs");
+  s.clear_keeps_colour = tigetflag(const_cast<char*>("bce")) > 0;
+  s.last_cell_scrolls =
+      tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) <= 0;
+  cup_text = capability("cup");
+  hpa_text = capability("hpa");
+  vpa_text = capability("vpa");
+  setaf_text = colours > 0 ? capability("setaf") : nullptr;
+  setab_text = colours > 0 ? capability("setab") : nullptr;
+  if (cup_text != nullptr) s.move_to = move_to_text;
+  if (hpa_text != nullptr) s.to_column = to_column_text;
+  if (vpa_text != nullptr) s.to_line = to_line_text;
+  if (setaf_text != nullptr) s.foreground = foreground_text;
+  if (setab_text != nullptr) s.background = background_text;
+  // Without both colour strings the terminal is drawn as one without colours.
+  const int usable = s.foreground != nullptr && s.background != nullptr ? colours : 0;
+  const bool has_line_drawing = !s.line_drawing_on.empty() && !s.line_drawing_off.empty();
+  std::array<TerminalGlyph, 256> glyphs;
+  std::array<TerminalLook, 256> looks;
+  for (int b = 0; b < 256; ++b) {
+    glyphs[b] = glyph_for(static_cast<unsigned char>(b), has_line_drawing);
+    const TerminalColour tc = terminal_colour(b, usable);
+    looks[b] = TerminalLook{tc.fg, tc.bg, tc.bold, tc.reverse};
+  }
+  set_terminal(output, s, glyphs, looks);
+}
+
 // Takes over the terminal; ends the program with a message when it cannot.
 void start_curses() {
   set_locale_once();
@@ -160,7 +280,9 @@ void start_curses() {
   const char* delay = std::getenv("ESCDELAY");
   if (delay == nullptr || *delay == '\0') set_escdelay(25);
   start_colours();
-  shown_valid = false;
+  set_output_strings();
+  refresh();  // curses clears the screen once, before the program draws on it
+  forget_terminal(output);
 }
 
 // --- Drawing. ---
@@ -168,70 +290,40 @@ void start_curses() {
 // 24 lines will do: line 24 of the console is then left out.
 bool too_small() { return getmaxx(stdscr) < kColumns || getmaxy(stdscr) < kLines - 1; }
 
-// The terminal line (0-based) that shows console line `line` (1-based), -1
-// when the terminal has no room for it.
-int terminal_line(int line, int rows) {
-  if (rows >= kLines || line < kLines - 1) return line - 1;
-  return line == kLines ? kLines - 2 : -1;
-}
-
-void show_cursor(bool visible) {
-  int state = visible ? 1 : 0;
-  if (state == cursor_state) return;
-  curs_set(state);
-  cursor_state = state;
-}
-
-// The colour pair for a pair of curses colours, made when first needed.
-short colour_pair(int fg, int bg) {
-  static short pairs[16][8] = {};  // 0: not made yet
-  static short next_pair = 1;
-  short& pair = pairs[fg][bg];
-  if (pair == 0 && next_pair < COLOR_PAIRS && next_pair < 256) {
-    init_pair(next_pair, static_cast<short>(fg), static_cast<short>(bg));
-    pair = next_pair++;
+// Sends the bytes to the terminal; a terminal gone is left to the reading
+// side, which ends the program.
+void send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
   }
-  return pair;
-}
-
-struct Look {
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-};
-
-Look look_of(int attr) {
-  TerminalColour tc = terminal_colour(attr, colours);
-  Look look;
-  if (tc.bold) look.attrs |= A_BOLD;
-  if (tc.reverse) look.attrs |= A_REVERSE;
-  if (tc.fg >= 0) look.pair = colour_pair(tc.fg, tc.bg);
-  return look;
-}
-
-void draw_cell(int line, int column, const Cell& cell) {
-  unsigned char byte = static_cast<unsigned char>(cell.ch);
-  Look look = look_of(cell.attr);
-  if (utf8 || byte < 0x80) {
-    wchar_t text[2] = {static_cast<wchar_t>(glyph_to_unicode(byte)), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, text, look.attrs, look.pair, nullptr);
-    mvadd_wch(line, column, &cc);
-    return;
-  }
-  char letter = acs_letter(byte);
-  chtype ch = letter != 0 ? NCURSES_ACS(letter) : static_cast<chtype>('?');
-  mvaddch(line, column, ch | look.attrs | COLOR_PAIR(look.pair));
 }
 
 void show_size_notice() {
-  erase();
-  show_cursor(false);
-  mvaddstr(0, 0, "ZENTRAVI needs a terminal of at least 80 x 24 characters.");
-  mvprintw(2, 0, "This terminal has %d x %d.", getmaxx(stdscr), getmaxy(stdscr));
-  mvaddstr(4, 0, "Make it larger, or press Esc to leave.");
-  refresh();
+  char size[64];
+  std::snprintf(size, sizeof size, "This terminal has %d x %d.", getmaxx(stdscr), getmaxy(stdscr));
+  output_bytes.clear();
+  render_plain(output,
+               {{{0, "ZENTRAVI needs a terminal of at least 80 x 24 characters."},
+                 {2, size},
+                 {4, "Make it larger, or press Esc to leave."}}},
+               output_bytes);
+  send(output_bytes);
   notice_shown = true;
-  shown_valid = false;
+}
+
+// Leaves the cursor on the last line, in the terminal and in curses' own
+// idea of it, before curses gives the terminal back.
+void cursor_to_last_line() {
+  mvcur(-1, -1, getmaxy(stdscr) - 1, 0);
+  forget_terminal(output);
 }
 
 // Curses learns of a size change only from its own signal handler; after
@@ -329,7 +421,8 @@ bool read_into_queue(TerminalConsole& terminal, bool wait) {
     failures = 0;
     bool function_key = got == KEY_CODE_YES;
     if (function_key && ch == KEY_RESIZE) {
-      shown_valid = false;
+      refresh();  // curses has its own picture of the new size to put out first
+      forget_terminal(output);
       terminal.present();
       continue;
     }
@@ -354,10 +447,7 @@ bool read_into_queue(TerminalConsole& terminal, bool wait) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
-  start_curses();
-  show_cursor(cursor_visible());
-}
+TerminalConsole::TerminalConsole() { start_curses(); }
 
 TerminalConsole::~TerminalConsole() { restore_terminal(); }
 
@@ -379,38 +469,24 @@ void TerminalConsole::present() {
     show_size_notice();
     return;
   }
-  if (notice_shown) {
-    erase();
+  const int rows = getmaxy(stdscr);
+  const int columns = getmaxx(stdscr);
+  set_screen_lines(rows);
+  if (notice_shown || rows != output.rows || columns != output.columns) {
+    output.rows = rows;
+    output.columns = columns;
+    forget_terminal(output);
     notice_shown = false;
   }
-  const int rows = getmaxy(stdscr);
-  set_screen_lines(rows);
-  if (rows != shown_rows) shown_valid = false;
-  for (int line = 1; line <= kLines; ++line) {
-    const int at = terminal_line(line, rows);
-    if (at < 0) continue;
-    const auto& cells = cells_[line - 1];
-    auto& shown = shown_cells[line - 1];
-    if (shown_valid && std::memcmp(shown.data(), cells.data(), sizeof cells) == 0) continue;
-    for (int column = 0; column < kColumns; ++column) {
-      if (shown_valid && shown[column].ch == cells[column].ch &&
-          shown[column].attr == cells[column].attr)
-        continue;
-      draw_cell(at, column, cells[column]);
-      shown[column] = cells[column];
-    }
-  }
-  shown_valid = true;
-  shown_rows = rows;
-  const int cursor_line = terminal_line(where_y(), rows);
-  move(cursor_line < 0 ? kLines - 3 : cursor_line, where_x() - 1);
-  show_cursor(cursor_visible());
-  refresh();
+  output_bytes.clear();
+  render(output, cells_, where_y(), where_x() - 1, cursor_visible(), output_bytes);
+  send(output_bytes);
 }
 
 void TerminalConsole::suspend() {
   if (!curses_active) return;
-  show_cursor(true);
+  cursor_to_last_line();
+  curs_set(1);
   def_prog_mode();
   endwin();
   curses_active = 0;
@@ -421,9 +497,9 @@ void TerminalConsole::resume() {
   reset_prog_mode();
   curses_active = 1;
   adopt_terminal_size();
-  cursor_state = -1;
   clearok(curscr, TRUE);
-  shown_valid = false;
+  refresh();  // curses takes the terminal again (its screen, keypad and modes)
+  forget_terminal(output);
   present();
 }
 
@@ -439,10 +515,10 @@ void set_quit_hook(QuitHook hook) { quit_hook = hook; }
 
 void restore_terminal() {
   if (!curses_active) return;
+  cursor_to_last_line();
   curs_set(1);
   endwin();
   curses_active = 0;
-  cursor_state = -1;
 }
 
 }  // namespace platform
