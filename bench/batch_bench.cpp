@@ -2,6 +2,8 @@
 // for the diode with twenty, against a bare C++ process that prints three
 // lines: what a script pays per model.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -99,8 +101,12 @@ void register_all() {
 
 int main(int argc, char** argv) {
   register_all();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::vector<bench::Ratio> ratios;
+  for (const Run& r : kRuns)
+    ratios.push_back({std::string("zentravi-gen ") + r.name + " " + r.entries[1],
+                      std::string("process/zentravi-gen/") + r.name, "process/bare_three_lines", "", 1.15});
+  ratios.push_back({"zentravi-gen diode, 20 entries", "process/zentravi-gen/diode_20_entries",
+                    "process/bare_three_lines", "", 1.5});
+  bench::run_with_ratios(argc, argv, ratios);
   return 0;
 }

@@ -5,6 +5,8 @@
 // netlist for ngspice -b is its circuit with the commands the check gave it
 // (check::batch_netlist), written to files before the timing starts.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -119,4 +121,11 @@ BENCHMARK_CAPTURE(ngspice_processes, bjt, kBjt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::run_with_ratios(argc, argv,
+                         {{"check of the default diode, in-process : ngspice -b per circuit",
+                           "check_in_process/diode", "ngspice_processes/diode", "", 0},
+                          {"check of the default BJT, in-process : ngspice -b per circuit",
+                           "check_in_process/bjt", "ngspice_processes/bjt", "", 0}});
+  return 0;
+}

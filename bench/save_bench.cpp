@@ -5,6 +5,8 @@
 // atomic rewrite costs: the same bytes into a new file, its fsync, the
 // rename over the old one and the folder's fsync, with nothing else done.
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,9 +49,9 @@ std::string library_text(int models) {
   std::string text = "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  12/26 >------\r\n";
   text += "**********\r\n";
   for (int i = 1; i <= models; ++i) {
-    const std::string name = "D" + std::to_string(i);
-    text += "*SRC=" + name + ";" + name + ";Diode;Si; 600V 1A 3us \r\n";
-    text += ".MODEL " + name + " D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n";
+    const std::string name = std::string(1, 'D').append(std::to_string(i));
+    text.append("*SRC=").append(name).append(";").append(name).append(";Diode;Si; 600V 1A 3us \r\n");
+    text.append(".MODEL ").append(name).append(" D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n");
     text += "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n";
     text += "**********\r\n";
   }
@@ -162,9 +164,18 @@ BENCHMARK_CAPTURE(read_append_fsync, models_700, 700)->Unit(benchmark::kMicrosec
 BENCHMARK_CAPTURE(bare_atomic_rewrite, models_700, 700)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::vector<bench::Ratio> ratios;
+  for (const char* size : {"10", "100", "700"}) {
+    const std::string models = std::string("models_") + size;
+    ratios.push_back({std::string("save, ") + size + " models : read + append + fsync", "save/" + models,
+                      "read_append_fsync/" + models, "", 2.0});
+  }
+  for (const char* size : {"10", "100", "700"}) {
+    const std::string models = std::string("models_") + size;
+    ratios.push_back({std::string("save, ") + size + " models : bare atomic rewrite", "save/" + models,
+                      "bare_atomic_rewrite/" + models, "", 0});
+  }
+  bench::run_with_ratios(argc, argv, ratios);
   std::error_code ec;
   fs::remove_all(bench_folder(), ec);
   return 0;

@@ -6,6 +6,8 @@
 // run in the same benchmark run; the ratio is what is read.
 #define NCURSES_WIDECHAR 1
 #include <benchmark/benchmark.h>
+
+#include "ratios.h"
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -339,7 +341,7 @@ void register_all() {
         ->Iterations(20);
     benchmark::RegisterBenchmark((std::string("key_bytes/bare_replay/") + kind.name).c_str(),
                                  [&kind](benchmark::State& s) { least_bytes(s, kind); })
-        ->Iterations(3);
+        ->Iterations(1);
   }
 }
 
@@ -347,9 +349,21 @@ void register_all() {
 
 int main(int argc, char** argv) {
   register_all();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const std::pair<const char*, const char*> kinds[] = {
+      {"down_up_listing", "Down, Up (the listing)"},
+      {"digit_backspace", "a digit, Backspace"},
+      {"down_up_help", "Down, Up (the help follows: six lines)"},
+      {"f2_esc", "F2, Esc"},
+  };
+  std::vector<bench::Ratio> ratios;
+  for (const auto& [name, label] : kinds)
+    ratios.push_back({std::string("CPU per key, ") + label + " : bare key loop",
+                      std::string("key_cpu/program/") + name, std::string("key_cpu/bare_loop/") + name, "",
+                      1.5});
+  for (const auto& [name, label] : kinds)
+    ratios.push_back({std::string("bytes per key, ") + label + " : least", std::string("key_cpu/program/") + name,
+                      std::string("key_bytes/bare_replay/") + name, "bytes_per_key", 1.1});
+  bench::run_with_ratios(argc, argv, ratios);
   std::error_code ec;
   fs::remove_all(program_folder(), ec);
   return 0;

@@ -65,7 +65,25 @@ void Console::put_char(char c) {
 }
 
 void Console::write(std::string_view text) {
-  for (char c : text) put_char(c);
+  const auto attr = static_cast<unsigned char>(attr_);
+  size_t i = 0;
+  while (i < text.size()) {
+    // The bytes that fit on the line before a control byte go in at once.
+    if (x_ <= kColumns) {
+      Cell* cell = &cells_[y_ - 1][x_ - 1];
+      const size_t room = std::min(static_cast<size_t>(kColumns - x_ + 1), text.size() - i);
+      size_t n = 0;
+      for (; n < room; ++n) {
+        const char c = text[i + n];
+        if (c == '\r' || c == '\n' || c == '\b' || c == '\a') break;
+        cell[n] = Cell{c, attr};
+      }
+      x_ += static_cast<int>(n);
+      i += n;
+      if (n > 0) continue;
+    }
+    put_char(text[i++]);
+  }
 }
 
 void Console::clear_screen() {

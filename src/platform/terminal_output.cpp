@@ -141,9 +141,15 @@ void set_look(TerminalOutput& out, const TerminalLook& want, std::string& bytes)
   out.look = want;
 }
 
-void put(TerminalOutput& out, const Cell& cell, std::string& bytes) {
+// Writes the cell at the cursor; `drawn_attr` is the attribute whose look
+// is in effect (-1 when it may not be), so that a run of cells of one
+// attribute checks the look once.
+void put(TerminalOutput& out, const Cell& cell, int& drawn_attr, std::string& bytes) {
   const TerminalGlyph& g = out.glyphs[static_cast<unsigned char>(cell.ch)];
-  set_look(out, out.looks[cell.attr], bytes);
+  if (cell.attr != drawn_attr) {
+    set_look(out, out.looks[cell.attr], bytes);
+    drawn_attr = cell.attr;
+  }
   if (out.uses_line_drawing) {
     const int want = g.line_drawing ? 1 : 0;
     if (out.line_drawing != want) {
@@ -151,7 +157,10 @@ void put(TerminalOutput& out, const Cell& cell, std::string& bytes) {
       out.line_drawing = want;
     }
   }
-  bytes.append(g.bytes.data(), g.length);
+  if (g.length == 1)
+    bytes.push_back(g.bytes[0]);
+  else
+    bytes.append(g.bytes.data(), g.length);
   // After the last column the terminal may wrap at once or at the next
   // character: the cursor's place is not known.
   if (++out.cursor_column >= out.columns) out.cursor_line = out.cursor_column = -1;
@@ -233,6 +242,7 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
     }
   }
   const TerminalLook plain{};
+  int drawn_attr = -1;
   for (int l = 1; l <= kLines; ++l) {
     const int at = terminal_line(l, out.rows);
     if (at < 0) continue;
@@ -251,11 +261,12 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
           static_cast<size_t>(kColumns - c) > out.strings.clear_to_end.size()) {
         move(out, at, c, row, bytes);
         set_look(out, look, bytes);
+        drawn_attr = cell.attr;
         bytes += out.strings.clear_to_end;
         break;
       }
-      move(out, at, c, row, bytes);
-      put(out, cell, bytes);
+      if (out.cursor_line != at || out.cursor_column != c) move(out, at, c, row, bytes);
+      put(out, cell, drawn_attr, bytes);
     }
     shown = row;
   }
