@@ -319,9 +319,12 @@ void show_size_notice() {
   notice_shown = true;
 }
 
-// Leaves the cursor on the last line, in the terminal and in curses' own
-// idea of it, before curses gives the terminal back.
-void cursor_to_last_line() {
+// Before curses gives the terminal back: the cursor shown, and on the last
+// line in the terminal and in curses' own idea of it.
+void give_back_cursor() {
+  output_bytes.clear();
+  if (output.cursor_shown != 1) output_bytes += output.strings.show_cursor;
+  send(output_bytes);
   mvcur(-1, -1, getmaxy(stdscr) - 1, 0);
   forget_terminal(output);
 }
@@ -485,8 +488,7 @@ void TerminalConsole::present() {
 
 void TerminalConsole::suspend() {
   if (!curses_active) return;
-  cursor_to_last_line();
-  curs_set(1);
+  give_back_cursor();
   def_prog_mode();
   endwin();
   curses_active = 0;
@@ -515,8 +517,7 @@ void set_quit_hook(QuitHook hook) { quit_hook = hook; }
 
 void restore_terminal() {
   if (!curses_active) return;
-  cursor_to_last_line();
-  curs_set(1);
+  give_back_cursor();
   endwin();
   curses_active = 0;
 }
