@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -184,28 +185,15 @@ std::string background_text(int colour) { return terminal_bytes(tiparm(setab_tex
 TerminalGlyph glyph_for(unsigned char byte, bool has_line_drawing) {
   TerminalGlyph g;
   if (utf8) {
-    const char32_t u = glyph_to_unicode(byte);
-    auto put = [&g](unsigned v) { g.bytes[g.length++] = static_cast<char>(v); };
-    if (u < 0x80) {
-      put(u);
-    } else if (u < 0x800) {
-      put(0xC0 | (u >> 6));
-      put(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      put(0xE0 | (u >> 12));
-      put(0x80 | ((u >> 6) & 0x3F));
-      put(0x80 | (u & 0x3F));
-    } else {
-      put(0xF0 | (u >> 18));
-      put(0x80 | ((u >> 12) & 0x3F));
-      put(0x80 | ((u >> 6) & 0x3F));
-      put(0x80 | (u & 0x3F));
-    }
+    const std::string text = glyphs_to_utf8(std::string(1, static_cast<char>(byte)));
+    g.length = static_cast<unsigned char>(std::min(text.size(), g.bytes.size()));
+    std::memcpy(g.bytes.data(), text.data(), g.length);
     return g;
   }
   g.length = 1;
-  if (byte >= 0x20 && byte < 0x7F) {
-    g.bytes[0] = static_cast<char>(byte);
+  const char32_t shown_as = glyph_to_unicode(byte);
+  if (shown_as < 0x80) {
+    g.bytes[0] = static_cast<char>(shown_as);
     return g;
   }
   g.bytes[0] = '?';
