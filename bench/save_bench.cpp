@@ -58,6 +58,11 @@ std::string library_text(int models) {
   return text;
 }
 
+// The model the yardsticks append, as the save writes it.
+const std::string kModel =
+    "*SRC=D0;D0;Diode;Si; 600V 1A 3us \r\n.MODEL D0 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n"
+    "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n**********\r\n";
+
 void write_library(const std::string& text) {
   std::ofstream(bench_folder() / "PR" / "ZV24.LIB", std::ios::binary) << text;
 }
@@ -97,9 +102,6 @@ void save(benchmark::State& state, int models) {
 void read_append_fsync(benchmark::State& state, int models) {
   const std::string text = library_text(models);
   const fs::path file = bench_folder() / "PR" / "ZV24.LIB";
-  const std::string model =
-      "*SRC=D0;D0;Diode;Si; 600V 1A 3us \r\n.MODEL D0 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n"
-      "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n**********\r\n";
   for (auto _ : state) {
     state.PauseTiming();
     write_library(text);
@@ -109,7 +111,7 @@ void read_append_fsync(benchmark::State& state, int models) {
     read << in.rdbuf();
     benchmark::DoNotOptimize(read.str().size());
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
-    if (fd < 0 || ::write(fd, model.data(), model.size()) != static_cast<ssize_t>(model.size()) ||
+    if (fd < 0 || ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) ||
         ::fsync(fd) != 0) {
       state.SkipWithError("append failed");
       break;
@@ -126,9 +128,6 @@ void bare_atomic_rewrite(benchmark::State& state, int models) {
   const fs::path folder = bench_folder() / "PR";
   const fs::path file = folder / "ZV24.LIB";
   const fs::path temporary = folder / ".ZV24.LIB.new";
-  const std::string model =
-      "*SRC=D0;D0;Diode;Si; 600V 1A 3us \r\n.MODEL D0 D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n"
-      "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n**********\r\n";
   for (auto _ : state) {
     state.PauseTiming();
     write_library(text);
@@ -140,7 +139,7 @@ void bare_atomic_rewrite(benchmark::State& state, int models) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0 || dir < 0 || ::write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size()) ||
-        ::write(fd, model.data(), model.size()) != static_cast<ssize_t>(model.size()) || ::fsync(fd) != 0 ||
+        ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) || ::fsync(fd) != 0 ||
         ::rename(temporary.c_str(), file.c_str()) != 0 || ::fsync(dir) != 0) {
       state.SkipWithError("rewrite failed");
       break;

@@ -61,10 +61,16 @@ constexpr int kMaxFailedReads = 100;  // reads failing in a row: the terminal is
 
 // --- Restoring the terminal. ---
 
+// A terminfo string capability, or nullptr when the terminal has none.
+const char* capability(const char* name) {
+  const char* cap = tigetstr(const_cast<char*>(name));
+  return cap == nullptr || cap == reinterpret_cast<const char*>(-1) ? nullptr : cap;
+}
+
 // Appends a terminfo string capability to the reset sequence, if present.
 void add_reset_capability(const char* name) {
-  char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+  const char* cap = capability(name);
+  if (cap == nullptr) return;
   size_t n = std::strlen(cap);
   if (reset_length + n >= sizeof reset_sequence) return;
   std::memcpy(reset_sequence + reset_length, cap, n);
@@ -142,12 +148,6 @@ void start_colours() {
 }
 
 // --- The terminal's strings. ---
-
-// A terminfo string capability, or nullptr when the terminal has none.
-const char* capability(const char* name) {
-  const char* cap = tigetstr(const_cast<char*>(name));
-  return cap == nullptr || cap == reinterpret_cast<const char*>(-1) ? nullptr : cap;
-}
 
 std::string* padded_target = nullptr;
 int append_to_target(int c) {

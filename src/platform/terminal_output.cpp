@@ -1,5 +1,6 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -56,12 +57,10 @@ void move(TerminalOutput& out, int line, int column, const Row& row, std::string
   std::string& position = out.moves[line][column];
   if (position.empty() && s.move_to != nullptr) position = s.move_to(line, column);
   size_t best = position.empty() ? static_cast<size_t>(-1) : position.size();
-  int rewrite = -1;
-  int carriage_rewrite = -1;
   if (out.cursor_line >= 0) {
     if (out.cursor_line == line) {
       if (column > out.cursor_column) {
-        rewrite = rewrite_length(out, row, out.cursor_column, column);
+        const int rewrite = rewrite_length(out, row, out.cursor_column, column);
         if (rewrite >= 0 && static_cast<size_t>(rewrite) < best) {
           best = static_cast<size_t>(rewrite);
           way = Way::rewrite;
@@ -82,7 +81,7 @@ void move(TerminalOutput& out, int line, int column, const Row& row, std::string
       }
     }
     if (!s.carriage_return.empty() && (out.cursor_line == line || s.to_line != nullptr)) {
-      carriage_rewrite = rewrite_length(out, row, 0, column);
+      const int carriage_rewrite = rewrite_length(out, row, 0, column);
       if (carriage_rewrite >= 0) {
         size_t length = s.carriage_return.size() + static_cast<size_t>(carriage_rewrite);
         if (out.cursor_line != line) length += made(out.line_moves[line], s.to_line, line).size();
@@ -229,6 +228,8 @@ int terminal_line(int line, int rows) {
   return line == kLines ? kLines - 2 : -1;
 }
 
+int console_line(int at, int rows) { return rows < kLines && at == kLines - 2 ? kLines : at + 1; }
+
 void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column,
             bool cursor_visible, std::string& bytes) {
   if (!cursor_visible) show_cursor(out, false, bytes);
@@ -271,10 +272,10 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
     shown = row;
   }
   out.shown_valid = true;
-  int at = terminal_line(line, out.rows);
-  if (at < 0) at = kLines - 3;
-  const int to = column < 0 ? 0 : (column >= kColumns ? kColumns - 1 : column);
-  move(out, at, to, cells[static_cast<size_t>(line >= 1 && line <= kLines ? line - 1 : 0)], bytes);
+  // A cursor on the line a short terminal leaves out waits on the line above.
+  const int shown_at = terminal_line(std::clamp(line, 1, kLines), out.rows);
+  const int at = shown_at >= 0 ? shown_at : kLines - 3;
+  move(out, at, std::clamp(column, 0, kColumns - 1), cells[console_line(at, out.rows) - 1], bytes);
   end_with_normal_look(out, bytes);
   if (cursor_visible) show_cursor(out, true, bytes);
 }

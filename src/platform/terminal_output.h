@@ -100,6 +100,8 @@ void forget_terminal(TerminalOutput& out);
 // when the terminal has no room for it: on 24 lines, line 24 is left out
 // and line 25 goes to the last line.
 int terminal_line(int line, int rows);
+// The console line (1-based) that terminal line `at` (0-based) shows.
+int console_line(int at, int rows);
 
 // Appends to `bytes` what turns the terminal into `cells` (the whole screen
 // when nothing shown is known), with the cursor at the terminal position

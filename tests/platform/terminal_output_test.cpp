@@ -367,5 +367,29 @@ TEST(TerminalOutputPlainTest, TheSizeNoticeClearsAndLeavesNothingKnown) {
   EXPECT_EQ(e.at(2, 5).glyph, " ");
 }
 
+// On 24 lines a cursor on the left-out line 24 waits on the line above; the
+// way there may write that line's own cells again, never line 24's.
+TEST(TerminalOutputPlainTest, ACursorOnTheLeftOutLineWaitsOnTheLineAbove) {
+  const Variant& v = kVariants[1];  // no column moves: writing cells again is shortest
+  Variant short_terminal = v;
+  short_terminal.rows = 24;
+  TerminalOutput out;
+  set_up(out, short_terminal);
+  Emulator e(short_terminal);
+  ConsoleCells cells{};
+  for (Cell& cell : cells[22]) cell = Cell{'A', 0x17};
+  for (Cell& cell : cells[23]) cell = Cell{'B', 0x17};
+  std::string bytes;
+  render(out, cells, 23, 0, true, bytes);
+  e.feed(bytes);
+  bytes.clear();
+  cells[22][0].ch = 'C';  // drawn just before the cursor's move, in the look it passes over
+  render(out, cells, 24, 5, true, bytes);
+  e.feed(bytes);
+  expect_shows(e, out, cells, short_terminal, "cursor on line 24");
+  EXPECT_EQ(e.line(), 22);
+  EXPECT_EQ(e.column(), 5);
+}
+
 }  // namespace
 }  // namespace platform
