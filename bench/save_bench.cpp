@@ -98,18 +98,24 @@ void save(benchmark::State& state, int models) {
   platform::set_console(nullptr);
 }
 
+// Puts the library back as it was (not timed), then reads it as the save
+// does (timed).
+std::string library_read_afresh(benchmark::State& state, const std::string& text, const fs::path& file) {
+  state.PauseTiming();
+  write_library(text);
+  state.ResumeTiming();
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  return read.str();
+}
+
 // The yardstick: read the file, append the model's lines, one fsync.
 void read_append_fsync(benchmark::State& state, int models) {
   const std::string text = library_text(models);
   const fs::path file = bench_folder() / "PR" / "ZV24.LIB";
   for (auto _ : state) {
-    state.PauseTiming();
-    write_library(text);
-    state.ResumeTiming();
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    benchmark::DoNotOptimize(read.str().size());
+    benchmark::DoNotOptimize(library_read_afresh(state, text, file).size());
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
     if (fd < 0 || ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) ||
         ::fsync(fd) != 0) {
@@ -129,13 +135,7 @@ void bare_atomic_rewrite(benchmark::State& state, int models) {
   const fs::path file = folder / "ZV24.LIB";
   const fs::path temporary = folder / ".ZV24.LIB.new";
   for (auto _ : state) {
-    state.PauseTiming();
-    write_library(text);
-    state.ResumeTiming();
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    const std::string old = read.str();
+    const std::string old = library_read_afresh(state, text, file);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0 || dir < 0 || ::write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size()) ||
