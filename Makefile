@@ -10,7 +10,7 @@
 # missing ones; on a machine that has them it costs nothing.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-gcc test-clang build-release bench fuzz install uninstall clean
+.PHONY: all build run test test-gcc test-clang build-release format format-check bench fuzz install uninstall clean
 
 all: build
 
@@ -25,9 +25,24 @@ run: build
 	cp help/*.TXT run/ZENTRAVI/
 	cd run/ZENTRAVI && { ../../build/zentravi; status=$$?; [ $$status -le 1 ]; }
 
-# Every test with g++ and the sanitizers, once more with clang++ and its
-# sanitizers, and a Release build with warnings as errors.
-test: test-gcc test-clang build-release
+# The layout check, every test with g++ and the sanitizers, once more with
+# clang++ and its sanitizers, and a Release build with warnings as errors.
+test: format-check test-gcc test-clang build-release
+
+# The sources in the layout of .clang-format: `make format` rewrites them,
+# `make format-check` names every file that is off and fails.
+FORMAT_FILES = git ls-files -- '*.cpp' '*.h'
+format:
+	scripts/install-deps test
+	$(FORMAT_FILES) | xargs clang-format -i
+
+format-check:
+	scripts/install-deps test
+	@off=$$($(FORMAT_FILES) | while read -r f; do \
+	  clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$off" ]; then \
+	  echo "not in the layout of .clang-format (make format mends them):"; \
+	  echo "$$off"; exit 1; fi
 
 test-gcc:
 	scripts/install-deps test

@@ -2,8 +2,6 @@
 // for the diode with twenty, against a bare C++ process that prints three
 // lines: what a script pays per model.
 #include <benchmark/benchmark.h>
-
-#include "ratios.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,6 +10,8 @@
 
 #include <string>
 #include <vector>
+
+#include "ratios.h"
 
 extern char** environ;
 
@@ -78,23 +78,26 @@ const Run kRuns[] = {
 void register_all() {
   benchmark::RegisterBenchmark("process/bare_three_lines",
                                [](benchmark::State& s) { process(s, {ZV_BARE_PRINT}); })
-      ->UseManualTime()->Unit(benchmark::kMicrosecond);
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   for (const Run& r : kRuns) {
     std::vector<std::string> args = {ZV_GEN_BINARY};
     args.insert(args.end(), r.entries.begin(), r.entries.end());
     benchmark::RegisterBenchmark((std::string("process/zentravi-gen/") + r.name).c_str(),
                                  [args](benchmark::State& s) { process(s, args); })
-        ->UseManualTime()->Unit(benchmark::kMicrosecond);
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
   }
   std::vector<std::string> twenty = {ZV_GEN_BINARY, "diode"};
-  const char* const kRows[] = {"IF=2",    "IM=0.2", "VM=0.85", "IL=0.02",  "VL=0.7",
-                               "IH=20",   "VH=1.3", "VR=400",  "IR=5",     "CJ=40",
-                               "VJ=2",    "trr=2",  "IF=3",    "IM=0.3",   "VM=0.9",
-                               "IL=0.03", "VL=0.72", "IH=30",  "VH=1.35",  "trr=1.5"};
+  const char* const kRows[] = {"IF=2",    "IM=0.2",  "VM=0.85", "IL=0.02", "VL=0.7",
+                               "IH=20",   "VH=1.3",  "VR=400",  "IR=5",    "CJ=40",
+                               "VJ=2",    "trr=2",   "IF=3",    "IM=0.3",  "VM=0.9",
+                               "IL=0.03", "VL=0.72", "IH=30",   "VH=1.35", "trr=1.5"};
   twenty.insert(twenty.end(), std::begin(kRows), std::end(kRows));
   benchmark::RegisterBenchmark("process/zentravi-gen/diode_20_entries",
                                [twenty](benchmark::State& s) { process(s, twenty); })
-      ->UseManualTime()->Unit(benchmark::kMicrosecond);
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const Run& r : kRuns)
     ratios.push_back({std::string("zentravi-gen ") + r.name + " " + r.entries[1],
-                      std::string("process/zentravi-gen/") + r.name, "process/bare_three_lines", "", 1.15});
+                      std::string("process/zentravi-gen/") + r.name, "process/bare_three_lines", "",
+                      1.15});
   ratios.push_back({"zentravi-gen diode, 20 entries", "process/zentravi-gen/diode_20_entries",
                     "process/bare_three_lines", "", 1.5});
   bench::run_with_ratios(argc, argv, ratios);

@@ -5,8 +5,6 @@
 // netlist for ngspice -b is its circuit with the commands the check gave it
 // (check::batch_netlist), written to files before the timing starts.
 #include <benchmark/benchmark.h>
-
-#include "ratios.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +20,7 @@
 #include "check/model_check.h"
 #include "devices/device_table.h"
 #include "platform/memory_console.h"
+#include "ratios.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"

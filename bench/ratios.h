@@ -14,11 +14,11 @@
 namespace bench {
 
 struct Ratio {
-  std::string label;      // what is measured, as the table says it
-  std::string measure;    // benchmark names (the name before "/iterations:")
+  std::string label;    // what is measured, as the table says it
+  std::string measure;  // benchmark names (the name before "/iterations:")
   std::string yardstick;
-  std::string counter;    // "" for the time, else a counter both report
-  double target = 0;      // the most the ratio may be; 0 when none is set
+  std::string counter;  // "" for the time, else a counter both report
+  double target = 0;    // the most the ratio may be; 0 when none is set
 };
 
 // Google Benchmark's console report, keeping each benchmark's median (or
@@ -90,7 +90,8 @@ inline void run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rat
   std::vector<char*> args(argv, argv + argc);
   bool repetitions_given = false;
   for (int i = 1; i < argc; ++i)
-    repetitions_given = repetitions_given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    repetitions_given =
+        repetitions_given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
   static char repeat[] = "--benchmark_repetitions=5";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   if (!repetitions_given) {

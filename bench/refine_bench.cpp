@@ -77,8 +77,7 @@ const std::vector<Typed> kTypedBjt = {
     {2, "sipnp"}, {10, "0.3"}, {12, "0.75"}, {14, "300"}, {15, "1"},
 };
 
-BENCHMARK_CAPTURE(refinement, diode, kDiode, std::vector<Typed>{})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refinement, diode, kDiode, std::vector<Typed>{})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refinement, bjt, kBjt, std::vector<Typed>{})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refinement, bjt_typed_pnp, kBjt, kTypedBjt)->Unit(benchmark::kMillisecond);
 

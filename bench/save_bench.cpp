@@ -5,8 +5,6 @@
 // atomic rewrite costs: the same bytes into a new file, its fsync, the
 // rename over the old one and the folder's fsync, with nothing else done.
 #include <benchmark/benchmark.h>
-
-#include "ratios.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "library/library_file.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "ratios.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
@@ -46,11 +45,13 @@ fs::path bench_folder() {
 
 // A library of `models` diode models D1 ... Dn, as saving writes them.
 std::string library_text(int models) {
-  std::string text = "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  12/26 >------\r\n";
+  std::string text =
+      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  12/26 >------\r\n";
   text += "**********\r\n";
   for (int i = 1; i <= models; ++i) {
     const std::string name = std::string(1, 'D').append(std::to_string(i));
-    text.append("*SRC=").append(name).append(";").append(name).append(";Diode;Si; 600V 1A 3us \r\n");
+    text.append("*SRC=").append(name).append(";").append(name).append(
+        ";Diode;Si; 600V 1A 3us \r\n");
     text.append(".MODEL ").append(name).append(" D (IS=1.42N RS=42M N=1.7 BV=600 IBV=10U\r\n");
     text += "+ CJO=42.4P VJ=0.75 M=0.333 TT=4.32U)\r\n";
     text += "**********\r\n";
@@ -100,7 +101,8 @@ void save(benchmark::State& state, int models) {
 
 // Puts the library back as it was (not timed), then reads it as the save
 // does (timed).
-std::string library_read_afresh(benchmark::State& state, const std::string& text, const fs::path& file) {
+std::string library_read_afresh(benchmark::State& state, const std::string& text,
+                                const fs::path& file) {
   state.PauseTiming();
   write_library(text);
   state.ResumeTiming();
@@ -117,7 +119,8 @@ void read_append_fsync(benchmark::State& state, int models) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(library_read_afresh(state, text, file).size());
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
-    if (fd < 0 || ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) ||
+    if (fd < 0 ||
+        ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) ||
         ::fsync(fd) != 0) {
       state.SkipWithError("append failed");
       break;
@@ -138,9 +141,10 @@ void bare_atomic_rewrite(benchmark::State& state, int models) {
     const std::string old = library_read_afresh(state, text, file);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || dir < 0 || ::write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size()) ||
-        ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) || ::fsync(fd) != 0 ||
-        ::rename(temporary.c_str(), file.c_str()) != 0 || ::fsync(dir) != 0) {
+    if (fd < 0 || dir < 0 ||
+        ::write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size()) ||
+        ::write(fd, kModel.data(), kModel.size()) != static_cast<ssize_t>(kModel.size()) ||
+        ::fsync(fd) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0 || ::fsync(dir) != 0) {
       state.SkipWithError("rewrite failed");
       break;
     }
@@ -166,13 +170,13 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const char* size : {"10", "100", "700"}) {
     const std::string models = std::string("models_") + size;
-    ratios.push_back({std::string("save, ") + size + " models : read + append + fsync", "save/" + models,
-                      "read_append_fsync/" + models, "", 2.0});
+    ratios.push_back({std::string("save, ") + size + " models : read + append + fsync",
+                      "save/" + models, "read_append_fsync/" + models, "", 2.0});
   }
   for (const char* size : {"10", "100", "700"}) {
     const std::string models = std::string("models_") + size;
-    ratios.push_back({std::string("save, ") + size + " models : bare atomic rewrite", "save/" + models,
-                      "bare_atomic_rewrite/" + models, "", 0});
+    ratios.push_back({std::string("save, ") + size + " models : bare atomic rewrite",
+                      "save/" + models, "bare_atomic_rewrite/" + models, "", 0});
   }
   bench::run_with_ratios(argc, argv, ratios);
   std::error_code ec;

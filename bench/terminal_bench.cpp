@@ -6,8 +6,6 @@
 // run in the same benchmark run; the ratio is what is read.
 #define NCURSES_WIDECHAR 1
 #include <benchmark/benchmark.h>
-
-#include "ratios.h"
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +30,7 @@
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "platform/terminal_map.h"
+#include "ratios.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
@@ -86,7 +85,9 @@ class PtyProgram {
     std::string out;
     char buffer[65536];
     for (;;) {
-      struct pollfd p {fd_, POLLIN, 0};
+      struct pollfd p {
+        fd_, POLLIN, 0
+      };
       if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return out;
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return out;
@@ -120,7 +121,10 @@ struct KeyKind {
 // six lines change) and with the listing there (only the cells change).
 const KeyKind kKinds[] = {
     {"down_up_help", "\x1bOB\x1bOA", {0, platform::kDown, 0, platform::kUp}, "", {}},
-    {"down_up_listing", "\x1bOB\x1bOA", {0, platform::kDown, 0, platform::kUp}, "\x1bOQ\x1b",
+    {"down_up_listing",
+     "\x1bOB\x1bOA",
+     {0, platform::kDown, 0, platform::kUp},
+     "\x1bOQ\x1b",
      {0, platform::kF2, platform::kEsc}},
     {"digit_backspace", "1\x7f", {'1', platform::kBackspace}, "", {}},
     {"f2_esc", "\x1bOQ\x1b", {0, platform::kF2, platform::kEsc}, "", {}},
@@ -134,7 +138,8 @@ fs::path program_folder() {
   if (mkdtemp(path.data()) == nullptr) return folder;
   folder = path;
   for (const auto& entry : fs::directory_iterator(ZV_HELP_DIR))
-    fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(entry.path(), folder / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
   return folder;
 }
 
@@ -179,7 +184,8 @@ using Screen = std::array<std::array<platform::Cell, platform::kColumns>, platfo
 Screen snapshot(const platform::Console& c) {
   Screen s;
   for (int line = 1; line <= platform::kLines; ++line)
-    for (int column = 1; column <= platform::kColumns; ++column) s[line - 1][column - 1] = c.cell(column, line);
+    for (int column = 1; column <= platform::kColumns; ++column)
+      s[line - 1][column - 1] = c.cell(column, line);
   return s;
 }
 
@@ -232,7 +238,8 @@ void draw_screen(const Screen& s, const Screen* before = nullptr) {
       if (before != nullptr && (*before)[line][column].ch == cell.ch &&
           (*before)[line][column].attr == cell.attr)
         continue;
-      const platform::TerminalColour tc = platform::terminal_colour(cell.attr, COLORS >= 16 ? 16 : 8);
+      const platform::TerminalColour tc =
+          platform::terminal_colour(cell.attr, COLORS >= 16 ? 16 : 8);
       attr_t attrs = A_NORMAL;
       if (tc.bold) attrs |= A_BOLD;
       if (tc.reverse) attrs |= A_REVERSE;
@@ -246,7 +253,8 @@ void draw_screen(const Screen& s, const Screen* before = nullptr) {
         }
         pair = pairs[tc.fg][tc.bg];
       }
-      wchar_t text[2] = {static_cast<wchar_t>(platform::glyph_to_unicode(static_cast<unsigned char>(cell.ch))), 0};
+      wchar_t text[2] = {
+          static_cast<wchar_t>(platform::glyph_to_unicode(static_cast<unsigned char>(cell.ch))), 0};
       cchar_t cc;
       setcchar(&cc, text, attrs, pair, nullptr);
       mvadd_wch(line, column, &cc);
@@ -292,7 +300,9 @@ void least_bytes(benchmark::State& state, const KeyKind& kind) {
       std::string out;
       char buffer[65536];
       for (;;) {
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+          fd, POLLIN, 0
+        };
         if (poll(&p, 1, quiet_ms) <= 0) return out;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) return out;
@@ -358,10 +368,11 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const auto& [name, label] : kinds)
     ratios.push_back({std::string("CPU per key, ") + label + " : bare key loop",
-                      std::string("key_cpu/program/") + name, std::string("key_cpu/bare_loop/") + name, "",
-                      1.5});
+                      std::string("key_cpu/program/") + name,
+                      std::string("key_cpu/bare_loop/") + name, "", 1.5});
   for (const auto& [name, label] : kinds)
-    ratios.push_back({std::string("bytes per key, ") + label + " : least", std::string("key_cpu/program/") + name,
+    ratios.push_back({std::string("bytes per key, ") + label + " : least",
+                      std::string("key_cpu/program/") + name,
                       std::string("key_bytes/bare_replay/") + name, "bytes_per_key", 1.1});
   bench::run_with_ratios(argc, argv, ratios);
   std::error_code ec;

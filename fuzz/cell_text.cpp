@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui::notice_sink = nullptr;
 
   for (int k = 0; k <= kind.last_field; ++k)
-    if (!std::isfinite(sheet.values[k])) fuzzing::fail("row " + std::to_string(k) + " is not finite");
+    if (!std::isfinite(sheet.values[k]))
+      fuzzing::fail("row " + std::to_string(k) + " is not finite");
   for (int i = 0; i <= sheet.listing.last_line; ++i)
     if (fuzzing::prints_non_finite(sheet.listing.lines[i]))
       fuzzing::fail("printed: " + sheet.listing.lines[i]);

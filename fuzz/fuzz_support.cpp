@@ -24,7 +24,8 @@ std::filesystem::path working_folder;
 
 void make_working_folder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr ? tmp : (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+  std::string base =
+      tmp != nullptr ? tmp : (std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
   std::string pattern = base + "/zentravi-fuzz-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a working folder in " + base);
   working_folder = pattern;

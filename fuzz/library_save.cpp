@@ -3,9 +3,9 @@
 // removed and the new model appended, and no line of a model that does not
 // bear the saved name may be lost; no temporary file may stay behind.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,8 +24,24 @@ namespace {
 using worksheet::sheet;
 
 const char* const kNames[] = {"D1N4148", "D1", "D1N4148AB", "BAV99", "D1N914", "X", "D1N4148A"};
-const int kAnswers[] = {'y', 'Y', 'n', 'N', 'a', 'A', 'r', 'R', platform::kEsc, platform::kEnter,
-                        ' ', 'x', 'd', '1', 'b', '4', platform::kBackspace, 0};
+const int kAnswers[] = {'y',
+                        'Y',
+                        'n',
+                        'N',
+                        'a',
+                        'A',
+                        'r',
+                        'R',
+                        platform::kEsc,
+                        platform::kEnter,
+                        ' ',
+                        'x',
+                        'd',
+                        '1',
+                        'b',
+                        '4',
+                        platform::kBackspace,
+                        0};
 
 std::vector<std::string> lines_of(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -122,7 +138,8 @@ std::string listing_text() {
   return text + library::kSeparator + "\r\n";
 }
 
-void check_library(const std::string& old_bytes, bool existed, const std::vector<std::string>& search) {
+void check_library(const std::string& old_bytes, bool existed,
+                   const std::vector<std::string>& search) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("LIB"))
     names.push_back(entry.path().filename().string());
@@ -132,9 +149,10 @@ void check_library(const std::string& old_bytes, bool existed, const std::vector
   const std::string now = fuzzing::read_file("LIB/ZV24.LIB");
   if (whole_lines_removed(old_bytes, now, search)) return;
   const std::string appended = listing_text();
-  if (now.size() < appended.size() || now.compare(now.size() - appended.size(), appended.size(), appended) != 0) {
-    std::fprintf(stderr, "old library:\n%s\nnew library:\n%s\n", fuzzing::escaped(old_bytes).c_str(),
-                 fuzzing::escaped(now).c_str());
+  if (now.size() < appended.size() ||
+      now.compare(now.size() - appended.size(), appended.size(), appended) != 0) {
+    std::fprintf(stderr, "old library:\n%s\nnew library:\n%s\n",
+                 fuzzing::escaped(old_bytes).c_str(), fuzzing::escaped(now).c_str());
     fuzzing::fail("the library changed, and not by removing whole lines");
   }
   const std::string before = now.substr(0, now.size() - appended.size());
@@ -167,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = kNames[input.byte() % std::size(kNames)];
   const int flags = input.byte();
   std::vector<int> answers;
-  for (int n = input.byte() % 24; n > 0; --n) answers.push_back(kAnswers[input.byte() % std::size(kAnswers)]);
+  for (int n = input.byte() % 24; n > 0; --n)
+    answers.push_back(kAnswers[input.byte() % std::size(kAnswers)]);
   const std::string old_bytes = input.rest();
 
   std::filesystem::create_directory("LIB");
@@ -210,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzzing::console->on_empty = nullptr;
   // After a rename the new name's copies may have gone as well.
-  check_library(existed ? old_bytes : "", existed, {search_text(name), search_text(sheet.row_texts[0])});
+  check_library(existed ? old_bytes : "", existed,
+                {search_text(name), search_text(sheet.row_texts[0])});
   return 0;
 }

@@ -22,10 +22,10 @@ namespace {
 using worksheet::sheet;
 
 // The second codes of the function and cursor keys the worksheet knows.
-const int kExtended[] = {platform::kF1,   platform::kF2,   platform::kF3,     platform::kF4,
-                         platform::kF6,   platform::kF7,   platform::kF8,     platform::kF9,
-                         platform::kF10,  platform::kHome, platform::kUp,     platform::kPageUp,
-                         platform::kLeft, platform::kRight, platform::kEnd,   platform::kDown,
+const int kExtended[] = {platform::kF1,      platform::kF2,    platform::kF3,  platform::kF4,
+                         platform::kF6,      platform::kF7,    platform::kF8,  platform::kF9,
+                         platform::kF10,     platform::kHome,  platform::kUp,  platform::kPageUp,
+                         platform::kLeft,    platform::kRight, platform::kEnd, platform::kDown,
                          platform::kPageDown};
 
 std::vector<int> built_devices() {
@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   con.on_empty = nullptr;
 
   for (int k = 0; k <= kind.last_field; ++k)
-    if (!std::isfinite(sheet.values[k])) fuzzing::fail("row " + std::to_string(k) + " is not finite");
+    if (!std::isfinite(sheet.values[k]))
+      fuzzing::fail("row " + std::to_string(k) + " is not finite");
   if (sheet.current_field < 0 || sheet.current_field > kind.last_field)
     fuzzing::fail("the cursor is outside the rows");
   for (int i = 0; i <= sheet.listing.last_line; ++i)

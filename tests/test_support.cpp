@@ -1,9 +1,10 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "app/program_state.h"
 #include "platform/clock.h"
@@ -78,6 +79,8 @@ void expect_plain_help_lines(const ShippedHelp& help) {
   }
 }
 
-bool TempFolder::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool TempFolder::exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 }  // namespace testing_support

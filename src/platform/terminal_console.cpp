@@ -2,10 +2,10 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <termcap.h>  // tputs, without the capability names term.h defines
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termcap.h>  // tputs, without the capability names term.h defines
 #include <termios.h>
 #include <unistd.h>
 
@@ -174,7 +174,9 @@ const char* vpa_text = nullptr;
 const char* setaf_text = nullptr;
 const char* setab_text = nullptr;
 
-std::string move_to_text(int line, int column) { return terminal_bytes(tiparm(cup_text, line, column)); }
+std::string move_to_text(int line, int column) {
+  return terminal_bytes(tiparm(cup_text, line, column));
+}
 std::string to_column_text(int column) { return terminal_bytes(tiparm(hpa_text, column)); }
 std::string to_line_text(int line) { return terminal_bytes(tiparm(vpa_text, line)); }
 std::string foreground_text(int colour) { return terminal_bytes(tiparm(setaf_text, colour)); }

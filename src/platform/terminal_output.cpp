@@ -40,7 +40,8 @@ int rewrite_length(const TerminalOutput& out, const Row& row, int from, int to) 
   return length;
 }
 
-void append_glyphs(const TerminalOutput& out, const Row& row, int from, int to, std::string& bytes) {
+void append_glyphs(const TerminalOutput& out, const Row& row, int from, int to,
+                   std::string& bytes) {
   for (int k = from; k < to; ++k) {
     const TerminalGlyph& g = out.glyphs[static_cast<unsigned char>(row[k].ch)];
     bytes.append(g.bytes.data(), g.length);
@@ -203,7 +204,8 @@ void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
   out.glyphs = glyphs;
   out.looks = looks;
   out.uses_line_drawing = false;
-  for (const TerminalGlyph& g : glyphs) out.uses_line_drawing = out.uses_line_drawing || g.line_drawing;
+  for (const TerminalGlyph& g : glyphs)
+    out.uses_line_drawing = out.uses_line_drawing || g.line_drawing;
   out.normal_ends_line_drawing = !strings.line_drawing_off.empty() &&
                                  strings.normal.find(strings.line_drawing_off) != std::string::npos;
   for (auto& line : out.moves)

@@ -25,7 +25,7 @@ struct TerminalStrings {
   std::string hide_cursor;
   std::string show_cursor;
   std::string carriage_return;
-  std::string line_drawing_on;   // the alternate character set, and back
+  std::string line_drawing_on;  // the alternate character set, and back
   std::string line_drawing_off;
   bool clear_keeps_colour = false;  // clearing fills with the current background
   bool last_cell_scrolls = false;   // writing the bottom right cell scrolls

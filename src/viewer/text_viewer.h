@@ -24,12 +24,13 @@ struct ViewerState {
   int lower_window_mode = 1;  // 1 help text, 2 the generated listing, 3 the model check
   std::string help_file_name = "ZV24MENU.TXT";
   std::string loaded_file_name;  // the file last read into the buffer
-  int separator_line = 1;        // the window's title line; text below it to line 24 (23 on a 24-line terminal)
-  int view_top_line = 0;         // slot on the window's first line
-  int help_start_line = 0;       // where the help opens from the listing
-  int help_line_at_entry = 0;    // help_start_line when the worksheet was entered
-  int listing_top_line = 0;      // where the listing opens
-  bool view_draw_only = false;   // repaint the text lines only, take no keys
+  int separator_line =
+      1;  // the window's title line; text below it to line 24 (23 on a 24-line terminal)
+  int view_top_line = 0;        // slot on the window's first line
+  int help_start_line = 0;      // where the help opens from the listing
+  int help_line_at_entry = 0;   // help_start_line when the worksheet was entered
+  int listing_top_line = 0;     // where the listing opens
+  bool view_draw_only = false;  // repaint the text lines only, take no keys
 };
 
 extern ViewBuffer view_buffer;

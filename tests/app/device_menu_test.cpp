@@ -1,5 +1,4 @@
 #include "app/device_menu.h"
-#include "ui/current_device.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "platform/keys.h"
 #include "test_support.h"
 #include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet_screen.h"

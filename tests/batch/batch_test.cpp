@@ -49,11 +49,19 @@ TEST(Batch, EntriesAreTypedIntoTheirRows) {
     std::vector<std::string> args;
     const char* model_line;
   } const kCases[] = {
-      {"by short name", {"diode", "VL=0.65", "VH=1.2"}, ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
-      {"by row number", {"DIODE", "8=0.65", "10=1.2"}, ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
+      {"by short name",
+       {"diode", "VL=0.65", "VH=1.2"},
+       ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
+      {"by row number",
+       {"DIODE", "8=0.65", "10=1.2"},
+       ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
       {"any case", {"Diode", "vl=0.65"}, ".MODEL D1N4005 D (IS=361N RS=42M N=2.45 BV=600 IBV=10U"},
-      {"name and choice", {"diode", "name=1n914", "type=germanium"}, ".MODEL 1N914 D (IS=276N RS=84M N=1 BV=100 IBV=10U"},
-      {"sign dropped, suffix ignored", {"diode", "VH=-1.2k"}, ".MODEL D1N4005 D (IS=1.35N RS=19.9M N=1.7 BV=600 IBV=10U"},
+      {"name and choice",
+       {"diode", "name=1n914", "type=germanium"},
+       ".MODEL 1N914 D (IS=276N RS=84M N=1 BV=100 IBV=10U"},
+      {"sign dropped, suffix ignored",
+       {"diode", "VH=-1.2k"},
+       ".MODEL D1N4005 D (IS=1.35N RS=19.9M N=1.7 BV=600 IBV=10U"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +89,8 @@ TEST(Batch, NoticesNameTheRow) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.err),
             (std::vector<std::string>{
-                "zentravi-gen: row 4 (IF): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IF=0)",
+                "zentravi-gen: row 4 (IF): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) "
+                "(after IF=0)",
                 "zentravi-gen: row 10 (VH): LAST ENTRY CAUSED A PROGRAM ERROR (after VH=0.9)",
             }));
   // The refused VH went back to its computed default.
@@ -219,11 +228,14 @@ TEST(Batch, EachEntryIsOneRecomputationWhateverTheCursorTravel) {
   } const kCases[] = {
       {{"diode", "VM=0.1527", "CJ=18.87", "IL=0.002448", "IM=0.06043"},
        "(IS=2M ",
-       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IL=0.002448)"}},
+       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after "
+        "IL=0.002448)"}},
       {{"diode", "type=ge", "VM=2.886", "IF=1"},
        "(IS=5.76E-50 ",
-       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after VM=2.886)",
-        "zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after IF=1)"}},
+       {"zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after "
+        "VM=2.886)",
+        "zentravi-gen: row 8 (VL): LAST ENTRY CAUSED ADJUSTMENT OF UNREALISTIC VALUE(S) (after "
+        "IF=1)"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.is);
@@ -269,7 +281,8 @@ TEST(Batch, HelpForADeviceListsItsRows) {
   EXPECT_EQ(lines[0], "BJT rows (zentravi-gen bjt ROW=TEXT ...):");
   EXPECT_EQ(lines[2], "row  name         unit   default     label");
   EXPECT_EQ(lines[3], "  0  name                MPSA06      .MODEL Name (MPSA06)");
-  EXPECT_EQ(lines[13], " 10  VCE(SAT)     V      0.140       Collector Saturation Voltage, VCE(SAT)");
+  EXPECT_EQ(lines[13],
+            " 10  VCE(SAT)     V      0.140       Collector Saturation Voltage, VCE(SAT)");
 }
 
 TEST(Batch, AFailedWriteIsAnError) {
@@ -327,8 +340,8 @@ TEST(Batch, CheckInJson) {
   EXPECT_EQ(vl["unit"], "V");
   EXPECT_DOUBLE_EQ(vl["datasheet"].get<double>(), 0.65);
   EXPECT_NEAR(vl["simulated"].get<double>(), 0.65, 0.0065);
-  EXPECT_NEAR(vl["error_percent"].get<double>(),
-              (vl["simulated"].get<double>() / 0.65 - 1) * 100, 1e-9);
+  EXPECT_NEAR(vl["error_percent"].get<double>(), (vl["simulated"].get<double>() / 0.65 - 1) * 100,
+              1e-9);
   EXPECT_EQ(vl["status"], "simulated");
   EXPECT_TRUE(vl["problem"].is_null());
   EXPECT_EQ(j["check_messages"], nlohmann::json::array());

@@ -120,8 +120,8 @@ TEST_F(RefineScreenTest, F7ShowsTheRefinedListingUntilARowChanges) {
         break;
       case 3:
         checked = check::last_check.listing;
-        check_passed = !check::check_failed(check::last_check) &&
-                       check::last_check.figures.size() == 7;
+        check_passed =
+            !check::check_failed(check::last_check) && check::last_check.figures.size() == 7;
         check_window = window();
         screen.push_key(platform::kTab);
         break;
@@ -157,7 +157,8 @@ TEST_F(RefineScreenTest, F7ShowsTheRefinedListingUntilARowChanges) {
 
   EXPECT_TRUE(contains(refined_title, "[ REFINED SPICE MODEL ]")) << refined_title;
   EXPECT_TRUE(contains(refined_window, std::string(" ") + kComment + "\n")) << refined_window;
-  EXPECT_TRUE(contains(refined_window, " .MODEL MPSA06 NPN (IS=367F NF=1 BF=246")) << refined_window;
+  EXPECT_TRUE(contains(refined_window, " .MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
+      << refined_window;
   EXPECT_EQ(form_status, kWorksheetStatus);
   // F6 checks the listing shown: the refined one.
   ASSERT_EQ(checked.size(), default_listing.size() + 1);
@@ -258,9 +259,9 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
         break;
     }
   });
-  EXPECT_TRUE(contains(first_save,
-                       "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n" + std::string(kComment) +
-                           "\r\n.MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
+  EXPECT_TRUE(contains(first_save, "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n" +
+                                       std::string(kComment) +
+                                       "\r\n.MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
       << first_save;
   // The renamed model is the first one under the new name, moved values and
   // comment line alike.

@@ -47,10 +47,9 @@ TEST(RefineText, SpiceNumbersReadAsSpiceWritesThem) {
     const char* text;
     double value;
   } kCases[] = {
-      {"1.42N", 1.42e-9}, {"2.5MEG", 2.5e6},   {"1E+03K", 1e6},  {"42M", 0.042},
-      {"10", 10},         {"10UF", 1e-5},      {"-2.46E-16", -2.46e-16},
-      {"0.5", 0.5},       {"3.3p", 3.3e-12},   {"4.7k", 4700},   {"1mil", 25.4e-6},
-      {"599.6153", 599.6153},
+      {"1.42N", 1.42e-9}, {"2.5MEG", 2.5e6}, {"1E+03K", 1e6},          {"42M", 0.042},
+      {"10", 10},         {"10UF", 1e-5},    {"-2.46E-16", -2.46e-16}, {"0.5", 0.5},
+      {"3.3p", 3.3e-12},  {"4.7k", 4700},    {"1mil", 25.4e-6},        {"599.6153", 599.6153},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -63,7 +62,8 @@ TEST(RefineText, SpiceNumbersReadAsSpiceWritesThem) {
   // More digits where a value needs them; three are the listing's own.
   EXPECT_EQ(worksheet::format_spice_value(599.61527, 7), "599.6153");
   EXPECT_EQ(worksheet::format_spice_value(1.23456e-9, 5), "1.2346N");
-  EXPECT_EQ(worksheet::format_spice_value(1.23456e-9, 3), worksheet::format_spice_value(1.23456e-9));
+  EXPECT_EQ(worksheet::format_spice_value(1.23456e-9, 3),
+            worksheet::format_spice_value(1.23456e-9));
 }
 
 TEST(RefineText, ParametersAreFoundByNameModelOrElement) {
@@ -142,11 +142,9 @@ TEST_F(RefineTest, EveryLeverNamesAParameterOfItsDefaultListing) {
         const std::string reference = words.substr(start, end - start);
         start = end + 1;
         if (reference.empty()) continue;
-        const std::optional<check::ParameterSpot> spot =
-            check::find_parameter(listing, reference);
+        const std::optional<check::ParameterSpot> spot = check::find_parameter(listing, reference);
         ASSERT_TRUE(spot.has_value()) << reference << " in\n" << joined(listing);
-        EXPECT_TRUE(check::parse_spice_number(
-                        listing[spot->line].substr(spot->begin, spot->length))
+        EXPECT_TRUE(check::parse_spice_number(listing[spot->line].substr(spot->begin, spot->length))
                         .has_value())
             << reference;
       }
@@ -169,9 +167,22 @@ const Case kCases[] = {
     {"silicon PNP, VCE(SAT) 0.3 V, ts 1 us", kBjt, {{2, "sipnp"}, {10, "0.3"}, {15, "1"}}},
     {"typed NPN",
      kBjt,
-     {{4, "40"}, {5, "6"}, {6, "0.6"}, {7, "250"}, {8, "0.5"}, {9, "0.1"}, {11, "0.5"},
-      {10, "0.5"}, {13, "0.02"}, {12, "0.8"}, {14, "300"}, {15, "0.2"}, {16, "8"},
-      {17, "10"}, {19, "0.5"}, {18, "25"}}},
+     {{4, "40"},
+      {5, "6"},
+      {6, "0.6"},
+      {7, "250"},
+      {8, "0.5"},
+      {9, "0.1"},
+      {11, "0.5"},
+      {10, "0.5"},
+      {13, "0.02"},
+      {12, "0.8"},
+      {14, "300"},
+      {15, "0.2"},
+      {16, "8"},
+      {17, "10"},
+      {19, "0.5"},
+      {18, "25"}}},
 };
 
 // The refined listing is the default one with the moved values and one
@@ -323,7 +334,8 @@ TEST_F(RefineTest, WithoutNgspiceTheListingStaysTheDefault) {
   check::check_settings.library_name = "libno-such-ngspice.so.0";
   check_support::build_model(kDiode, {});
   const std::vector<std::string> listing = sheet_listing();
-  const check::Refinement r = check::refine(check::subject_of_sheet(*devices::kDeviceTable[kDiode].kind));
+  const check::Refinement r =
+      check::refine(check::subject_of_sheet(*devices::kDeviceTable[kDiode].kind));
   EXPECT_NE(r.before.unavailable.find("libngspice0"), std::string::npos) << r.before.unavailable;
   EXPECT_EQ(r.listing, listing);
   EXPECT_TRUE(r.moves.empty());

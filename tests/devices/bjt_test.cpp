@@ -296,7 +296,8 @@ class BjtScreenTest : public testing_support::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kBjt.help_file);
+    const testing_support::ShippedHelp help =
+        testing_support::shipped_help(devices::kBjt.help_file);
     help_bytes = help.bytes;
     help_lines = help.lines;
     folder.write(devices::kBjt.help_file, help_bytes);

@@ -79,7 +79,10 @@ const Case kCases[] = {
 constexpr double kPrinted = std::numeric_limits<double>::infinity();
 
 const Tolerance kTolerances[] = {
-    {"hFE", kPrinted}, {"VCE", kPrinted}, {"COB", kPrinted}, {"CIB", 6},
+    {"hFE", kPrinted},
+    {"VCE", kPrinted},
+    {"COB", kPrinted},
+    {"CIB", 6},
 };
 
 constexpr const char* kInputDiode =

@@ -150,11 +150,29 @@ const Case kCases[] = {
      {},
      {}},
     // Each limit with a row just beyond it and one exactly at it.
-    {"IH equal to IF is adjusted: the row shows 10 x IF", {{{{9, 1}}}}, {{9, "10"}}, {}, {}, {kAdjusted}, {9}},
+    {"IH equal to IF is adjusted: the row shows 10 x IF",
+     {{{{9, 1}}}},
+     {{9, "10"}},
+     {},
+     {},
+     {kAdjusted},
+     {9}},
     {"IH just above IF stays", {{{{9, 1.5}}}}, {{9, "1.5"}}, {}, {}, {}, {}},
-    {"IM below 1E-14 A is adjusted to IF / 10", {{{{5, 5e-15}}}}, {{5, "0.1"}}, {}, {}, {kAdjusted}, {5}},
+    {"IM below 1E-14 A is adjusted to IF / 10",
+     {{{{5, 5e-15}}}},
+     {{5, "0.1"}},
+     {},
+     {},
+     {kAdjusted},
+     {5}},
     {"IM of exactly 1E-14 A stays", {{{{5, 1e-14}}}}, {{5, "1E-14"}, {7, "1E-15"}}, {}, {}, {}, {}},
-    {"IL below 1E-15 A is adjusted to IM / 10", {{{{7, 5e-16}}}}, {{7, "0.01"}}, {}, {}, {kAdjusted}, {7}},
+    {"IL below 1E-15 A is adjusted to IM / 10",
+     {{{{7, 5e-16}}}},
+     {{7, "0.01"}},
+     {},
+     {},
+     {kAdjusted},
+     {7}},
     {"IL of exactly 1E-15 A stays (the computed VL is adjusted instead)",
      {{{{7, 1e-15}}, 1}},
      {{7, "1E-15"}},
@@ -420,10 +438,7 @@ const MathCase kMathCases[] = {
      {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #3", "LAST ENTRY CAUSED COMPUTATIONAL ERROR #4"},
      "(IS=0 "},
     // 1 + VJ / 0.75 is negative: no real power.
-    {"VJ below -0.75 V",
-     {{{14, -1}}, 1},
-     {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"},
-     "+ CJO=0 "},
+    {"VJ below -0.75 V", {{{14, -1}}, 1}, {"LAST ENTRY CAUSED COMPUTATIONAL ERROR #1"}, "+ CJO=0 "},
 };
 
 TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
@@ -479,7 +494,8 @@ TEST(DiodeRows, LabelLines) {
 // The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
 // speaks of row k, and the model section opens at help_start_line.
 TEST(DiodeHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kDiode.help_file);
+  const testing_support::ShippedHelp help =
+      testing_support::shipped_help(devices::kDiode.help_file);
   const std::vector<std::string>& lines = help.lines;
   ASSERT_GT(static_cast<int>(lines.size()), devices::kDiode.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);

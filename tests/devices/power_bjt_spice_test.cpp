@@ -53,20 +53,20 @@ const Case kCases[] = {
     {"IL 21 typed", {{9, "21"}}, 1},
     {"typed NPN",
      {{2, "sinpn"},
-      {4, "60"},     // VCEO, V
-      {5, "7"},      // VEBO, V
-      {6, "15"},     // ICmax, A
-      {7, "70"},     // hFE
-      {8, "5"},      // IH, A
-      {11, "4"},     // ICsat, A (before VCE, whose default follows it)
-      {10, "1.1"},   // VCE, V
-      {13, "0.6"},   // IC(on), A (before VBE(on), likewise)
-      {12, "0.85"},  // VBE(on), V
-      {14, "2.5"},   // fT, MHz
-      {15, "1.5"},   // ts, us
-      {16, "300"},   // COB, pF
-      {17, "10"},    // VCB, V
-      {19, "0.5"},   // VEB, V (before CIB, likewise)
+      {4, "60"},      // VCEO, V
+      {5, "7"},       // VEBO, V
+      {6, "15"},      // ICmax, A
+      {7, "70"},      // hFE
+      {8, "5"},       // IH, A
+      {11, "4"},      // ICsat, A (before VCE, whose default follows it)
+      {10, "1.1"},    // VCE, V
+      {13, "0.6"},    // IC(on), A (before VBE(on), likewise)
+      {12, "0.85"},   // VBE(on), V
+      {14, "2.5"},    // fT, MHz
+      {15, "1.5"},    // ts, us
+      {16, "300"},    // COB, pF
+      {17, "10"},     // VCB, V
+      {19, "0.5"},    // VEB, V (before CIB, likewise)
       {18, "1000"}},  // CIB, pF
      0},
     {"typed PNP",

@@ -54,8 +54,12 @@ TEST_F(StoredLimitsTest, AValueEqualToItsLimitIsKept) {
       {"diode CJ at 1e-13", 0, devices::gen_diode, {{13, 1e-13}}, 13, 1e-13},
       {"diode trr at 1e-13", 0, devices::gen_diode, {{15, 1e-13}}, 15, 1e-13},
       // Germanium: half its 0.37 V offset, 0.185 V.
-      {"BJT VBE(ON) at half the germanium offset", 2, devices::gen_bjt, {{2, 0, 1}, {12, 0.185}},
-       12, 0.185},
+      {"BJT VBE(ON) at half the germanium offset",
+       2,
+       devices::gen_bjt,
+       {{2, 0, 1}, {12, 0.185}},
+       12,
+       0.185},
       {"BJT VEBO at 0.1", 2, devices::gen_bjt, {{5, 0.1}}, 5, 0.1},
       {"BJT VCE(SAT) at 0.04", 2, devices::gen_bjt, {{10, 0.04}}, 10, 0.04},
   };

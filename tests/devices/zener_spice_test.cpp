@@ -44,14 +44,14 @@ const Case kCases[] = {
     {"VZ 2.4 typed", {{4, "2.4"}}, 0},
     // A 12 V, 1 W part as its data sheet gives it, CJ at a reverse 2 V.
     {"typed 12 V part",
-     {{3, "1"},     // PD, W
-      {4, "12"},    // VZ, V
-      {5, "21"},    // IZT, mA
-      {6, "9"},     // ZZT, ohms
-      {7, "0.2"},   // IF, A
-      {8, "1.2"},   // VF, V
-      {9, "70"},    // CJ, pF
-      {10, "2"}},   // VJ, V
+     {{3, "1"},    // PD, W
+      {4, "12"},   // VZ, V
+      {5, "21"},   // IZT, mA
+      {6, "9"},    // ZZT, ohms
+      {7, "0.2"},  // IF, A
+      {8, "1.2"},  // VF, V
+      {9, "70"},   // CJ, pF
+      {10, "2"}},  // VJ, V
      0},
 };
 

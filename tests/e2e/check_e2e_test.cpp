@@ -120,7 +120,9 @@ TEST(CheckEndToEnd, F7ShowsTheRefinedBjt) {
       << cap.text;
   tmux.send("Escape");  // the refined listing is a change: the save question
   ASSERT_TRUE(tmux.wait_for(
-      [](const Capture& c) { return c.text.find("Save BJT MPSA06 in library file") != std::string::npos; },
+      [](const Capture& c) {
+        return c.text.find("Save BJT MPSA06 in library file") != std::string::npos;
+      },
       &cap))
       << cap.text;
   tmux.send("n");

@@ -40,7 +40,8 @@ TEST(LibraryEndToEnd, AnInstalledProgramInAnEmptyFolderSavesItsFirstModelAfterY)
     return tmux.wait_for(until, &cap);
   };
   ASSERT_TRUE(tmux.wait_for(e2e::menu_shown, &cap)) << cap.text;
-  ASSERT_TRUE(press("Enter", [](const Capture& c) { return contains(c.text, "D1N4005"); })) << cap.text;
+  ASSERT_TRUE(press("Enter", [](const Capture& c) { return contains(c.text, "D1N4005"); }))
+      << cap.text;
   ASSERT_TRUE(press("C-s", [](const Capture& c) {
     return contains(c.text, "Save DIODE D1N4005 in library file ZV24.LIB?");
   })) << cap.text;
@@ -56,7 +57,8 @@ TEST(LibraryEndToEnd, AnInstalledProgramInAnEmptyFolderSavesItsFirstModelAfterY)
   })) << cap.text;
 
   const std::string library = e2e::read_file(tmux.folder() / "home" / "PR" / "ZV24.LIB");
-  EXPECT_TRUE(contains(library, "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI ")) << library;
+  EXPECT_TRUE(contains(library, "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI "))
+      << library;
   EXPECT_TRUE(contains(library, "\r\n.MODEL D1N4005 D ")) << library;
   EXPECT_EQ(library.substr(library.size() - 12), "**********\r\n");
   EXPECT_FALSE(fs::exists(work / "ZV24.LIB"));

@@ -134,7 +134,8 @@ TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
 
   tmux.send("F1");
   ASSERT_TRUE(tmux.wait_for(
-      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; }, &cap))
+      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; },
+      &cap))
       << cap.text;
   EXPECT_NE(cap.row_text(23).find_first_not_of(' '), std::string::npos) << "help text on line 23";
 
@@ -145,7 +146,8 @@ TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
   EXPECT_EQ(cap.text.find("Exit ZENTRAVI?"), std::string::npos) << cap.text;
   tmux.send("F1");
   ASSERT_TRUE(tmux.wait_for(
-      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; }, &cap))
+      [](const Capture& c) { return c.row_text(24).find("Esc = Return") != std::string::npos; },
+      &cap))
       << cap.text;
 
   tmux.send("Escape Escape");
@@ -170,7 +172,8 @@ TEST(MenuEndToEnd, TwentyFourLinesEscapesNoColourAndTheSizeNotice) {
   run(tmux.tmux() + " resize-window -t zv -x 70 -y 24 2>&1");
   ASSERT_TRUE(tmux.wait_for(
       [](const Capture& c) {
-        return c.text.find("ZENTRAVI needs a terminal of at least 80 x 24 characters.") != std::string::npos;
+        return c.text.find("ZENTRAVI needs a terminal of at least 80 x 24 characters.") !=
+               std::string::npos;
       },
       &cap))
       << cap.text;

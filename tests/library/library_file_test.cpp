@@ -55,10 +55,10 @@ std::string stored(const std::string& name, const std::string& tag) {
 
 // What the screen showed when a key was asked for.
 struct Prompt {
-  std::vector<std::string> lines;  // lines 1..25, index 0 is line 1
-  std::string at_cursor;           // the line the cursor was on
-  std::string library;             // the library file on disk at that moment
-  std::vector<std::string> folder; // the names in the library folder
+  std::vector<std::string> lines;   // lines 1..25, index 0 is line 1
+  std::string at_cursor;            // the line the cursor was on
+  std::string library;              // the library file on disk at that moment
+  std::vector<std::string> folder;  // the names in the library folder
   const std::string& line(int n) const { return lines[n - 1]; }
   bool shows(const std::string& text) const {
     for (const std::string& l : lines)
@@ -209,10 +209,16 @@ TEST_F(LibrarySave, TheQuestionOffersYesOnlyForAChangedModel) {
     int mode_after;
   } kCases[] = {
       {"changed, Enter", worksheet::kModeChanged, {kEnter}, true, worksheet::kModeSaved},
-      {"saved, Enter (its offered no), the notice", worksheet::kModeSaved, {kEnter, kEnter}, false,
+      {"saved, Enter (its offered no), the notice",
+       worksheet::kModeSaved,
+       {kEnter, kEnter},
+       false,
        worksheet::kModeSaved},
       {"saved, y Enter", worksheet::kModeSaved, {'y', kEnter}, true, worksheet::kModeSaved},
-      {"changed, n Enter, the notice", worksheet::kModeChanged, {'n', kEnter, kEnter}, false,
+      {"changed, n Enter, the notice",
+       worksheet::kModeChanged,
+       {'n', kEnter, kEnter},
+       false,
        worksheet::kModeChanged},
       {"changed, Esc", worksheet::kModeChanged, {kEsc}, false, worksheet::kModeChanged},
       {"regeneration asks nothing", worksheet::kModeRegenerate, {}, true, worksheet::kModeSaved},
@@ -270,7 +276,9 @@ TEST_F(LibrarySave, EachNoStepsBackFromTheLastCopyToTheFirst) {
       {"Esc", {kEsc}, false, worksheet::kModeSaved},
       {"new name, Esc before typing", {'n', kEsc}, false, worksheet::kModeSaved},
       {"new name, typed then Esc", {kEnter, 'X', kEsc}, false, worksheet::kModeChanged},
-      {"new name left empty", {'n', 'X', platform::kBackspace, kEnter}, false,
+      {"new name left empty",
+       {'n', 'X', platform::kBackspace, kEnter},
+       false,
        worksheet::kModeChanged},
   };
   for (const Case& c : kCases) {
@@ -290,8 +298,9 @@ TEST_F(LibrarySave, EachNoStepsBackFromTheLastCopyToTheFirst) {
     const char* kTags[] = {"third", "second", "first"};
     for (int i = 0; i < 3; ++i) {
       const Prompt& p = prompts[2 + i];
-      EXPECT_EQ(trimmed(p.line(2)),
-                platform::format_text(" %d previous DIODE 'D1N4148' found in file 'ZV24.LIB':", 3 - i));
+      EXPECT_EQ(
+          trimmed(p.line(2)),
+          platform::format_text(" %d previous DIODE 'D1N4148' found in file 'ZV24.LIB':", 3 - i));
       EXPECT_EQ(shown_copy(p), model_lines("D1N4148", kTags[i]));
     }
     EXPECT_EQ(trimmed(prompts[5].at_cursor), " New name, Append anyway, Return (n/a/r)? n");
@@ -312,8 +321,9 @@ TEST_F(LibrarySave, YesToEveryCopyRemovesThemAllAndAppendsOnce) {
   const char* kTags[] = {"third", "second", "first"};
   for (int i = 0; i < 3; ++i) {
     const Prompt& p = prompts[1 + i];
-    EXPECT_EQ(trimmed(p.line(2)),
-              platform::format_text(" %d previous DIODE 'D1N4148' found in file 'ZV24.LIB':", 3 - i));
+    EXPECT_EQ(
+        trimmed(p.line(2)),
+        platform::format_text(" %d previous DIODE 'D1N4148' found in file 'ZV24.LIB':", 3 - i));
     EXPECT_EQ(shown_copy(p), model_lines("D1N4148", kTags[i]));
   }
   int enter_prompts = 0;
@@ -339,8 +349,8 @@ TEST_F(LibrarySave, SteppingBackThenReplacingOffersTheNextRemainingCopy) {
 
 TEST_F(LibrarySave, OnlyYReplacesAndOtherKeysAreIgnored) {
   const std::string without_third = kHeader + kSep + stored("D1N4148", "first") + kSep +
-                                    stored("D1N914", "other") + kSep +
-                                    stored("D1N4148", "second") + kSep;
+                                    stored("D1N914", "other") + kSep + stored("D1N4148", "second") +
+                                    kSep;
   struct Case {
     const char* name;
     std::vector<int> keys;  // from the replace question on
@@ -406,14 +416,14 @@ TEST_F(LibrarySave, TheNameIsFoundWithABlankAfterShortNamesAndCaseSensitively) {
 TEST_F(LibrarySave, ANameInsideAnotherModelIsNoCopy) {
   // The name stands deep in another subcircuit and in the header: no
   // separator is among the three lines above, so nothing is offered.
-  const std::string before =
-      "* ------< SPICE Library with D1N4148 models >------\r\n" + kSep +
-      "*SRC=BRIDGE;BRIDGE;Diode;Bridge;\r\n"
-      ".SUBCKT BRIDGE 1 2 3 4\r\n"
-      "D1 1 3 DX\r\n"
-      "D2 2 3 DX\r\n"
-      "* DX stands for a D1N4148 in older designs\r\n"
-      ".ENDS\r\n" + kSep;
+  const std::string before = "* ------< SPICE Library with D1N4148 models >------\r\n" + kSep +
+                             "*SRC=BRIDGE;BRIDGE;Diode;Bridge;\r\n"
+                             ".SUBCKT BRIDGE 1 2 3 4\r\n"
+                             "D1 1 3 DX\r\n"
+                             "D2 2 3 DX\r\n"
+                             "* DX stands for a D1N4148 in older designs\r\n"
+                             ".ENDS\r\n" +
+                             kSep;
   write_library(before);
   answer({kEnter});
   save();
@@ -425,9 +435,10 @@ TEST_F(LibrarySave, ANameFoundOutsideANamePlaceIsNoCopy) {
   // As the generators write them: the type letter "D " stands in every diode
   // card, and any blank after a field. Neither a name of one letter nor an
   // empty name may take another model for a copy of itself.
-  const std::string other = "*SRC=D1N914;D1N914;Diode;Si; 100V 0.2A 4ns \r\n"
-                            ".MODEL D1N914 D (IS=2.5N RS=0.6 N=1.8 BV=100 IBV=5U\r\n"
-                            "+ CJO=4P VJ=0.75 M=0.333 TT=5.76N)\r\n";
+  const std::string other =
+      "*SRC=D1N914;D1N914;Diode;Si; 100V 0.2A 4ns \r\n"
+      ".MODEL D1N914 D (IS=2.5N RS=0.6 N=1.8 BV=100 IBV=5U\r\n"
+      "+ CJO=4P VJ=0.75 M=0.333 TT=5.76N)\r\n";
   const std::string before = kHeader + kSep + other + kSep;
   for (const char* name : {"D", "", " ", "Si"}) {
     SCOPED_TRACE(std::string("name '") + name + "'");
@@ -439,9 +450,9 @@ TEST_F(LibrarySave, ANameFoundOutsideANamePlaceIsNoCopy) {
     EXPECT_EQ(library(), before + appended());
   }
   // The same model's own lines are found in each place a name stands.
-  for (const std::string& line : {std::string("*SRC=X;D1 ;Diode\r\n"),
-                                  std::string(".model   D1 D (IS=1N)\r\n"),
-                                  std::string("  .SUBCKT D1 1 2\r\n")}) {
+  for (const std::string& line :
+       {std::string("*SRC=X;D1 ;Diode\r\n"), std::string(".model   D1 D (IS=1N)\r\n"),
+        std::string("  .SUBCKT D1 1 2\r\n")}) {
     SCOPED_TRACE(line);
     const std::string with_copy = kHeader + kSep + line + kSep;
     write_library(with_copy);
@@ -586,7 +597,8 @@ TEST_F(LibrarySave, A700LineLibraryIsNotSearched) {
       answer({kEnter, kEnter});
       save();
       ASSERT_EQ(prompts.size(), 2u);
-      EXPECT_TRUE(prompts[1].shows("Library too large to search for duplicates. D1N4148 added at end."));
+      EXPECT_TRUE(
+          prompts[1].shows("Library too large to search for duplicates. D1N4148 added at end."));
       // No search, and no separator before the model.
       EXPECT_EQ(library(), c.before + appended());
     }
@@ -604,16 +616,24 @@ TEST_F(LibrarySave, ALibraryThatCannotBeOpenedIsReportedWithItsCause) {
     std::vector<std::string> notices;
   } kCases[] = {
       // No: the program's notice, and why.
-      {"missing folder, no", "NOPE", {'n', kEnter, kEnter},
+      {"missing folder, no",
+       "NOPE",
+       {'n', kEnter, kEnter},
        {"Library folder NOPE does not exist. Create it?",
         "Can't save. - Defective library file path ( NOPE ): no such folder"}},
-      {"missing folder inside, Esc", "LIB\\NOPE", {kEsc, kEnter},
+      {"missing folder inside, Esc",
+       "LIB\\NOPE",
+       {kEsc, kEnter},
        {"Library folder LIB\\NOPE does not exist. Create it?",
         "Can't save. - Defective library file path ( LIB\\NOPE ): no such folder"}},
-      {"the path is a file", "LIB\\F", {kEnter},
+      {"the path is a file",
+       "LIB\\F",
+       {kEnter},
        {"Can't save. - Defective library file path ( LIB\\F ): not a directory"}},
       // Not "not found", and never replaced by a new file.
-      {"the library is a folder", "LIB\\DIR", {kEnter},
+      {"the library is a folder",
+       "LIB\\DIR",
+       {kEnter},
        {"Can't save. - Cannot read file ZV24.LIB: is a directory"}},
   };
   for (const Case& c : kCases) {
@@ -676,7 +696,10 @@ TEST_F(LibrarySave, AFailedRewriteLeavesTheOldLibrary) {
   } kCases[] = {
       // The one write comes after the replacement's Enter prompt. A device
       // failure before the rename: the user abandons at the prompt.
-      {"interrupted before the rename", EIO, platform::WriteStep::rename, {'a', kEnter},
+      {"interrupted before the rename",
+       EIO,
+       platform::WriteStep::rename,
+       {'a', kEnter},
        "input/output error"},
       {"disk full", ENOSPC, platform::WriteStep::write, {'a', kEnter}, "no space left on device"},
       {"refused rename", EACCES, platform::WriteStep::rename, {kEnter}, "permission denied"},
@@ -694,7 +717,8 @@ TEST_F(LibrarySave, AFailedRewriteLeavesTheOldLibrary) {
     save();
     EXPECT_EQ(library(), before);
     EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
-    EXPECT_TRUE(prompts.back().shows(std::string(" Cannot open file ZV24.LIB for writing: ") + c.cause))
+    EXPECT_TRUE(
+        prompts.back().shows(std::string(" Cannot open file ZV24.LIB for writing: ") + c.cause))
         << testing::PrintToString(prompts.back().lines);
     EXPECT_TRUE(prompts.back().shows("PRESS 'Enter' TO CONTINUE"));
     EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
@@ -749,8 +773,8 @@ class LibrarySaveRename : public LibrarySave {
 };
 
 TEST_F(LibrarySaveRename, ANewNameThatExistsIsSearchedAgain) {
-  const std::string before = kHeader + kSep + stored("D1N4148", "old") + kSep +
-                             stored("D1N914", "other") + kSep;
+  const std::string before =
+      kHeader + kSep + stored("D1N4148", "old") + kSep + stored("D1N914", "other") + kSep;
   write_library(before);
   std::vector<int> keys = typed({kEnter, 'n', 'n'}, "d1n914");
   keys.push_back(kEnter);  // ends the name field
@@ -765,7 +789,8 @@ TEST_F(LibrarySaveRename, ANewNameThatExistsIsSearchedAgain) {
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
   EXPECT_EQ(sheet.listing.lines[0].rfind("*SRC=D1N914;D1N914;Diode;", 0), 0u);
   ASSERT_EQ(prompts.size(), keys.size());
-  EXPECT_EQ(trimmed(prompts.back().line(2)), " 1 previous DIODE 'D1N914' found in file 'ZV24.LIB':");
+  EXPECT_EQ(trimmed(prompts.back().line(2)),
+            " 1 previous DIODE 'D1N914' found in file 'ZV24.LIB':");
   EXPECT_EQ(shown_copy(prompts.back()), model_lines("D1N914", "other"));
 }
 
@@ -776,9 +801,13 @@ TEST_F(LibrarySaveRename, ANewNameIsSavedWithTheRegeneratedListing) {
     std::vector<int> keys_after;  // after the name
     std::string kept;             // what stays of the old file
   } kCases[] = {
-      {"a name not in the file", "1n914b", {},
+      {"a name not in the file",
+       "1n914b",
+       {},
        kHeader + kSep + stored("D1N4148", "old") + kSep + stored("D1N914", "other") + kSep},
-      {"replacing the new name's copy", "D1N914", {'y', kEnter},
+      {"replacing the new name's copy",
+       "D1N914",
+       {'y', kEnter},
        kHeader + kSep + stored("D1N4148", "old") + kSep},
   };
   for (const Case& c : kCases) {
@@ -846,9 +875,13 @@ TEST_F(LibrarySave, AReplacingSaveWritesOnceAtTheEnd) {
     std::vector<int> keys;
     std::string after;
   } kCases[] = {
-      {"one copy", kHeader + kSep + stored("D1N4148", "old") + kSep + stored("D1N914", "other") + kSep,
-       {kEnter, 'y', kEnter}, kHeader + kSep + stored("D1N914", "other") + kSep},
-      {"three copies", kThreeCopies, {kEnter, 'y', 'y', 'y', kEnter},
+      {"one copy",
+       kHeader + kSep + stored("D1N4148", "old") + kSep + stored("D1N914", "other") + kSep,
+       {kEnter, 'y', kEnter},
+       kHeader + kSep + stored("D1N914", "other") + kSep},
+      {"three copies",
+       kThreeCopies,
+       {kEnter, 'y', 'y', 'y', kEnter},
        kHeader + kSep + stored("D1N914", "other") + kSep},
   };
   for (const Case& c : kCases) {
@@ -956,7 +989,8 @@ TEST_F(LibrarySave, ALongSeparatorLineWithANameBeyondColumn80IsNoCopy) {
                                       ".MODEL D1N4148 D(IS=2.52N RS=.042 N=1.7 TT=5U",
                                       "+ CJO=10P M=.333 VJ=.75 BV=100 IBV=100N)"}));
   // The copy goes with the (long) separator line that closes it.
-  EXPECT_EQ(library(), lines[0] + lines[1] + lines[6] + lines[7] + lines[8] + lines[9] + appended());
+  EXPECT_EQ(library(),
+            lines[0] + lines[1] + lines[6] + lines[7] + lines[8] + lines[9] + appended());
 }
 
 TEST_F(LibrarySave, NoLineOfAnotherModelIsRemoved) {
@@ -972,21 +1006,28 @@ TEST_F(LibrarySave, NoLineOfAnotherModelIsRemoved) {
       // its separator).
       {"inner model line of a subcircuit",
        kHeader + kSep + ".SUBCKT DZ 1 2\r\n.MODEL D1N4148 D(IS=1N)\r\n.ENDS\r\n" + kSep,
-       {kEnter}, kHeader + kSep + ".SUBCKT DZ 1 2\r\n.MODEL D1N4148 D(IS=1N)\r\n.ENDS\r\n" + kSep},
-      {"a model line after another model", kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep,
-       {kEnter}, kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep},
+       {kEnter},
+       kHeader + kSep + ".SUBCKT DZ 1 2\r\n.MODEL D1N4148 D(IS=1N)\r\n.ENDS\r\n" + kSep},
+      {"a model line after another model",
+       kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep,
+       {kEnter},
+       kHeader + kSep + ".MODEL BAV99 D\r\n.MODEL D1N4148 D\r\n" + kSep},
       // A copy with no separator before the next model's "*SRC=" line ends
       // there; the separator before the copy then stands before it.
       {"another model follows without a separator",
-       kHeader + kSep + stored("D1N4148", "old") + other + kSep, {kEnter, 'y', kEnter},
+       kHeader + kSep + stored("D1N4148", "old") + other + kSep,
+       {kEnter, 'y', kEnter},
        kHeader + kSep + other + kSep},
       {"the last copy runs into another model at the end of the file",
-       kHeader + kSep + stored("D1N4148", "old") + other, {kEnter, 'y', kEnter},
+       kHeader + kSep + stored("D1N4148", "old") + other,
+       {kEnter, 'y', kEnter},
        kHeader + kSep + other + kSep},
       // A renamed comment line of the copy itself belongs to it.
       {"the copy's own comment line under another name",
-       kHeader + kSep + "*SRC=OLDNAME;OLDNAME;Diode;Si;\r\n.MODEL D1N4148 D(IS=1N)\r\n" + kSep + other + kSep,
-       {kEnter, 'y', kEnter}, kHeader + kSep + other + kSep},
+       kHeader + kSep + "*SRC=OLDNAME;OLDNAME;Diode;Si;\r\n.MODEL D1N4148 D(IS=1N)\r\n" + kSep +
+           other + kSep,
+       {kEnter, 'y', kEnter},
+       kHeader + kSep + other + kSep},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -1007,23 +1048,25 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string e = c.end;
-    const std::string kept = "* my library" + e + "**********" + e + "*SRC=D1N914;D1N914;Diode;Si;" +
-                             e + ".MODEL D1N914 D(IS=2.5N)" + e + "**********" + e;
-    const std::string copy = "*SRC=D1N4148;D1N4148;Diode;Si;old" + e + ".MODEL D1N4148 D(IS=1N)" +
-                             e + "**********" + e;
+    const std::string kept = "* my library" + e + "**********" + e +
+                             "*SRC=D1N914;D1N914;Diode;Si;" + e + ".MODEL D1N914 D(IS=2.5N)" + e +
+                             "**********" + e;
+    const std::string copy =
+        "*SRC=D1N4148;D1N4148;Diode;Si;old" + e + ".MODEL D1N4148 D(IS=1N)" + e + "**********" + e;
     write_library(kept + copy);
     prompts.clear();
     sheet.worksheet_mode = worksheet::kModeChanged;
     answer({kEnter, 'y', kEnter});
     save();
     ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_EQ(shown_copy(prompts[1]),
-              (std::vector<std::string>{"*SRC=D1N4148;D1N4148;Diode;Si;old", ".MODEL D1N4148 D(IS=1N)"}));
+    EXPECT_EQ(shown_copy(prompts[1]), (std::vector<std::string>{"*SRC=D1N4148;D1N4148;Diode;Si;old",
+                                                                ".MODEL D1N4148 D(IS=1N)"}));
     EXPECT_EQ(library(), kept + appended());
   }
   // Mixed ends, a CR before a CR LF (an empty line between) and a last CR.
-  const std::string mixed = "* a\r**********\n*SRC=D1N4148;D1N4148;Diode;Si;old\r\r\n"
-                            ".MODEL D1N4148 D\r\n*****\r";
+  const std::string mixed =
+      "* a\r**********\n*SRC=D1N4148;D1N4148;Diode;Si;old\r\r\n"
+      ".MODEL D1N4148 D\r\n*****\r";
   write_library(mixed);
   prompts.clear();
   sheet.worksheet_mode = worksheet::kModeChanged;
@@ -1033,7 +1076,8 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
   // Found by fuzzing: a line ended by CR alone, the copy, then an empty
   // line ended by LF. Joined, the two ends would read as one and the empty
   // line would be gone: the CR gets its LF.
-  write_library("* a\r**********\r*SRC=D1N4148;D1N4148;Diode;Si;old\r.MODEL D1N4148 D\r*****\n\n* b\n");
+  write_library(
+      "* a\r**********\r*SRC=D1N4148;D1N4148;Diode;Si;old\r.MODEL D1N4148 D\r*****\n\n* b\n");
   prompts.clear();
   sheet.worksheet_mode = worksheet::kModeChanged;
   answer({kEnter, 'y', kEnter});
@@ -1075,8 +1119,12 @@ TEST_F(LibrarySave, AReadOnlyLibraryIsNeverRewritten) {
     std::vector<int> keys;
     std::string shown;
   } kCases[] = {
-      {"append", {kEnter, 'n', 'a', kEnter}, "Cannot open file ZV24.LIB for writing: permission denied"},
-      {"replace", {kEnter, 'y', kEnter}, " Cannot open file ZV24.LIB for writing: permission denied"},
+      {"append",
+       {kEnter, 'n', 'a', kEnter},
+       "Cannot open file ZV24.LIB for writing: permission denied"},
+      {"replace",
+       {kEnter, 'y', kEnter},
+       " Cannot open file ZV24.LIB for writing: permission denied"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -1113,7 +1161,8 @@ TEST_F(LibrarySave, InAReadOnlyFolderAWritableLibraryIsAppendedToButNotReplaced)
     answer({kEnter, 'y', kEnter});
     library::save_to_library();
     if (library() != before) ::_exit(1);
-    if (!prompts.back().shows("Cannot open file ZV24.LIB for writing: its folder cannot be written"))
+    if (!prompts.back().shows(
+            "Cannot open file ZV24.LIB for writing: its folder cannot be written"))
       ::_exit(2);
     if (!prompts.back().shows("in this folder a model can only be appended.")) ::_exit(3);
     // Append: in place, the old lines untouched.

@@ -191,27 +191,29 @@ TEST_F(LibraryOptionsTest, LongFileNameStaysInsideTheBox) {
 
 TEST_F(LibraryOptionsTest, DrawsTheListScreen) {
   add_files({"ONLY.LIB"});
-  run_script(library::library_options, {[&] {
-               EXPECT_EQ(text_at(1, 31, 19), "═ LIBRARY OPTIONS ═");
-               EXPECT_EQ(text_at(2, 1, 19), " ╔══════════════╗  ");
-               EXPECT_EQ(trimmed_line(3), " ║ ONLY.LIB     ║  Library listing for Path: LIBS");
-               EXPECT_EQ(text_at(4, 1, 19), " ╟──────────────╢  ");
-               EXPECT_EQ(trimmed_line(5), " ║     ONLY.LIB ║  Use the arrow keys to highlight the desired Library");
-               EXPECT_EQ(trimmed_line(6), " ║              ║  or type in a new name, then press 'Enter'.");
-               EXPECT_EQ(trimmed_line(7), " ║              ║  'Esc' returns to the current library.");
-               EXPECT_EQ(trimmed_line(23), " ║              ║");
-               EXPECT_EQ(trimmed_line(24), " ╚══════════════╝");
-               EXPECT_EQ(trimmed_line(25),
-                         "  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
-               EXPECT_EQ(con.cell(2, 10).attr, palette.attr_entered);
-               EXPECT_EQ(con.cell(4, 6).attr, palette.attr_entered);
-               EXPECT_EQ(con.cell(4, 5).attr, palette.attr_highlight);
-               EXPECT_EQ(con.cell(20, 3).attr, palette.attr_window);
-               EXPECT_EQ(con.cell(46, 3).attr, palette.attr_highlight);  // the path
-               EXPECT_EQ(con.cell(1, 25).attr, palette.attr_panel);
-               EXPECT_TRUE(con.cursor_visible());
-               con.push_key(kEsc);
-             }});
+  run_script(
+      library::library_options, {[&] {
+        EXPECT_EQ(text_at(1, 31, 19), "═ LIBRARY OPTIONS ═");
+        EXPECT_EQ(text_at(2, 1, 19), " ╔══════════════╗  ");
+        EXPECT_EQ(trimmed_line(3), " ║ ONLY.LIB     ║  Library listing for Path: LIBS");
+        EXPECT_EQ(text_at(4, 1, 19), " ╟──────────────╢  ");
+        EXPECT_EQ(trimmed_line(5),
+                  " ║     ONLY.LIB ║  Use the arrow keys to highlight the desired Library");
+        EXPECT_EQ(trimmed_line(6), " ║              ║  or type in a new name, then press 'Enter'.");
+        EXPECT_EQ(trimmed_line(7), " ║              ║  'Esc' returns to the current library.");
+        EXPECT_EQ(trimmed_line(23), " ║              ║");
+        EXPECT_EQ(trimmed_line(24), " ╚══════════════╝");
+        EXPECT_EQ(trimmed_line(25),
+                  "  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
+        EXPECT_EQ(con.cell(2, 10).attr, palette.attr_entered);
+        EXPECT_EQ(con.cell(4, 6).attr, palette.attr_entered);
+        EXPECT_EQ(con.cell(4, 5).attr, palette.attr_highlight);
+        EXPECT_EQ(con.cell(20, 3).attr, palette.attr_window);
+        EXPECT_EQ(con.cell(46, 3).attr, palette.attr_highlight);  // the path
+        EXPECT_EQ(con.cell(1, 25).attr, palette.attr_panel);
+        EXPECT_TRUE(con.cursor_visible());
+        con.push_key(kEsc);
+      }});
   EXPECT_EQ(worksheet::screen.drawn_scroll, 50);
 }
 
@@ -224,11 +226,14 @@ TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
   } kCases[] = {
       {"Enter alone takes the selection", {kEnter}, "ONLY.LIB"},
       {"lower case name", {'m', 'y', 'l', 'i', 'b', kEnter}, "MYLIB.LIB"},
-      {"long name keeps eight", {'v', 'e', 'r', 'y', 'l', 'o', 'n', 'g', 'n', 'a', 'm', 'e', kEnter},
+      {"long name keeps eight",
+       {'v', 'e', 'r', 'y', 'l', 'o', 'n', 'g', 'n', 'a', 'm', 'e', kEnter},
        "VERYLONG.LIB"},
       {"extension replaced", {'t', 'e', 's', 't', '.', 't', 'x', 't', kEnter}, "TEST.LIB"},
 
-      {"typed then erased", {'a', 'b', platform::kBackspace, platform::kBackspace, kEnter}, "ZV24.LIB"},
+      {"typed then erased",
+       {'a', 'b', platform::kBackspace, platform::kBackspace, kEnter},
+       "ZV24.LIB"},
       {"Esc while typing goes on in the list", {'q', kEsc, kEnter}, "ONLY.LIB"},
   };
   for (const Case& c : kCases) {
@@ -250,21 +255,21 @@ TEST_F(LibraryOptionsTest, ANameThatIsNoPlainFileNameIsRefused) {
     SCOPED_TRACE(typed);
     app_config.library_file = "ZV24.LIB";
     std::string notice;
-    run_script(library::library_options,
-               {
-                   [&] {
-                     con.push_text(typed);
-                     con.push_key(kEnter);
-                   },
-                   [&] {
-                     notice = con.line_text(21);
-                     con.push_key(' ');
-                   },
-                   [&] {
-                     EXPECT_EQ(window_names(), std::vector<std::string>{"ONLY.LIB"});
-                     con.push_key(kEsc);
-                   },
-               });
+    run_script(library::library_options, {
+                                             [&] {
+                                               con.push_text(typed);
+                                               con.push_key(kEnter);
+                                             },
+                                             [&] {
+                                               notice = con.line_text(21);
+                                               con.push_key(' ');
+                                             },
+                                             [&] {
+                                               EXPECT_EQ(window_names(),
+                                                         std::vector<std::string>{"ONLY.LIB"});
+                                               con.push_key(kEsc);
+                                             },
+                                         });
     EXPECT_NE(notice.find(library::kLibraryNameNotice), std::string::npos) << notice;
     EXPECT_EQ(app_config.library_file, "ZV24.LIB");
   }
@@ -272,7 +277,7 @@ TEST_F(LibraryOptionsTest, ANameThatIsNoPlainFileNameIsRefused) {
     const char* name;
     bool plain;
   } kCases[] = {
-      {"ZV24.LIB", true}, {"MY LIB.LIB", true}, {"", false},        {".LIB", false},
+      {"ZV24.LIB", true}, {"MY LIB.LIB", true}, {"", false},         {".LIB", false},
       {"/.LIB", false},   {"A/B.LIB", false},   {"A\\B.LIB", false}, {"A\tB.LIB", false},
       {"A,B.LIB", false}, {"\x7f.LIB", false},
   };
@@ -325,18 +330,44 @@ TEST_F(LibraryOptionsTest, LongListScrollsWithTheSelection) {
     EXPECT_EQ(highlighted_line(), 5 + selection - scroll);
     EXPECT_EQ(window_name(5 + selection - scroll), order[selection]);
   };
-  run_script(library::library_options,
-             {
-                 [&] { expect_view(11, 29); con.push_ext(kPageUp); },
-                 [&] { expect_view(11, 11); con.push_ext(kUp); },
-                 [&] { expect_view(10, 10); con.push_ext(kPageUp); },
-                 [&] { expect_view(0, 0); con.push_ext(kPageDown); },
-                 [&] { expect_view(0, 18); con.push_ext(kDown); },
-                 [&] { expect_view(1, 19); con.push_ext(kPageDown); },
-                 [&] { expect_view(11, 29); con.push_ext(kHome); },
-                 [&] { expect_view(0, 0); con.push_ext(kEnd); },
-                 [&] { expect_view(11, 29); con.push_key(kEsc); },
-             });
+  run_script(library::library_options, {
+                                           [&] {
+                                             expect_view(11, 29);
+                                             con.push_ext(kPageUp);
+                                           },
+                                           [&] {
+                                             expect_view(11, 11);
+                                             con.push_ext(kUp);
+                                           },
+                                           [&] {
+                                             expect_view(10, 10);
+                                             con.push_ext(kPageUp);
+                                           },
+                                           [&] {
+                                             expect_view(0, 0);
+                                             con.push_ext(kPageDown);
+                                           },
+                                           [&] {
+                                             expect_view(0, 18);
+                                             con.push_ext(kDown);
+                                           },
+                                           [&] {
+                                             expect_view(1, 19);
+                                             con.push_ext(kPageDown);
+                                           },
+                                           [&] {
+                                             expect_view(11, 29);
+                                             con.push_ext(kHome);
+                                           },
+                                           [&] {
+                                             expect_view(0, 0);
+                                             con.push_ext(kEnd);
+                                           },
+                                           [&] {
+                                             expect_view(11, 29);
+                                             con.push_key(kEsc);
+                                           },
+                                       });
 }
 
 TEST_F(LibraryOptionsTest, MoreThan255NamesKeepsTheFirst255) {
@@ -372,9 +403,9 @@ TEST_F(LibraryOptionsTest, InvalidPathAsksForAnotherUntilOneCanBeListed) {
              {
                  [&] {
                    // A folder that does not exist is offered first; no.
-                   EXPECT_NE(con.line_text(21).find(
-                                 "Library folder NOSUCH does not exist. Create it?"),
-                             std::string::npos)
+                   EXPECT_NE(
+                       con.line_text(21).find("Library folder NOSUCH does not exist. Create it?"),
+                       std::string::npos)
                        << con.screen_text();
                    con.push_key('n');
                    con.push_key(kEnter);
@@ -431,8 +462,9 @@ TEST_F(LibraryOptionsTest, F6ListsTheNewPath) {
                    con.push_ext(kF6);
                  },
                  [&] {
-                   EXPECT_EQ(trimmed_line(25), "   Paths: Default(..\\PR)  Disc(A:)  Parent(..)  "
-                                               "Root(\\)  ZENTRAVI(Esc or .)");
+                   EXPECT_EQ(trimmed_line(25),
+                             "   Paths: Default(..\\PR)  Disc(A:)  Parent(..)  "
+                             "Root(\\)  ZENTRAVI(Esc or .)");
                    EXPECT_EQ(text_at(4, 1, 23), " ╟──────────────╢  LIBS");
                    EXPECT_EQ(text_at(5, 20), std::string(61, ' '));
                    con.push_text("other");
@@ -457,24 +489,23 @@ TEST_F(LibraryOptionsTest, F6ToAShorterListFillsTheWindow) {
   add_files(files, "SHORT");
   const std::vector<std::string> order = listed("SHORT");
   ASSERT_EQ(order.size(), 20u);
-  run_script(library::library_options,
-             {
-                 [&] {
-                   EXPECT_EQ(worksheet::screen.form_scroll, 11);
-                   con.push_ext(kF6);
-                 },
-                 [&] {
-                   con.push_text("short");
-                   con.push_key(kEnter);
-                 },
-                 [&] {
-                   EXPECT_EQ(worksheet::screen.form_scroll, 1);
-                   EXPECT_EQ(window_name(5), order[1]);
-                   EXPECT_EQ(window_name(23), order[19]);
-                   EXPECT_EQ(highlighted_line(), 23);
-                   con.push_key(kEsc);
-                 },
-             });
+  run_script(library::library_options, {
+                                           [&] {
+                                             EXPECT_EQ(worksheet::screen.form_scroll, 11);
+                                             con.push_ext(kF6);
+                                           },
+                                           [&] {
+                                             con.push_text("short");
+                                             con.push_key(kEnter);
+                                           },
+                                           [&] {
+                                             EXPECT_EQ(worksheet::screen.form_scroll, 1);
+                                             EXPECT_EQ(window_name(5), order[1]);
+                                             EXPECT_EQ(window_name(23), order[19]);
+                                             EXPECT_EQ(highlighted_line(), 23);
+                                             con.push_key(kEsc);
+                                           },
+                                       });
 }
 
 TEST_F(LibraryOptionsTest, PathDialogue) {
@@ -526,7 +557,8 @@ TEST_F(LibraryOptionsTest, PathDialogue) {
   EXPECT_EQ(text_at(5, 20), to_line_end(""));
   EXPECT_EQ(text_at(6, 20), to_line_end("The normal path for the Library Files is (..\\PR)."));
   EXPECT_EQ(text_at(7, 20), to_line_end("Press 'Esc' to use the ZENTRAVI directory for the path,"));
-  EXPECT_EQ(text_at(8, 20), to_line_end("Press 'Enter' to accept the current library path as shown,"));
+  EXPECT_EQ(text_at(8, 20),
+            to_line_end("Press 'Enter' to accept the current library path as shown,"));
   EXPECT_EQ(text_at(9, 20), to_line_end("or type in the new path and press 'Enter'."));
   EXPECT_EQ(con.cell(20, 4).attr, palette.attr_highlight);  // the field
 }
@@ -561,7 +593,8 @@ TEST_F(LibraryOptionsTest, EditorDialogue) {
     EXPECT_EQ(app_config.editor_command, c.expected);
   }
   EXPECT_NE(con.line_text(1).find(" CHANGE EDITOR "), std::string::npos);
-  EXPECT_EQ(trimmed_line(3), " CAUTION - DON'T CHANGE THE EDITOR UNLESS YOU HAVE PROBLEMS, SEE MENU HELP.");
+  EXPECT_EQ(trimmed_line(3),
+            " CAUTION - DON'T CHANGE THE EDITOR UNLESS YOU HAVE PROBLEMS, SEE MENU HELP.");
   EXPECT_EQ(trimmed_line(5), " The normal editor for the Library Files is (EDIT).");
   EXPECT_EQ(trimmed_line(6), " Press 'Enter' alone to accept the current editor as shown,");
   EXPECT_EQ(trimmed_line(7), " or type in the new editor (with path) and press 'Enter':");
@@ -582,7 +615,10 @@ TEST_F(LibraryOptionsTest, SpecDateAnswers) {
       {"upper-case answers", "NYY", 0, 1, "", " 03/97"},
       {"Esc first changes nothing", "\x1b", 0, 1, "old", " 03/97"},
       {"Esc at the date keeps the specs answer", "y\x1b", 1, 1, " 400V 10A ", " 03/97"},
-      {"not correct asks again", "nyn" "\rn\r", 1, 0, " 400V 10A ", ""},
+      {"not correct asks again",
+       "nyn"
+       "\rn\r",
+       1, 0, " 400V 10A ", ""},
       {"a cursor key answers one question", std::string("\0Hyy", 4), 1, 1, " 400V 10A ", " 03/97"},
   };
   for (const Case& c : kCases) {
@@ -637,23 +673,25 @@ TEST_F(LibraryOptionsTest, F8SettingsReachTheConfigurationAndTheNextSrcLine) {
     const char* config;
     const char* src_line;
   } kCases[] = {
-      {"date without specs", "nyy", "LIBS,ZV24.LIB,EDIT,1,0,1", "*SRC=D1N4005;D1N4005;Diode;Si; 03/97 "},
+      {"date without specs", "nyy", "LIBS,ZV24.LIB,EDIT,1,0,1",
+       "*SRC=D1N4005;D1N4005;Diode;Si; 03/97 "},
       {"specs without date", "\r\r\r", "LIBS,ZV24.LIB,EDIT,1,1,0",
        "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us "},
-      {"both", "yYy", "LIBS,ZV24.LIB,EDIT,1,1,1", "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us 03/97 "},
+      {"both", "yYy", "LIBS,ZV24.LIB,EDIT,1,1,1",
+       "*SRC=D1N4005;D1N4005;Diode;Si; 600V 1A 3us 03/97 "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    run_script(library::library_options,
-               {
-                   [&] { con.push_ext(kF8); },
-                   [&] { con.push_text(c.answers); },
-                   [&] {
-                     // back on the list screen
-                     EXPECT_EQ(text_at(3, 20, 30), "Library listing for Path: LIBS");
-                     con.push_key(kEsc);
-                   },
-               });
+    run_script(library::library_options, {
+                                             [&] { con.push_ext(kF8); },
+                                             [&] { con.push_text(c.answers); },
+                                             [&] {
+                                               // back on the list screen
+                                               EXPECT_EQ(text_at(3, 20, 30),
+                                                         "Library listing for Path: LIBS");
+                                               con.push_key(kEsc);
+                                             },
+                                         });
     EXPECT_EQ(ui::config_line(), c.config);
     // The diode's next listing, built without the screen.
     ui::device_index = 0;
@@ -683,11 +721,14 @@ TEST_F(LibraryOptionsTest, EditorCommandLines) {
     std::string search_path;
     const char* expected;
   } kCases[] = {
-      {"EDIT takes VISUAL", "EDIT", "..\\PR", "myvisual", "myeditor", empty, "myvisual '../PR/ZV24.LIB'"},
-      {"EDIT in any case", "edit", "..\\PR", "myvisual", nullptr, empty, "myvisual '../PR/ZV24.LIB'"},
+      {"EDIT takes VISUAL", "EDIT", "..\\PR", "myvisual", "myeditor", empty,
+       "myvisual '../PR/ZV24.LIB'"},
+      {"EDIT in any case", "edit", "..\\PR", "myvisual", nullptr, empty,
+       "myvisual '../PR/ZV24.LIB'"},
       {"then EDITOR, with its arguments", "EDIT", "..\\PR", "", "code -w", empty,
        "code -w '../PR/ZV24.LIB'"},
-      {"then the first editor on PATH", "EDIT", "..\\PR", nullptr, nullptr, bin, "vi '../PR/ZV24.LIB'"},
+      {"then the first editor on PATH", "EDIT", "..\\PR", nullptr, nullptr, bin,
+       "vi '../PR/ZV24.LIB'"},
       {"nothing found", "EDIT", "..\\PR", nullptr, nullptr, empty, ""},
       {"root folder", "EDIT", "\\", "myvisual", nullptr, empty, "myvisual '/ZV24.LIB'"},
       {"other command runs as typed", "EDIT -r", "..\\PR", "myvisual", nullptr, empty,
@@ -712,8 +753,9 @@ TEST_F(LibraryOptionsTest, EditorReceivesThePathAsOneArgument) {
   EnvironmentGuard guard;
   const std::string record = (folder.path() / "args.txt").string();
   const std::string script = (folder.path() / "rec.sh").string();
-  folder.write("rec.sh", "#!/bin/sh\necho \"$#\" > '" + record + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                             record + "'; done\n");
+  folder.write("rec.sh", "#!/bin/sh\necho \"$#\" > '" + record +
+                             "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record +
+                             "'; done\n");
   chmod(script.c_str(), 0755);
   struct Case {
     const char* name;
@@ -761,10 +803,11 @@ TEST_F(LibraryOptionsTest, EditorNoticeAndEditorThatCannotStart) {
     const char* search_path;
     std::string notice;
   } kCases[] = {
-      {"missing command", "no-such-editor-zv", nullptr, "Cannot start the editor ( no-such-editor-zv )."},
+      {"missing command", "no-such-editor-zv", nullptr,
+       "Cannot start the editor ( no-such-editor-zv )."},
       {"EDIT finds no editor", "EDIT", "", "Cannot start the editor ( EDIT )."},
-      {"long command cut to fit the box", "no-such-editor-with-a-long-name-to-cut-it-here-x", nullptr,
-       "Cannot start the editor ( no-such-editor-with-a-long-name-to-cut-it- )."},
+      {"long command cut to fit the box", "no-such-editor-with-a-long-name-to-cut-it-here-x",
+       nullptr, "Cannot start the editor ( no-such-editor-with-a-long-name-to-cut-it- )."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -772,21 +815,22 @@ TEST_F(LibraryOptionsTest, EditorNoticeAndEditorThatCannotStart) {
     EnvironmentGuard::set("VISUAL", nullptr);
     EnvironmentGuard::set("EDITOR", nullptr);
     if (c.search_path) EnvironmentGuard::set("PATH", empty.c_str());
-    run_script([] { library::launch_editor("ZV24.LIB"); },
-               {
-                   [&] {
-                     EXPECT_NE(con.line_text(21).find("Note: New models are at the end of the file."),
-                               std::string::npos);
-                     EXPECT_NE(con.line_text(22).find("[ Press any key ]"), std::string::npos);
-                     con.push_key(' ');
-                   },
-                   [&] {
-                     EXPECT_EQ(ui::screen_texts.message_text, c.notice);
-                     EXPECT_LE(c.notice.size(), size_t{ui::kMessageCapacity});
-                     EXPECT_NE(con.line_text(21).find(c.notice), std::string::npos) << con.screen_text();
-                     con.push_key(' ');
-                   },
-               });
+    run_script(
+        [] { library::launch_editor("ZV24.LIB"); },
+        {
+            [&] {
+              EXPECT_NE(con.line_text(21).find("Note: New models are at the end of the file."),
+                        std::string::npos);
+              EXPECT_NE(con.line_text(22).find("[ Press any key ]"), std::string::npos);
+              con.push_key(' ');
+            },
+            [&] {
+              EXPECT_EQ(ui::screen_texts.message_text, c.notice);
+              EXPECT_LE(c.notice.size(), size_t{ui::kMessageCapacity});
+              EXPECT_NE(con.line_text(21).find(c.notice), std::string::npos) << con.screen_text();
+              con.push_key(' ');
+            },
+        });
   }
 }
 

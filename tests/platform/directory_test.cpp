@@ -16,8 +16,8 @@ TEST(ListDirectoryTest, ListsEntriesOfAPcPathWithoutDotEntries) {
   folder.write("Pr/notes.txt", "");
   std::filesystem::create_directory(folder.path() / "Pr/SUB");
 
-  std::optional<std::vector<std::string>> names = platform::list_directory("..\\" +
-      folder.path().filename().string() + "\\PR");
+  std::optional<std::vector<std::string>> names =
+      platform::list_directory("..\\" + folder.path().filename().string() + "\\PR");
   ASSERT_TRUE(names.has_value());
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{"A.LIB", "SUB", "b.lib", "notes.txt"}));

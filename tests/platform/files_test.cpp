@@ -134,7 +134,7 @@ TEST_F(FilesTest, ReadFileGivesTheBytesUnchangedOrMissing) {
 struct DeviceCase {
   const char* name;
   int err;
-  int read_code;   // -1: not a device error
+  int read_code;  // -1: not a device error
   int write_code;
 } kDeviceCases[] = {
     {"read-only file system", EROFS, 0, 0},
@@ -190,8 +190,8 @@ TEST_F(FilesTest, WriteCreatesAndReplacesWholeFiles) {
   mode_t old_mask = ::umask(022);
   EXPECT_TRUE(platform::write_file_atomic("NEW.LIB", "first\r\n"));
   EXPECT_EQ(folder.read("NEW.LIB"), "first\r\n");
-  EXPECT_EQ(fs::status(folder.path() / "NEW.LIB").permissions() & fs::perms::all,
-            fs::perms(0644)) << "a new file gets the usual permissions, not the temporary 0600";
+  EXPECT_EQ(fs::status(folder.path() / "NEW.LIB").permissions() & fs::perms::all, fs::perms(0644))
+      << "a new file gets the usual permissions, not the temporary 0600";
 
   folder.write("sub/old.lib", "old content that is longer");
   fs::permissions(folder.path() / "sub/old.lib", fs::perms(0640));
@@ -296,8 +296,8 @@ namespace {
 int run_as_ordinary_user(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0)) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(77);
     }
     ::_exit(body());
@@ -331,12 +331,12 @@ TEST_F(FilesTest, TemporaryNamesAreRecognised) {
       {".ZV24.LIB.zentravi-4711-a8Bc2Q", true},
       {".ZV24.CF.zentravi-1-000000", true},
       {".A.zentravi-B.LIB.zentravi-22-abcdef", true},
-      {"ZV24.LIB.zentravi-4711-a8Bc2Q", false},   // not hidden
-      {".ZV24.LIB.zentravi--a8Bc2Q", false},      // no process number
-      {".ZV24.LIB.zentravi-4711-a8Bc2", false},   // five characters
+      {"ZV24.LIB.zentravi-4711-a8Bc2Q", false},  // not hidden
+      {".ZV24.LIB.zentravi--a8Bc2Q", false},     // no process number
+      {".ZV24.LIB.zentravi-4711-a8Bc2", false},  // five characters
       {".ZV24.LIB.zentravi-4711-a8Bc2Q~", false},
-      {".ZV24.LIB.5hXyZq", false},                // another program's pattern
-      {".zentravi-4711-a8Bc2Q", false},           // no file name before
+      {".ZV24.LIB.5hXyZq", false},       // another program's pattern
+      {".zentravi-4711-a8Bc2Q", false},  // no file name before
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -361,8 +361,8 @@ TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
   }
   const std::string gone_3 = ".zv24.lib.zentravi-" + std::to_string(zombie) + "-zombie";
   const std::vector<std::string> kept = {
-      ".zv24.lib.zentravi-" + dead + "-locked",  // held locked by a process
-      ".zv24.lib.zentravi-1-abcdef",             // process 1 runs
+      ".zv24.lib.zentravi-" + dead + "-locked",   // held locked by a process
+      ".zv24.lib.zentravi-1-abcdef",              // process 1 runs
       ".other.lib.zentravi-" + dead + "-abcdef",  // another file's
       ".zv24.lib.AbCdEf",                         // not the program's
   };
@@ -456,9 +456,11 @@ TEST_F(FilesTest, AppendsInPlaceWhereNoTemporaryFileCanKeepTheFileAsItIs) {
     platform::inject_write_error_for_tests(ENOSPC, 1, WriteStep::write);
     const platform::WriteResult full = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
     if (full.ok() || full.error != ENOSPC) return 5;
-    const platform::WriteResult appended = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
+    const platform::WriteResult appended =
+        platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
     if (!appended.ok() || !appended.in_place) return 3;
-    const platform::WriteResult theirs = platform::append_file("THEIRS\\ZV24.LIB", "old\r\n", "+\r\n");
+    const platform::WriteResult theirs =
+        platform::append_file("THEIRS\\ZV24.LIB", "old\r\n", "+\r\n");
     if (!theirs.ok() || !theirs.in_place) return 4;
     return 0;
   });

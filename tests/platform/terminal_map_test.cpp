@@ -93,12 +93,23 @@ TEST(TerminalMapTest, LineDrawingFallsBackToTheTerminalsLineSet) {
     char byte;
     char letter;
   } kCases[] = {
-      {platform::kHLine2, 'q'},       {platform::kHLine1, 'q'},      {platform::kVLine2, 'x'},
-      {platform::kVLine1, 'x'},       {platform::kTopLeft2, 'l'},    {platform::kTopRight2, 'k'},
-      {platform::kBottomLeft2, 'm'},  {platform::kBottomRight2, 'j'}, {platform::kTeeRight1, 't'},
-      {platform::kTeeRight21, 't'},   {platform::kTeeLeft1, 'u'},    {platform::kTeeLeft21, 'u'},
-      {platform::kFullBlock, '0'},    {'\xB0', 'a'},                 {'\xC5', 'n'},
-      {'\xCA', 'v'},                  {'\xCB', 'w'},
+      {platform::kHLine2, 'q'},
+      {platform::kHLine1, 'q'},
+      {platform::kVLine2, 'x'},
+      {platform::kVLine1, 'x'},
+      {platform::kTopLeft2, 'l'},
+      {platform::kTopRight2, 'k'},
+      {platform::kBottomLeft2, 'm'},
+      {platform::kBottomRight2, 'j'},
+      {platform::kTeeRight1, 't'},
+      {platform::kTeeRight21, 't'},
+      {platform::kTeeLeft1, 'u'},
+      {platform::kTeeLeft21, 'u'},
+      {platform::kFullBlock, '0'},
+      {'\xB0', 'a'},
+      {'\xC5', 'n'},
+      {'\xCA', 'v'},
+      {'\xCB', 'w'},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.byte)));
@@ -121,11 +132,10 @@ TEST(EscapeSequenceCodes, XtermKeys) {
     const char* sequence;
     std::vector<int> codes;
   } const kCases[] = {
-      {"OQ", {0, 60}},   {"OP", {0, 59}},    {"[A", {0, 72}},    {"OB", {0, 80}},
-      {"[1;5C", {0, 77}}, {"[D", {0, 75}},    {"[H", {0, 71}},    {"OF", {0, 79}},
-      {"[5~", {0, 73}},  {"[6~", {0, 81}},   {"[2~", {0, 82}},   {"[3~", {0, 83}},
-      {"[15~", {0, 63}}, {"[17~", {0, 64}},  {"[21~", {0, 68}},  {"[11~", {0, 59}},
-      {"OM", {13}},      {"[200~", {}},      {"[16~", {}},       {"[Z", {}},
+      {"OQ", {0, 60}},   {"OP", {0, 59}},  {"[A", {0, 72}},   {"OB", {0, 80}},   {"[1;5C", {0, 77}},
+      {"[D", {0, 75}},   {"[H", {0, 71}},  {"OF", {0, 79}},   {"[5~", {0, 73}},  {"[6~", {0, 81}},
+      {"[2~", {0, 82}},  {"[3~", {0, 83}}, {"[15~", {0, 63}}, {"[17~", {0, 64}}, {"[21~", {0, 68}},
+      {"[11~", {0, 59}}, {"OM", {13}},     {"[200~", {}},     {"[16~", {}},      {"[Z", {}},
       {"O", {}},         {"x", {}},
   };
   for (const Case& c : kCases) {

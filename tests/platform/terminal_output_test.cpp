@@ -15,7 +15,9 @@ namespace platform {
 namespace {
 
 std::string number(int n) { return std::to_string(n); }
-std::string cup(int line, int column) { return "\x1b[" + number(line + 1) + ";" + number(column + 1) + "H"; }
+std::string cup(int line, int column) {
+  return "\x1b[" + number(line + 1) + ";" + number(column + 1) + "H";
+}
 std::string hpa(int column) { return "\x1b[" + number(column + 1) + "G"; }
 std::string vpa(int line) { return "\x1b[" + number(line + 1) + "d"; }
 std::string setaf(int colour) {
@@ -30,8 +32,8 @@ struct Variant {
   bool erase_keeps_colour;
   bool column_and_line_moves;
   bool last_cell_scrolls;
-  bool colours;         // else bold and reverse stand for the attributes
-  bool line_drawing;    // byte 0xC4 from the alternate set, else as UTF-8
+  bool colours;       // else bold and reverse stand for the attributes
+  bool line_drawing;  // byte 0xC4 from the alternate set, else as UTF-8
   bool normal_ends_line_drawing = false;
 };
 
@@ -109,7 +111,8 @@ struct Shown {
 class Emulator {
  public:
   Emulator(const Variant& v)
-      : v_(v), screen_(static_cast<size_t>(v.rows), std::vector<Shown>(static_cast<size_t>(v.columns))) {}
+      : v_(v),
+        screen_(static_cast<size_t>(v.rows), std::vector<Shown>(static_cast<size_t>(v.columns))) {}
 
   void feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
@@ -186,7 +189,8 @@ class Emulator {
     if (!params.empty() && params[0] != '?') {
       for (;;) {
         const size_t end = params.find(';', from);
-        p.push_back(std::stoi(params.substr(from, end - from).empty() ? "0" : params.substr(from, end - from)));
+        p.push_back(std::stoi(
+            params.substr(from, end - from).empty() ? "0" : params.substr(from, end - from)));
         if (end == std::string::npos) break;
         from = end + 1;
       }
@@ -213,15 +217,24 @@ class Emulator {
       case 'm':
         if (p.empty()) p.push_back(0);
         for (int n : p) {
-          if (n == 0) look_ = TerminalLook{};
-          else if (n == 1) look_.bold = true;
-          else if (n == 7) look_.reverse = true;
-          else if (n >= 30 && n <= 37) look_.fg = n - 30;
-          else if (n >= 90 && n <= 97) look_.fg = n - 90 + 8;
-          else if (n == 39) look_.fg = -1;
-          else if (n >= 40 && n <= 47) look_.bg = n - 40;
-          else if (n == 49) look_.bg = -1;
-          else ADD_FAILURE() << "unknown attribute " << n;
+          if (n == 0)
+            look_ = TerminalLook{};
+          else if (n == 1)
+            look_.bold = true;
+          else if (n == 7)
+            look_.reverse = true;
+          else if (n >= 30 && n <= 37)
+            look_.fg = n - 30;
+          else if (n >= 90 && n <= 97)
+            look_.fg = n - 90 + 8;
+          else if (n == 39)
+            look_.fg = -1;
+          else if (n >= 40 && n <= 47)
+            look_.bg = n - 40;
+          else if (n == 49)
+            look_.bg = -1;
+          else
+            ADD_FAILURE() << "unknown attribute " << n;
         }
         break;
       case 'l':
@@ -251,8 +264,8 @@ class Emulator {
 
 // The terminal shows the cells: blanks by their background (a blank has no
 // foreground to see), everything else by glyph and look.
-void expect_shows(const Emulator& e, const TerminalOutput& out, const ConsoleCells& cells, const Variant& v,
-                  const std::string& step) {
+void expect_shows(const Emulator& e, const TerminalOutput& out, const ConsoleCells& cells,
+                  const Variant& v, const std::string& step) {
   for (int l = 1; l <= kLines; ++l) {
     const int at = terminal_line(l, v.rows);
     if (at < 0) continue;
@@ -293,7 +306,8 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
     switch (pick(6)) {
       case 0:  // a few cells anywhere
         for (int k = pick(6); k >= 0; --k)
-          cells[pick(kLines)][pick(kColumns)] = Cell{static_cast<char>(chars[pick(8)]), attrs[pick(7)]};
+          cells[pick(kLines)][pick(kColumns)] =
+              Cell{static_cast<char>(chars[pick(8)]), attrs[pick(7)]};
         break;
       case 1: {  // a run on a line, in one attribute
         auto& row = cells[pick(kLines)];

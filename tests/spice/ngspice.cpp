@@ -1,7 +1,5 @@
 #include "spice/ngspice.h"
 
-#include "check/ngspice_library.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "check/ngspice_library.h"
 
 namespace spice_check {
 

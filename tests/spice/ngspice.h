@@ -15,9 +15,9 @@
 namespace spice_check {
 
 struct SpiceRun {
-  int exit_status = -1;               // ngspice's exit status; -1 when it did not end normally
-  bool timed_out = false;             // ended by the time limit
-  std::string output;                 // stdout + stderr of ngspice
+  int exit_status = -1;    // ngspice's exit status; -1 when it did not end normally
+  bool timed_out = false;  // ended by the time limit
+  std::string output;      // stdout + stderr of ngspice
   // Lines of output that report an error or a warning, judged as the model
   // check judges ngspice's lines (check::reports_problem).
   std::vector<std::string> problems;

@@ -1,5 +1,4 @@
 #include "ui/app_config.h"
-#include "app/exit_question.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_question.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "test_support.h"

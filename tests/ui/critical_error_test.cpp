@@ -42,8 +42,10 @@ TEST_F(CriticalError, PromptsAndAnswers) {
     bool retry;
     std::string prompt;  // line 25 while the answer is awaited
   } const kCases[] = {
-      {"disk, retry", true, 0, 0, "r", true, "Disk error: write protect on drive A R)etry, A)bort: "},
-      {"disk, upper-case R", true, 2, 10, "R", true, "Disk error: write fault on drive C R)etry, A)bort: "},
+      {"disk, retry", true, 0, 0, "r", true,
+       "Disk error: write protect on drive A R)etry, A)bort: "},
+      {"disk, upper-case R", true, 2, 10, "R", true,
+       "Disk error: write fault on drive C R)etry, A)bort: "},
       {"disk, abort after other keys", true, 1, 0x0C02, "xq a", false,
        "Disk error: Drive open/empty on drive B R)etry, A)bort: "},
       {"disk, A", true, 0, 11, "A", false, "Disk error: read fault on drive A R)etry, A)bort: "},
@@ -52,7 +54,9 @@ TEST_F(CriticalError, PromptsAndAnswers) {
       {"other device, R still fails", false, 0, 9, "r", false, "Device error"},
       {"other device, A", false, 3, 2, "za", false, "Device error"},
   };
-  const auto padded = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+  const auto padded = [](const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     con.clear_keys();

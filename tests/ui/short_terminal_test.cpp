@@ -78,7 +78,8 @@ TEST_F(ShortTerminal, EveryScreenKeepsLine24FreeOfWhatTheUserNeeds) {
   // on line 24, the status line on 25.
   EXPECT_NE(worksheet_help.line23, "");
   EXPECT_EQ(worksheet_help.line24, "");
-  EXPECT_NE(worksheet_help.line25.find("F1=Help F2=Model"), std::string::npos) << worksheet_help.line25;
+  EXPECT_NE(worksheet_help.line25.find("F1=Help F2=Model"), std::string::npos)
+      << worksheet_help.line25;
 
   // The library list window ends on line 23; line 24 holds only the bottom
   // of its frame.

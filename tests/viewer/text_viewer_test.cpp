@@ -18,6 +18,7 @@
 
 namespace {
 
+using platform::kDown;
 using platform::kEnd;
 using platform::kEnter;
 using platform::kEsc;
@@ -28,7 +29,6 @@ using platform::kPageDown;
 using platform::kPageUp;
 using platform::kTab;
 using platform::kUp;
-using platform::kDown;
 using viewer::view_buffer;
 using viewer::view_state;
 
@@ -102,7 +102,11 @@ TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
     int expected_top;
   } kCases[] = {
       {"short text, End", 3, 0, {{true, kEnd}}, 0},
-      {"short text, Page Down, Down, Enter", 3, 0, {{true, kPageDown}, {true, kDown}, {false, kEnter}}, 0},
+      {"short text, Page Down, Down, Enter",
+       3,
+       0,
+       {{true, kPageDown}, {true, kDown}, {false, kEnter}},
+       0},
       {"short text opened below its end", 3, 5, {}, 0},
       {"End shows the last full page", 30, 0, {{true, kEnd}}, 24},
       {"Page Down from 20 stops at the last page", 30, 20, {{true, kPageDown}}, 24},
@@ -136,8 +140,7 @@ TEST_F(TextViewerTest, ScrollKeysKeepTheWindowOnTheText) {
     ASSERT_EQ(shown.size(), 6u);
     for (int i = 0; i < 6; ++i) {
       const int slot = c.expected_top + i;
-      const std::string expected =
-          slot < c.file_lines ? " L" + number_text(slot) : "";
+      const std::string expected = slot < c.file_lines ? " L" + number_text(slot) : "";
       EXPECT_EQ(shown[i], expected) << "window line " << i;
     }
   }
@@ -183,7 +186,8 @@ TEST_F(TextViewerTest, FileTextsBecomeSlots) {
       {"a CR inside a line is dropped", "A\rB\r\n", {"AB"}},
       {"form feed in the middle of a line", "ABC\fDEF\r\nGHI\r\n", {"ABC", "DEF", "GHI"}},
       {"form feed on a line of its own", "A\r\n\f\r\nB\r\n", {"A", "", "", "B"}},
-      {"85 characters take two slots", std::string(85, 'y') + "\r\n",
+      {"85 characters take two slots",
+       std::string(85, 'y') + "\r\n",
        {std::string(80, 'y'), std::string(5, 'y')}},
       {"exactly 80 characters leave an empty slot", x80 + "\r\nNEXT\r\n", {x80, "", "NEXT"}},
       {"a last line without a line end is shown", "ONE\r\nLAST", {"ONE", "LAST"}},
@@ -206,7 +210,8 @@ TEST_F(TextViewerTest, LastLineWithoutLineEndIsShown) {
   open_device_help("TAIL.TXT", "FIRST\r\nSECOND\r\nNO LINE END");
   con.push_key(kEsc);
   viewer::text_viewer();
-  EXPECT_EQ(window_lines(), (std::vector<std::string>{" FIRST", " SECOND", " NO LINE END", "", "", ""}));
+  EXPECT_EQ(window_lines(),
+            (std::vector<std::string>{" FIRST", " SECOND", " NO LINE END", "", "", ""}));
 }
 
 TEST_F(TextViewerTest, FormFeedLineIsShownOnTheNextWindowLine) {
@@ -238,8 +243,10 @@ TEST_F(TextViewerTest, FileOfMoreThan700LinesKeepsTheFirst700) {
   };
   EXPECT_EQ(viewer::load_text_file("BIG.TXT"), 1);
   con.on_empty = nullptr;
-  EXPECT_EQ(ui::screen_texts.message_text, "BIG.TXT file too large. First 700 lines are available.");
-  EXPECT_NE(notice.find("BIG.TXT file too large. First 700 lines are available."), std::string::npos);
+  EXPECT_EQ(ui::screen_texts.message_text,
+            "BIG.TXT file too large. First 700 lines are available.");
+  EXPECT_NE(notice.find("BIG.TXT file too large. First 700 lines are available."),
+            std::string::npos);
   EXPECT_EQ(view_buffer.view_line_count, 700);
   EXPECT_EQ(view_buffer.slots[699], "BIG699");
   EXPECT_EQ(view_state.loaded_file_name, "BIG.TXT");
@@ -303,8 +310,8 @@ TEST_F(TextViewerTest, AHelpFileIsReadAgainOnlyWhenItChanged) {
 }
 
 TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
-  const std::string diode_bar =
-      " ZENTRAVI 2.4.3 " + double_lines(19) + "[ DIODE ]" + double_lines(17) + " Library: ZV24.LIB ";
+  const std::string diode_bar = " ZENTRAVI 2.4.3 " + double_lines(19) + "[ DIODE ]" +
+                                double_lines(17) + " Library: ZV24.LIB ";
   struct Case {
     const char* name;
     int device;
@@ -381,7 +388,8 @@ TEST_F(TextViewerTest, DrawOnlyRepaintsTheTextLinesAndTakesNoKey) {
   EXPECT_EQ(trimmed(con.line_text(1)), "");
   EXPECT_EQ(trimmed(con.line_text(18)), "");
   EXPECT_EQ(trimmed(con.line_text(25)), "");
-  EXPECT_EQ(window_lines(), (std::vector<std::string>{" L10", " L11", " L12", " L13", " L14", " L15"}));
+  EXPECT_EQ(window_lines(),
+            (std::vector<std::string>{" L10", " L11", " L12", " L13", " L14", " L15"}));
   EXPECT_EQ(view_state.help_start_line, 0);
 }
 
@@ -419,7 +427,8 @@ TEST_F(TextViewerTest, F1InTheListingOpensTheHelpAtItsStartLine) {
   EXPECT_EQ(view_state.listing_top_line, 4);
   EXPECT_EQ(view_state.view_top_line, 27);
   EXPECT_EQ(view_state.help_start_line, 27);
-  EXPECT_EQ(window_lines(), (std::vector<std::string>{" H27", " H28", " H29", " H30", " H31", " H32"}));
+  EXPECT_EQ(window_lines(),
+            (std::vector<std::string>{" H27", " H28", " H29", " H30", " H31", " H32"}));
   EXPECT_EQ(con.line_text(18), double_lines(30) + "[ DIODE MODEL HELP ]" + double_lines(30));
   EXPECT_EQ(trimmed(con.line_text(25)),
             "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window");

@@ -375,7 +375,8 @@ TEST_F(WorksheetScreenTest, KeysTypedAheadAreKeptUntilAQuestion) {
           EXPECT_EQ(sheet.values[6], 30);
         },
         {kEsc}}});
-  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos) << question;
+  EXPECT_NE(question.find("Save BJT TD100 in library file ZV24.LIB?"), std::string::npos)
+      << question;
   EXPECT_FALSE(folder.exists("ZV24.LIB"));
 }
 
@@ -398,7 +399,9 @@ TEST_F(WorksheetScreenTest, SilentPassesFollowEachRecomputation) {
     SCOPED_TRACE(c.name);
     start_fresh(kBt);
     int first = -1, after = -1;
-    run({}, {{[&] { first = test_device_passes; }, c.keys}, {[&] { after = test_device_passes; }, kLeave}},
+    run({},
+        {{[&] { first = test_device_passes; }, c.keys},
+         {[&] { after = test_device_passes; }, kLeave}},
         testing_support::kTestSilentDevice);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(after - first, c.passes);
@@ -546,9 +549,9 @@ TEST_F(WorksheetScreenTest, ARefusalOnEveryPassCanBeLeft) {
   const std::string refusal = "LAST ENTRY CAUSED A PROGRAM ERROR";
   struct Case {
     const char* name;
-    Keys way_out;       // typed on the screen the refusal shows
-    Keys after;         // for a stage the refusal shows again
-    bool leaves;        // the device is left at once
+    Keys way_out;  // typed on the screen the refusal shows
+    Keys after;    // for a stage the refusal shows again
+    bool leaves;   // the device is left at once
   } const kCases[] = {
       {"Esc leaves the device", kLeave, {}, true},
       {"F4 clears the entries", ext(kF4), {}, false},
