@@ -23,6 +23,7 @@
 #include "ratios.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -33,8 +34,6 @@ namespace {
 constexpr int kDiode = 0;
 constexpr int kBjt = 2;
 
-worksheet::ScriptStep leave() { return {worksheet::ScriptStep::Action::leave, 0, ""}; }
-
 // The device's default model, as opened from the menu and left at once.
 check::Subject default_subject(int device) {
   static platform::MemoryConsole console;
@@ -42,10 +41,9 @@ check::Subject default_subject(int device) {
   app::reset_program_state();
   ui::device_index = device;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
-  worksheet::screen.script = leave;
-  devices::run_device(device);
-  worksheet::screen.script = nullptr;
-  return check::subject_of_sheet(*devices::kDeviceTable[device].kind);
+  worksheet::take_listing_settings();
+  worksheet::type_entries(*devices::kind_of(device), device, {});
+  return check::subject_of_sheet(*devices::kind_of(device));
 }
 
 void check_in_process(benchmark::State& state, int device) {

@@ -14,6 +14,7 @@
 #include "platform/memory_console.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -27,17 +28,6 @@ struct Typed {
   const char* text;
 };
 
-std::vector<Typed> entries;
-size_t next_entry = 0;
-
-worksheet::ScriptStep step() {
-  if (next_entry < entries.size()) {
-    const Typed& t = entries[next_entry++];
-    return {worksheet::ScriptStep::Action::entry, t.row, t.text};
-  }
-  return {worksheet::ScriptStep::Action::leave, 0, ""};
-}
-
 // The device's model with the entries typed, as the worksheet holds it.
 check::Subject subject_of(int device, std::vector<Typed> typed) {
   static platform::MemoryConsole console;
@@ -45,12 +35,11 @@ check::Subject subject_of(int device, std::vector<Typed> typed) {
   app::reset_program_state();
   ui::device_index = device;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
-  entries = std::move(typed);
-  next_entry = 0;
-  worksheet::screen.script = step;
-  devices::run_device(device);
-  worksheet::screen.script = nullptr;
-  return check::subject_of_sheet(*devices::kDeviceTable[device].kind);
+  std::vector<worksheet::TypedEntry> entries;
+  for (const Typed& t : typed) entries.push_back({t.row, t.text});
+  worksheet::take_listing_settings();
+  worksheet::type_entries(*devices::kind_of(device), device, entries);
+  return check::subject_of_sheet(*devices::kind_of(device));
 }
 
 void refinement(benchmark::State& state, int device, std::vector<Typed> typed) {

@@ -16,13 +16,16 @@
 
 #include "app/program_state.h"
 #include "devices/device_table.h"
+#include "devices/diode.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "ratios.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
@@ -68,8 +71,6 @@ void write_library(const std::string& text) {
   std::ofstream(bench_folder() / "PR" / "ZV24.LIB", std::ios::binary) << text;
 }
 
-worksheet::ScriptStep leave() { return {worksheet::ScriptStep::Action::leave, 0, ""}; }
-
 // The program's save of the default diode (named D0, not in the library).
 void save(benchmark::State& state, int models) {
   static platform::MemoryConsole console;
@@ -78,9 +79,8 @@ void save(benchmark::State& state, int models) {
   app::reset_program_state();
   ui::device_index = 0;
   viewer::view_state.lower_window_mode = viewer::kListingMode;
-  worksheet::screen.script = leave;
-  devices::run_device(0);
-  worksheet::screen.script = nullptr;
+  worksheet::take_listing_settings();
+  worksheet::type_entries(devices::kDiode, 0, {});
   worksheet::sheet.row_texts[0] = "D0";
   const std::string text = library_text(models);
   for (auto _ : state) {

@@ -224,7 +224,7 @@ std::vector<Screen> worksheet_screens(const KeyKind& kind) {
     }
     return true;
   };
-  devices::gen_diode();
+  worksheet::run_worksheet(devices::kDiode);
   con.on_empty = nullptr;
   platform::set_console(nullptr);
   return screens;

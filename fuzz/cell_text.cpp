@@ -10,29 +10,14 @@
 #include "devices/device_table.h"
 #include "fuzz_support.h"
 #include "ui/current_device.h"
-#include "ui/screen_kit.h"
-#include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
 namespace {
 
 using worksheet::sheet;
-
-struct Stop {};
-
-std::vector<worksheet::ScriptStep> steps;
-size_t next_step = 0;
-int asked = 0;
-
-worksheet::ScriptStep scripted() {
-  if (++asked > 400) throw Stop{};  // never comes to rest: the limit ends it
-  if (next_step < steps.size()) return steps[next_step++];
-  return {worksheet::ScriptStep::Action::leave, 0, ""};
-}
-
-void ignore_notice(const std::string&) {}
 
 // The devices the table builds, in its order.
 std::vector<int> built_devices() {
@@ -51,29 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int device = devices_built[input.byte() % devices_built.size()];
   const worksheet::DeviceKind& kind = *devices::kDeviceTable[device].kind;
 
-  steps.clear();
-  next_step = 0;
-  asked = 0;
+  std::vector<worksheet::TypedEntry> entries;
   while (!input.empty()) {
     const int row = input.byte() % (kind.last_field + 1);
     const int length = input.byte() % 10;
     std::string text = input.text(static_cast<size_t>(length));
     // Text a cell cannot take is refused before it reaches the worksheet.
     if (!worksheet::entry_problem(row, text).empty()) continue;
-    steps.push_back({worksheet::ScriptStep::Action::entry, row, text});
+    entries.push_back({row, text});
   }
 
-  ui::notice_sink = ignore_notice;
-  worksheet::screen.script = scripted;
   ui::device_index = device;
-  ui::screen_texts.screen_title = devices::kind_name(device);
-  viewer::view_state.lower_window_mode = 2;
-  try {
-    devices::run_device(device);
-  } catch (const Stop&) {
-  }
-  worksheet::screen.script = nullptr;
-  ui::notice_sink = nullptr;
+  worksheet::take_listing_settings();
+  worksheet::type_entries(kind, device, entries);
 
   for (int k = 0; k <= kind.last_field; ++k)
     if (!std::isfinite(sheet.values[k]))

@@ -6,16 +6,13 @@
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 
-namespace {
-void ignore_notice(const std::string&) {}
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::start_input();
   fuzzing::Reader input(data, size);
   const int top = input.byte();
   fuzzing::write_file("ZV24MENU.TXT", input.rest());
-  ui::notice_sink = ignore_notice;
   if (viewer::load_text_file("ZV24MENU.TXT") != 1) fuzzing::fail("the help file was not read");
   const viewer::ViewBuffer& buffer = viewer::view_buffer;
   if (buffer.view_line_count < 0 || buffer.view_line_count > viewer::kViewSlots)
@@ -27,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   viewer::view_state.view_top_line = top * 3;
   viewer::view_state.view_draw_only = true;
   viewer::text_viewer();
-  ui::notice_sink = nullptr;
   return 0;
 }

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "devices/device_table.h"
+#include "devices/diode.h"
 #include "fuzz_support.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/keys.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -200,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheet.row_texts[0] = name;
   sheet.entered[0] = 1;
   sheet.worksheet_mode = worksheet::kModeRegenerate;
-  devices::run_device(0);
+  worksheet::run_worksheet(devices::kDiode);
   sheet.worksheet_mode = (flags & 2) ? worksheet::kModeSaved : worksheet::kModeChanged;
   if ((flags & 4) == 0) answers.insert(answers.begin(), 'y');  // mostly a save that goes on
 

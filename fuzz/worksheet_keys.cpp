@@ -16,6 +16,7 @@
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui::device_index = device;
   ui::screen_texts.screen_title = devices::kind_name(device);
   try {
-    devices::run_device(device);
+    worksheet::run_worksheet(kind);
   } catch (const platform::KeysExhausted&) {
   }
   con.on_empty = nullptr;

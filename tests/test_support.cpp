@@ -8,7 +8,9 @@
 
 #include "app/program_state.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "ui/app_config.h"
+#include "ui/screen_kit.h"
 
 namespace testing_support {
 
@@ -23,6 +25,19 @@ void ProgramTest::SetUp() {
 void ProgramTest::TearDown() {
   platform::clear_fixed_date();
   platform::set_console(nullptr);
+}
+
+OnEmpty answering_notices(std::vector<std::string>& notices, OnEmpty next) {
+  return [&notices, next](platform::MemoryConsole& c) {
+    for (int line = 1; line <= platform::kLines; ++line) {
+      if (c.line_text(line).find("[ Press any key ]") != std::string::npos) {
+        notices.push_back(ui::screen_texts.message_text);
+        c.push_key(platform::kEnter);
+        return true;
+      }
+    }
+    return next ? next(c) : false;
+  };
 }
 
 TempFolder::TempFolder() {

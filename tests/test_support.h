@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ class ProgramTest : public ::testing::Test {
 
   platform::MemoryConsole con;
 };
+
+// What a test gives the in-memory console's on_empty: called when the
+// screen waits and no key is left.
+using OnEmpty = std::function<bool(platform::MemoryConsole&)>;
+
+// An on_empty that answers a notice box (the "[ Press any key ]" of a
+// message box on screen) with Enter and adds its text to `notices`; when no
+// notice waits, `next` is asked (none: the console runs out of keys).
+OnEmpty answering_notices(std::vector<std::string>& notices, OnEmpty next = nullptr);
 
 // A fresh temporary folder made the current folder for the test's lifetime.
 class TempFolder {

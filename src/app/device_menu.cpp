@@ -139,7 +139,8 @@ void open_device() {
   viewer::view_state.view_draw_only = true;
   worksheet::screen.drawn_scroll = 50;
   screen_texts.screen_title = devices::kind_name(device_index);
-  devices::run_device(device_index);
+  if (const worksheet::DeviceKind* kind = devices::kind_of(device_index))
+    worksheet::run_worksheet(*kind);
 }
 
 void open_menu_help() {

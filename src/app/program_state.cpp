@@ -20,7 +20,6 @@ void reset_program_state() {
   ui::reset_app_config();
   ui::apply_palette();
   ui::screen_texts = ui::ScreenTexts{};
-  ui::notice_sink = nullptr;
   ui::device_index = 0;
   worksheet::reset_worksheet_state();
   worksheet::reset_screen_state();

@@ -14,17 +14,14 @@
 #include "devices/device_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/memory_console.h"
 #include "platform/text.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
-#include "ui/screen_kit.h"
-#include "viewer/text_viewer.h"
 #include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace batch {
 
@@ -82,10 +79,6 @@ constexpr const char* kUsage =
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 
-// The script gives up after this many steps: no real run comes near it
-// (one step per entry, a few more after a refusal or a computational error).
-constexpr int kMaxSteps = 2000;
-
 struct Options {
   bool rows = false;
   bool check = false;
@@ -104,33 +97,6 @@ struct Entry {
   std::string text;
   std::string given;  // "ROW=TEXT" as on the command line
 };
-
-struct Notice {
-  int row;
-  std::string text;
-  int entry;  // index of the entry that caused it; -1 the defaults
-};
-
-// Thrown from the script to end the run from inside the worksheet.
-struct Stop {
-  bool runaway;  // the worksheet never came to rest (a fault of the program)
-};
-
-// What the scripted run has seen so far. One instance per run_batch call,
-// reached from the script and the notice sink (plain functions) through
-// this pointer.
-struct Run {
-  const worksheet::DeviceKind* kind = nullptr;
-  std::vector<Entry> entries;
-  size_t next_entry = 0;
-  std::vector<Notice> notices;
-  int refused_row = -1;           // row of the last refusal
-  size_t entries_at_refusal = 0;  // next_entry when it happened
-  bool refused_again = false;     // the same row refused with no entry between
-  int reloads = 0;                // recomputations asked since the last entry
-  int steps = 0;
-};
-Run* active_run = nullptr;
 
 std::string normalized_device_name(std::string_view name) {
   std::string out;
@@ -272,41 +238,6 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
   return "";
 }
 
-void collect_notice(const std::string& text) {
-  Run& run = *active_run;
-  const int row = sheet.notice_row;
-  const int entry = static_cast<int>(run.next_entry) - 1;
-  if (text == worksheet::kRejectMessage) {
-    if (row == run.refused_row && run.next_entry == run.entries_at_refusal)
-      run.refused_again = true;
-    run.refused_row = row;
-    run.entries_at_refusal = run.next_entry;
-  }
-  // Each distinct notice of one entry is reported once.
-  for (const Notice& n : run.notices)
-    if (n.entry == entry && n.row == row && n.text == text) return;
-  run.notices.push_back(Notice{row, text, entry});
-}
-
-// The worksheet waits for the user: the next entry, typed into its row.
-worksheet::ScriptStep next_step() {
-  using Action = worksheet::ScriptStep::Action;
-  Run& run = *active_run;
-  if (run.refused_again) throw Stop{false};
-  if (++run.steps > kMaxSteps) throw Stop{true};
-  if (worksheet::screen.relabel_pending && run.reloads < 2) {
-    // A computational error or a refusal asks for a recomputation at the
-    // next key: do it before the next entry (or before leaving), so the
-    // listing follows the rows as they now stand.
-    ++run.reloads;
-    return {Action::recompute, 0, ""};
-  }
-  if (run.next_entry >= run.entries.size()) return {Action::leave, 0, ""};
-  const Entry& entry = run.entries[run.next_entry++];
-  run.reloads = 0;
-  return {Action::entry, entry.row, entry.text};
-}
-
 void set_start_dates(bool with_date) {
   ui::app_config.include_date = with_date ? 1 : 0;
   if (with_date) {
@@ -329,10 +260,11 @@ std::string trimmed(std::string s) {
   return s.substr(a, b - a + 1);
 }
 
-std::string notice_line(const worksheet::DeviceKind& kind, const Run& run, const Notice& n) {
-  std::string line = platform::format_text("%srow %d (%s): %s", kPrefix, n.row,
-                                           row_name(kind, n.row), n.text.c_str());
-  if (n.entry >= 0) line += " (after " + run.entries[n.entry].given + ")";
+std::string notice_line(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,
+                        const worksheet::EntryNotice& n) {
+  std::string line = platform::format_text("%srow %d (%s): %s", kPrefix, n.notice.row,
+                                           row_name(kind, n.notice.row), n.notice.text().c_str());
+  if (n.entry >= 0) line += " (after " + entries[n.entry].given + ")";
   return line + "\n";
 }
 
@@ -412,7 +344,8 @@ nlohmann::json refinement_json(const check::Refinement& r) {
           {"simulations", r.simulations}};
 }
 
-void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::CheckReport* report,
+void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,
+                const worksheet::TypedRun& run, const check::CheckReport* report,
                 const check::Refinement* refinement, std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
@@ -432,9 +365,10 @@ void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::
   json listing = json::array();
   for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
   json notices = json::array();
-  for (const Notice& n : run.notices) {
-    json notice = {{"row", n.row}, {"name", row_name(kind, n.row)}, {"text", n.text}};
-    notice["entry"] = n.entry >= 0 ? json(run.entries[n.entry].given) : json(nullptr);
+  for (const worksheet::EntryNotice& n : run.notices) {
+    const int row = n.notice.row;
+    json notice = {{"row", row}, {"name", row_name(kind, row)}, {"text", n.notice.text()}};
+    notice["entry"] = n.entry >= 0 ? json(entries[n.entry].given) : json(nullptr);
     notices.push_back(std::move(notice));
   }
   json all = {{"device", devices::kind_name(kind.device_index)},
@@ -460,36 +394,21 @@ void write_json(const worksheet::DeviceKind& kind, const Run& run, const check::
   out << all.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
-// Runs the device's generator with the script in place of the user.
-std::optional<Stop> run_scripted(int device, Run& run, const Options& options) {
-  platform::MemoryConsole con;
-  platform::set_console(&con);
+// Opens the device as the menu does, from the program's start state, and
+// types the entries into it; the worksheet then holds the rows and the
+// listing.
+worksheet::TypedRun type_into(int device, const std::vector<Entry>& entries,
+                              const Options& options) {
   app::reset_program_state();
-  ui::app_config.include_specs = options.no_specs ? 0 : 1;
   set_start_dates(options.date);
-  ui::notice_sink = collect_notice;
+  sheet.settings.include_specs = !options.no_specs;
+  sheet.settings.date_text = ui::app_config.date_text;
   platform::set_device_error_hook(nullptr);  // no file is touched; nobody could answer
-  active_run = &run;
-  worksheet::screen.script = next_step;
-
-  // Open the device as the menu does, with the listing in the lower window.
   ui::device_index = device;
-  ui::screen_texts.screen_title = devices::kind_name(device);
-  viewer::view_state.lower_window_mode = 2;
-  viewer::view_state.view_top_line = 0;
   sheet.current_field = 0;
-
-  std::optional<Stop> stopped;
-  try {
-    devices::run_device(device);
-  } catch (const Stop& stop) {
-    stopped = stop;
-  }
-  worksheet::screen.script = nullptr;
-  active_run = nullptr;
-  ui::notice_sink = nullptr;
-  platform::set_console(nullptr);
-  return stopped;
+  std::vector<worksheet::TypedEntry> typed;
+  for (const Entry& e : entries) typed.push_back({e.row, e.text});
+  return worksheet::type_entries(*devices::kind_of(device), device, typed);
 }
 
 // A failed write to standard output is an error of its own.
@@ -528,10 +447,9 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << kPrefix << "unknown device '" << options.device << "' (one of: " << names << ")\n";
     return 2;
   }
-  const worksheet::DeviceKind* kind = devices::kDeviceTable[*device].kind;
+  const worksheet::DeviceKind* kind = devices::kind_of(*device);
 
-  Run run;
-  run.kind = kind;
+  std::vector<Entry> entries;
   if (!options.help) {
     for (const auto& [row, text] : options.entries) {
       std::optional<int> k = find_row(*kind, row);
@@ -539,32 +457,30 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << kPrefix << devices::kind_name(*device) << " has no row '" << row << "'\n";
         return 2;
       }
-      run.entries.push_back(Entry{*k, text, row + "=" + text});
+      entries.push_back(Entry{*k, text, row + "=" + text});
     }
   }
   if (options.help) {
     // The defaults come from one pass with nothing typed.
-    Run defaults;
-    defaults.kind = kind;
-    run_scripted(*device, defaults, options);
+    type_into(*device, {}, options);
     write_device_rows(*kind, out);
     return finish_output(out, err);
   }
   worksheet::current_kind = kind;  // the rows' own rules are the device's
-  for (const Entry& e : run.entries) {
+  for (const Entry& e : entries) {
     if (const std::string why = text_problem(e.row, e.text); !why.empty()) {
       err << kPrefix << "row " << row_name(*kind, e.row) << ": " << why << "\n";
       return 2;
     }
   }
 
-  const std::optional<Stop> result = run_scripted(*device, run, options);
-  for (const Notice& n : run.notices) err << notice_line(*kind, run, n);
-  if (result && result->runaway) {
+  const worksheet::TypedRun run = type_into(*device, entries, options);
+  for (const worksheet::EntryNotice& n : run.notices) err << notice_line(*kind, entries, n);
+  if (run.end == worksheet::TypedEnd::runaway) {
     err << kPrefix << "the worksheet did not come to rest\n";
     return 1;
   }
-  if (result) {
+  if (run.end == worksheet::TypedEnd::refused) {
     err << kPrefix << "row " << run.refused_row << " (" << row_name(*kind, run.refused_row)
         << ") is refused on every pass; the worksheet would wait for another row to change\n";
     return 1;
@@ -590,7 +506,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
   }
   if (options.json) {
-    write_json(*kind, run, report, options.refine ? &refinement : nullptr, out);
+    write_json(*kind, entries, run, report, options.refine ? &refinement : nullptr, out);
   } else {
     for (const std::string& line : listing) out << line << "\n";
     if (options.rows) write_rows_table(*kind, out);

@@ -8,7 +8,6 @@
 #include "devices/bipolar_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -222,9 +221,9 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text =
-      config.include_specs ? format_text(" %.0fV %.3GA %.3GMhz", fit.vceo, fit.icmax, fit.ft) : "";
+  sheet.spec_text = sheet.settings.include_specs
+                        ? format_text(" %.0fV %.3GA %.3GMhz", fit.vceo, fit.icmax, fit.ft)
+                        : "";
   const char* name = sheet.row_texts[0].c_str();
   const char* polarity = fit.pnp ? "PNP" : "NPN";
   auto& lines = sheet.listing.lines;
@@ -390,7 +389,5 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 const worksheet::DeviceKind kBjt = {
     2, "ZV24BJT.TXT", 0, 30, 3, 19, 18, 0, 15, kRows, kChoices, pass, build_output, &kFigureSet,
 };
-
-void gen_bjt() { worksheet::run_generator(kBjt); }
 
 }  // namespace devices

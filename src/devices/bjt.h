@@ -8,7 +8,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kBjt;
 
-// The generator of the menu's BJT entry.
-void gen_bjt();
-
 }  // namespace devices

@@ -3,7 +3,6 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -217,8 +216,7 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs
+  sheet.spec_text = sheet.settings.include_specs
                         ? format_text(" %.0fV %.3GA", sheet.values[kVceo], sheet.values[kIcMax])
                         : "";
   const char* name = sheet.row_texts[kName].c_str();
@@ -361,7 +359,5 @@ const worksheet::DeviceKind kDarlington = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_darlington() { worksheet::run_generator(kDarlington); }
 
 }  // namespace devices

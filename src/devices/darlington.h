@@ -10,7 +10,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kDarlington;
 
-// The generator of the menu's DARLINGTON BJT entry.
-void gen_darlington();
-
 }  // namespace devices

@@ -35,10 +35,9 @@ const char* kind_name(int index) {
   return kDeviceTable[index].kind_name;
 }
 
-bool run_device(int index) {
-  if (index < 0 || index >= kDeviceCount) return false;
-  worksheet::run_generator(*kDeviceTable[index].kind);
-  return true;
+const worksheet::DeviceKind* kind_of(int index) {
+  if (index < 0 || index >= kDeviceCount) return nullptr;
+  return kDeviceTable[index].kind;
 }
 
 }  // namespace devices

@@ -19,8 +19,7 @@ extern const DeviceEntry kDeviceTable[kDeviceCount];
 // The kind name of a device index ("" outside the table).
 const char* kind_name(int index);
 
-// Runs the generator of a device index; returns false when the kind has no
-// generator yet.
-bool run_device(int index);
+// The descriptor of a device index (nullptr outside the table).
+const worksheet::DeviceKind* kind_of(int index);
 
 }  // namespace devices

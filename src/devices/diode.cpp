@@ -3,7 +3,6 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -194,7 +193,7 @@ worksheet::PassResult pass() {
 using worksheet::spice;
 
 void build_output() {
-  if (ui::app_config.include_specs)
+  if (sheet.settings.include_specs)
     sheet.spec_text = platform::format_text(" %.0fV %.3GA %.3Gus", sheet.values[kVR],
                                             sheet.values[kIF], sheet.values[kTrr]);
   else
@@ -317,7 +316,5 @@ const worksheet::DeviceKind kDiode = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_diode() { worksheet::run_generator(kDiode); }
 
 }  // namespace devices

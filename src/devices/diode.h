@@ -9,9 +9,6 @@ namespace devices {
 
 extern const worksheet::DeviceKind kDiode;
 
-// The generator of the menu's DIODE entry.
-void gen_diode();
-
 // N and RS carried from one pass to the next (start values for Si).
 struct DiodeFit {
   long double n = 1.7L;

@@ -7,7 +7,6 @@
 #include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -275,10 +274,9 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA %sS", model.bvces, model.icmax,
-                                                       spice(model.tf).c_str())
-                                         : "";
+  sheet.spec_text = sheet.settings.include_specs ? format_text(" %.0fV %.0fA %sS", model.bvces,
+                                                               model.icmax, spice(model.tf).c_str())
+                                                 : "";
   const char* name = sheet.row_texts[kName].c_str();
   const bool p = model.p_channel;
   const bool with_le = model.le != 0;
@@ -491,7 +489,5 @@ const worksheet::DeviceKind kIgbt = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_igbt() { worksheet::run_generator(kIgbt); }
 
 }  // namespace devices

@@ -11,7 +11,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kIgbt;
 
-// The generator of the menu's IGBT entry.
-void gen_igbt();
-
 }  // namespace devices

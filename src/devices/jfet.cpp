@@ -8,9 +8,7 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace devices {
 
@@ -117,7 +115,7 @@ void text_rows() {
 // row 8 (which return the row to its default).
 void mark_idss_row() {
   int& flag = sheet.entered[kIdss];
-  int& saved = worksheet::screen.saved_row8_flag;
+  int& saved = sheet.saved_row8_flag;
   if (model.enhancement) {
     if (flag < worksheet::kNotApplicable) saved = flag;
     flag = worksheet::kNotApplicable;
@@ -193,10 +191,10 @@ std::string spice(double x) { return worksheet::format_spice_value(x); }
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id,
-                                                       spice(model.rds_on).c_str())
-                                         : "";
+  sheet.spec_text =
+      sheet.settings.include_specs
+          ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id, spice(model.rds_on).c_str())
+          : "";
   const char* name = sheet.row_texts[0].c_str();
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
@@ -394,7 +392,5 @@ const worksheet::DeviceKind kJfet = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_jfet() { worksheet::run_generator(kJfet); }
 
 }  // namespace devices

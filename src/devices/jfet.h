@@ -8,7 +8,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kJfet;
 
-// The generator of the menu's JFET entry.
-void gen_jfet();
-
 }  // namespace devices

@@ -7,7 +7,6 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -180,10 +179,10 @@ std::string spice(double x) { return worksheet::format_spice_value(x); }
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id,
-                                                       spice(model.rds_on).c_str())
-                                         : "";
+  sheet.spec_text =
+      sheet.settings.include_specs
+          ? format_text(" %.0fV %.3GA %sohm", model.vbr, model.id, spice(model.rds_on).c_str())
+          : "";
   const char* name = sheet.row_texts[0].c_str();
   const char* channel = sheet.row_texts[kChannel].c_str();
   auto& lines = sheet.listing.lines;
@@ -374,7 +373,5 @@ const worksheet::DeviceKind kMosfet = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_mosfet() { worksheet::run_generator(kMosfet); }
 
 }  // namespace devices

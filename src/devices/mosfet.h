@@ -9,7 +9,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kMosfet;
 
-// The generator of the menu's MOSFET entry.
-void gen_mosfet();
-
 }  // namespace devices

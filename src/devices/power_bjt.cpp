@@ -8,7 +8,6 @@
 #include "devices/bipolar_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -217,10 +216,10 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.3GA %.3GMhz", sheet.values[kVceo],
-                                                       sheet.values[kIcMax], sheet.values[kFt])
-                                         : "";
+  sheet.spec_text = sheet.settings.include_specs
+                        ? format_text(" %.0fV %.3GA %.3GMhz", sheet.values[kVceo],
+                                      sheet.values[kIcMax], sheet.values[kFt])
+                        : "";
   const char* name = sheet.row_texts[kName].c_str();
   const char* polarity = fit.pnp ? "PNP" : "NPN";
   auto& lines = sheet.listing.lines;
@@ -370,7 +369,5 @@ const worksheet::DeviceKind kPowerBjt = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_power_bjt() { worksheet::run_generator(kPowerBjt); }
 
 }  // namespace devices

@@ -9,7 +9,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kPowerBjt;
 
-// The generator of the menu's POWER BJT entry.
-void gen_power_bjt();
-
 }  // namespace devices

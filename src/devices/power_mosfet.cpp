@@ -7,7 +7,6 @@
 #include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -230,8 +229,7 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs
+  sheet.spec_text = sheet.settings.include_specs
                         ? format_text(" %.0fV %.0fA %.3Gohm", model.bv, model.idmax, model.rds_on)
                         : "";
   const char* name = sheet.row_texts[kName].c_str();
@@ -517,7 +515,5 @@ const worksheet::DeviceKind kPowerMosfet = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_power_mosfet() { worksheet::run_generator(kPowerMosfet); }
 
 }  // namespace devices

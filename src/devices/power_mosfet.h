@@ -10,7 +10,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kPowerMosfet;
 
-// The generator of the menu's POWER MOSFET entry.
-void gen_power_mosfet();
-
 }  // namespace devices

@@ -9,7 +9,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kScr;
 
-// The generator of the menu's SCR entry.
-void gen_scr();
-
 }  // namespace devices

@@ -4,7 +4,6 @@
 #include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -126,8 +125,8 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vbo, fit.itm) : "";
+  sheet.spec_text =
+      sheet.settings.include_specs ? format_text(" %.0fV %.0fA", fit.vbo, fit.itm) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
   lines[0] = worksheet::source_line("SIDAC", "");
@@ -248,7 +247,5 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 const worksheet::DeviceKind kSidac = {
     11, "ZV24SID.TXT", 1, 21, 2, 10, 15, 0, 16, kRows, nullptr, pass, build_output, &kFigureSet,
 };
-
-void gen_sidac() { worksheet::run_generator(kSidac); }
 
 }  // namespace devices

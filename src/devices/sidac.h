@@ -9,7 +9,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kSidac;
 
-// The generator of the menu's SIDAC entry.
-void gen_sidac();
-
 }  // namespace devices

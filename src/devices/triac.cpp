@@ -7,7 +7,6 @@
 #include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -275,8 +274,8 @@ using worksheet::spice;
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
-  sheet.spec_text = config.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
+  sheet.spec_text =
+      sheet.settings.include_specs ? format_text(" %.0fV %.0fA", fit.vdrm, fit.it) : "";
   const char* name = sheet.row_texts[0].c_str();
   auto& lines = sheet.listing.lines;
   lines[0] = worksheet::source_line("TRIACs", "");
@@ -568,7 +567,5 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 const worksheet::DeviceKind kTriac = {
     10, "ZV24TRI.TXT", 1, 32, 2, 20, 18, 0, 15, kRows, nullptr, pass, build_output, &kFigureSet,
 };
-
-void gen_triac() { worksheet::run_generator(kTriac); }
 
 }  // namespace devices

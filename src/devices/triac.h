@@ -10,7 +10,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kTriac;
 
-// The generator of the menu's TRIAC entry.
-void gen_triac();
-
 }  // namespace devices

@@ -3,7 +3,6 @@
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
 #include "worksheet/value_format.h"
 
 namespace devices {
@@ -156,9 +155,9 @@ double printed(long double x) { return platform::to_stored(x); }
 
 void build_output() {
   using platform::format_text;
-  const ui::AppConfig& config = ui::app_config;
   const double vz = sheet.values[kVZ];
-  sheet.spec_text = config.include_specs ? format_text(" %.3GV %.2GW", vz, sheet.values[kPD]) : "";
+  sheet.spec_text =
+      sheet.settings.include_specs ? format_text(" %.3GV %.2GW", vz, sheet.values[kPD]) : "";
   const char* voltage_class = vz > 50 ? ">50V" : vz > 10 ? "10V-50V" : "<=10V";
   const char* name = sheet.row_texts[kName].c_str();
   auto& lines = sheet.listing.lines;
@@ -242,7 +241,5 @@ const worksheet::DeviceKind kZener = {
     .build_output = build_output,
     .figures = &kFigureSet,
 };
-
-void gen_zener() { worksheet::run_generator(kZener); }
 
 }  // namespace devices

@@ -9,7 +9,4 @@ namespace devices {
 
 extern const worksheet::DeviceKind kZener;
 
-// The generator of the menu's ZENER DIODE entry.
-void gen_zener();
-
 }  // namespace devices

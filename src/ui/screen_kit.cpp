@@ -13,7 +13,6 @@ namespace ui {
 
 Palette palette;
 ScreenTexts screen_texts;
-NoticeSink notice_sink = nullptr;
 
 namespace {
 
@@ -107,10 +106,6 @@ void draw_title_bar() {
 
 int message_box(int row, int kind, int offer_yes) {
   const std::string text = fitted_message();
-  if (kind == kNotice && notice_sink != nullptr) {
-    notice_sink(screen_texts.message_text);
-    return platform::kEnter;
-  }
   auto& c = console();
   const int length = static_cast<int>(text.size());
   const int x = 36 - length / 2;

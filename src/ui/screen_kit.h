@@ -52,9 +52,4 @@ int message_box(int row, int kind, int offer_yes);
 // Shows "PRESS 'Enter' TO CONTINUE" on line 25 and waits for Enter.
 void wait_for_enter();
 
-// When set, notices are handed to this function instead of being shown and
-// waiting for a key (the batch command collects them this way).
-using NoticeSink = void (*)(const std::string& text);
-extern NoticeSink notice_sink;
-
 }  // namespace ui

@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-#include "check/refine.h"
 #include "platform/checked_math.h"
 #include "platform/glyphs.h"
 #include "platform/text.h"
-#include "ui/app_config.h"
-#include "ui/current_device.h"
-#include "viewer/text_viewer.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace worksheet {
 
@@ -21,24 +16,30 @@ constexpr int kLabelEndColumn = 41;
 constexpr int kFirstVerticalColumn = 43;
 constexpr int kUnitCellColumn = 12;  // column of the unit within the value cell
 
-void apply_settings(const DeviceKind& kind) {
+}  // namespace
+
+void apply_kind(const DeviceKind& kind) {
   current_kind = &kind;
-  screen.subcircuit_mode = kind.subcircuit_mode;
-  viewer::view_state.help_start_line = kind.help_start_line;
   sheet.last_text_row = kind.last_text_row;
   sheet.last_field = kind.last_field;
-  viewer::view_state.separator_line = kind.separator_line;
 }
 
-// The help file is named together with the labels, so a save regeneration
-// leaves the viewer's file alone.
 void load_row_labels(const DeviceKind& kind) {
-  viewer::view_state.help_file_name = kind.help_file;
   for (int k = 0; k <= kind.last_field; ++k)
     sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
 }
 
-}  // namespace
+PassRecord run_pass(const DeviceKind& kind) {
+  PassRecord record;
+  record.refused = kind.pass() == PassResult::restart;
+  record.notices = take_recorded();
+  return record;
+}
+
+std::vector<Notice> build_listing(const DeviceKind& kind) {
+  kind.build_output();
+  return take_recorded();
+}
 
 std::string label_line(const RowSpec& row, int cell_width) {
   std::string line(kFirstVerticalColumn - 1, ' ');
@@ -108,7 +109,7 @@ std::string source_line(const std::string& device, const std::string& type) {
   const std::string& name = sheet.row_texts[0];
   return platform::format_text("*SRC=%s;%s;%s;%s;%s%s%s %s", name.c_str(), name.c_str(),
                                device.c_str(), type.c_str(), sheet.last_manufacturer.c_str(),
-                               sheet.spec_text.c_str(), ui::app_config.date_text.c_str(),
+                               sheet.spec_text.c_str(), sheet.settings.date_text.c_str(),
                                sheet.last_note.c_str());
 }
 
@@ -124,56 +125,6 @@ void carry_manufacturer() {
 void carry_note(int row) {
   if (!is_entered(row)) sheet.row_texts[row] = sheet.last_note;
   sheet.last_note = sheet.row_texts[row];
-}
-
-void run_generator(const DeviceKind& kind) {
-  apply_settings(kind);
-  int silent_passes = 0;
-  if (sheet.worksheet_mode != kModeRegenerate) {
-    if (sheet.worksheet_device != ui::device_index) reset_worksheet(kind.last_field);
-    screen.form_top_line = 2;
-    load_row_labels(kind);
-  }
-  begin_recomputation();
-  screen.leave_requested = false;
-  for (;;) {
-    begin_pass();
-    if (kind.pass() == PassResult::restart) {
-      // A refusal that showed the screen: Esc there leaves the device.
-      if (screen.leave_requested) break;
-      continue;
-    }
-    screen.refusal_retried = false;
-    if (silent_passes > 0) {
-      --silent_passes;
-      continue;
-    }
-    // A script (the batch command) looks at the listing only when it leaves:
-    // the listing is built then, from this same pass, and not after every
-    // entry. A refined listing on show stays while nothing changed (and is
-    // made again for a new name); otherwise the default listing is back.
-    const bool scripted = screen.script != nullptr && sheet.worksheet_mode != kModeRegenerate;
-    if (!scripted) {
-      kind.build_output();
-      check::keep_refined_listing();
-    }
-    if (sheet.worksheet_mode == kModeRegenerate) return;
-    sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
-    const int result = worksheet_screen();
-    begin_recomputation();
-    if (result == 0) {
-      if (scripted) {
-        kind.build_output();
-        check::keep_refined_listing();
-      }
-      break;
-    }
-    if (result == 2) load_row_labels(kind);
-    // A reload runs one pass, unless an entry was typed with the key that
-    // asked for it: an entry is always followed by the silent passes.
-    if (result != 2 || !screen.cursor_moved_only) silent_passes = kind.silent_passes;
-  }
-  screen.leave_requested = false;
 }
 
 }  // namespace worksheet

@@ -3,12 +3,16 @@
 // A device source describes itself with one DeviceKind: its settings, its
 // rows (label, unit, Affects text, short name), its choice rows, a pass
 // function (text rows, defaults and checks in order, formulas) and an output
-// function (spec text, "*SRC=" line and model lines). run_generator does the
-// rest: settings, reset, labels, silent passes, the worksheet screen.
+// function (spec text, "*SRC=" line and model lines). A pass is a plain
+// function of the worksheet: it computes and records what happened
+// (run_pass hands the record to its caller) and never draws, reads a key or
+// saves. The worksheet screen runs the protocol around it: settings, reset,
+// labels, silent passes, the notices, the screen itself.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "worksheet/worksheet.h"
 
@@ -72,14 +76,38 @@ const ChoiceRow* choice_row(int k);
 // choice_code(bjt type row, "sip") -> 4; choice_code(bjt type row, "si") -> 0
 int choice_code(const ChoiceRow& choice, std::string_view text);
 
+// Sets row's flag to the code the text selects (and, on the JFET, MOSFET
+// and POWER MOSFET mode row, keeps row 8's flag when "E" is selected);
+// false, with the flag unchanged, when the text names none.
+bool read_choice(const ChoiceRow& choice, int row, const std::string& text);
+
 // The choices of row k as its label offers them ("GeNPN/GePNP/SiNPN/SiPNP"
 // from "Type (GeNPN/GePNP/SiNPN/SiPNP)", what its label's last parentheses
 // hold), else its alternatives joined by "/".
 std::string choice_names(const DeviceKind& kind, int k);
 
-// Runs the protocol for a device until the user leaves it (or, in
-// save-regeneration, until its listing is built).
-void run_generator(const DeviceKind& kind);
+// Step 1 of the protocol: the kind becomes the current one and its rows the
+// worksheet's (last_text_row, last_field).
+void apply_kind(const DeviceKind& kind);
+
+// Copies the kind's label lines into row_labels.
+void load_row_labels(const DeviceKind& kind);
+
+// What one pass recorded, in the order it happened.
+struct PassRecord {
+  // The pass ended in a refusal: the rows from the refused one on are at
+  // their defaults, and the pass is to run again.
+  bool refused = false;
+  std::vector<Notice> notices;
+};
+
+// One pass of the kind over the worksheet.
+PassRecord run_pass(const DeviceKind& kind);
+
+// Builds the listing from the last pass (spec_text, lines, last_line, with
+// sheet.settings); returns what it recorded (a parameter beyond the double
+// range is a computational error).
+std::vector<Notice> build_listing(const DeviceKind& kind);
 
 // The label line of a row as the screen prints it (80 columns at most).
 std::string label_line(const RowSpec& row, int cell_width);

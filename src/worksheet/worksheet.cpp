@@ -1,11 +1,12 @@
 #include "worksheet/worksheet.h"
 
+#include <cmath>
+#include <utility>
+
 #include "platform/text.h"
 #include "ui/current_device.h"
-#include "ui/screen_kit.h"
-#include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
-#include "worksheet/worksheet_screen.h"
+#include "worksheet/value_format.h"
 
 namespace worksheet {
 
@@ -18,26 +19,18 @@ void clear_entered_from(int k) {
     if (j >= 0) sheet.entered[j] = 0;
 }
 
-// Shows a notice unless an earlier pass of this recomputation showed the
-// same text for the same row (the silent passes and the pass run again
-// after a refusal would repeat it). Within one pass each notice is shown:
-// a row replaced twice tells it twice. Returns the key, 0 when it was not
-// shown again.
-int show_notice(const std::string& text, int row) {
-  for (size_t i = 0; i < sheet.notices_before_pass && i < sheet.notices_shown.size(); ++i)
-    if (sheet.notices_shown[i].second == row && sheet.notices_shown[i].first == text) return 0;
-  sheet.notices_shown.emplace_back(text, row);
-  sheet.notice_row = row;
-  ui::screen_texts.message_text = text;
-  return ui::message_box(20, ui::kNotice, 0);
+// The cursor goes to the row a notice names, unless the recomputation came
+// from a mere cursor move.
+void put_cursor_on(int k) {
+  if (!sheet.cursor_moved_only) sheet.current_field = k;
 }
 
-// The cursor goes to the row a notice names, unless the recomputation came
-// from a mere cursor move: then it stays where the user moved it, so that a
-// notice repeated on every pass never keeps the user from the other rows.
-void put_cursor_on(int k) {
-  if (!screen.cursor_moved_only) sheet.current_field = k;
-}
+// Device indexes and rows with rules of their own when an entry is stored.
+constexpr int kSidac = 11;      // keeps the sign of every number
+constexpr int kSignedRow = 8;   // keeps the sign on every device
+constexpr int kFetModeRow = 3;  // "E" / "D" on the JFET, MOSFET and POWER MOSFET
+constexpr int kFirstFet = 5;    // JFET
+constexpr int kLastFet = 7;     // POWER MOSFET
 
 }  // namespace
 
@@ -58,53 +51,94 @@ std::string choice_notice(int k) {
   return "NO SUCH CHOICE - TYPE ONE OF  " + names;
 }
 
+bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
+  const int code = choice_code(choice, text);
+  if (code == 0) return false;
+  sheet.entered[row] = code;
+  // Turning enhancement keeps row 8's flag for the switch back; typed again
+  // on an enhancement device, row 8 already holds the marker and the kept
+  // flag stays.
+  const bool fet_mode_row =
+      row == kFetModeRow && ui::device_index >= kFirstFet && ui::device_index <= kLastFet;
+  if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
+    sheet.saved_row8_flag = sheet.entered[kSignedRow];
+  return true;
+}
+
+std::string store_entry(int r, const std::string& text, int flag_before) {
+  if (std::string problem = entry_problem(r, text); !problem.empty()) {
+    sheet.entered[r] = flag_before;
+    return problem;
+  }
+  if (r > sheet.last_text_row) {
+    double v = parse_entry_number(text);
+    if (ui::device_index != kSidac && r != kSignedRow) v = std::fabs(v);
+    sheet.values[r] = v;
+    return "";
+  }
+  if (const ChoiceRow* choice = choice_row(r)) {
+    if (read_choice(*choice, r, text)) return "";
+    // A text that matches no choice (a typing slip, or too short to tell
+    // the choices apart) keeps the row as it was.
+    sheet.entered[r] = flag_before;
+    return choice_notice(r);
+  }
+  sheet.row_texts[r] = r == 0 ? platform::to_upper(text) : text;
+  return "";
+}
+
+std::string Notice::text() const {
+  switch (kind) {
+    case NoticeKind::adjusted:
+      return kAdjustMessage;
+    case NoticeKind::refused:
+      return kRejectMessage;
+    case NoticeKind::math_error:
+      break;
+  }
+  return platform::format_text(kMathErrorFormat, error);
+}
+
 void begin_recomputation() {
   sheet.notices_shown.clear();
   sheet.notices_before_pass = 0;
-  screen.refusal_retried = false;
 }
 
 void begin_pass() { sheet.notices_before_pass = sheet.notices_shown.size(); }
 
-int adjust_entry(int k, double v) {
-  int key = show_notice(kAdjustMessage, k);
+bool first_showing(const Notice& notice) {
+  for (size_t i = 0; i < sheet.notices_before_pass && i < sheet.notices_shown.size(); ++i)
+    if (sheet.notices_shown[i] == notice) return false;
+  sheet.notices_shown.push_back(notice);
+  return true;
+}
+
+void adjust_entry(int k, double v) {
+  sheet.recorded.push_back({NoticeKind::adjusted, k});
   sheet.values[k] = v;
   put_cursor_on(k);
   clear_entered_from(k);
-  return key;
 }
 
-int reject_entry(int k) {
+void reject_entry(int k) {
   sheet.last_entry_row = k;
-  show_notice(kRejectMessage, k);
+  sheet.recorded.push_back({NoticeKind::refused, k});
   clear_entered_from(k);
   put_cursor_on(k);
-  if (!screen.refusal_retried) {
-    // The pass runs once more first, so that the screen shows the refused
-    // row with the default it returned to.
-    screen.refusal_retried = true;
-    return 1;
-  }
-  // Refused again with the rows from k on at their defaults: the rows above
-  // cause it, and the user has to change one of them.
-  screen.relabel_pending = true;
-  const int result = worksheet_screen();
-  begin_recomputation();
-  return result;
 }
 
 void math_error_hook(int kind) {
-  show_notice(platform::format_text(kMathErrorFormat, kind), sheet.last_entry_row);
+  sheet.recorded.push_back({NoticeKind::math_error, sheet.last_entry_row, kind});
   sheet.entered[sheet.last_entry_row] = 0;
   put_cursor_on(sheet.last_entry_row);
-  screen.relabel_pending = true;
 }
 
-void reset_worksheet(int n) {
-  sheet.worksheet_device = ui::device_index;
+std::vector<Notice> take_recorded() { return std::exchange(sheet.recorded, {}); }
+
+void reset_worksheet(int n, int device) {
+  sheet.worksheet_device = device;
   sheet.worksheet_mode = kModeSaved;
   sheet.current_field = 0;
-  viewer::view_state.listing_top_line = 0;
   for (int k = 0; k <= n && k < kMaxRows; ++k) sheet.entered[k] = 0;
 }
 

@@ -1,12 +1,12 @@
 // The worksheet every generator works on: row values and texts, the entered
-// flags, the row labels and the generated listing; and the three ways a pass
-// tells the user about a figure (adjustment, refusal, computational error).
+// flags, the row labels and the generated listing; and the three things a
+// pass records about a figure (adjustment, refusal, computational error),
+// which the caller reads and shows.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace worksheet {
@@ -29,6 +29,31 @@ constexpr const char* kAdjustMessage = "LAST ENTRY CAUSED ADJUSTMENT OF UNREALIS
 constexpr const char* kRejectMessage = "LAST ENTRY CAUSED A PROGRAM ERROR";
 constexpr const char* kMathErrorFormat = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #%i";
 
+// What a pass recorded about a row, in the order it happened.
+enum class NoticeKind {
+  adjusted,    // a value out of its range was replaced
+  refused,     // a combination that cannot be computed: the pass is to run again
+  math_error,  // a logarithm, exponential, power or root failed
+};
+
+struct Notice {
+  NoticeKind kind = NoticeKind::adjusted;
+  int row = 0;    // the row it names
+  int error = 0;  // math_error: the kind of error (platform/checked_math.h)
+  // The text the user is shown: kAdjustMessage, kRejectMessage or
+  // "LAST ENTRY CAUSED COMPUTATIONAL ERROR #2".
+  std::string text() const;
+  bool operator==(const Notice&) const = default;
+};
+
+// What the settings put into the "*SRC=" line. The screens take them from
+// the program's settings before the listing is built, the batch command from
+// its options; a generator reads them only here.
+struct ListingSettings {
+  bool include_specs = true;  // the data summary (spec_text)
+  std::string date_text;      // " 03/97", or "" without the date
+};
+
 struct ModelListing {
   std::array<std::string, kListingLines> lines;  // each held whole, any length
   int last_line = 0;                             // index of the last line in use
@@ -50,13 +75,20 @@ struct Worksheet {
   int worksheet_device = -1;  // device_index of the values held; -1 none
   std::string spec_text;
   ModelListing listing;
-  // The row the last adjustment, refusal or computational error named (for
-  // the batch command's notices).
-  int notice_row = 0;
-  // The notices (text, row) shown since the recomputation began; each is
-  // shown once per recomputation, unless one pass gives it twice (a value
-  // replaced, then replaced again by a later check of the same row).
-  std::vector<std::pair<std::string, int>> notices_shown;
+  ListingSettings settings;
+  int saved_row8_flag = 0;  // entered[8] before a JFET turned enhancement
+  // The recomputation was asked for by a mere cursor move (no entry typed,
+  // no F3 or F4): a notice then leaves the cursor where the user moved it,
+  // so that a notice repeated on every pass never keeps the user from the
+  // other rows. Set by whoever asks for the recomputation.
+  bool cursor_moved_only = false;
+  // What the computation running now recorded, in order; run_pass and
+  // build_listing hand it to their caller (generator.h).
+  std::vector<Notice> recorded;
+  // The notices shown since the recomputation began; each is shown once per
+  // recomputation, unless one pass gives it twice (a value replaced, then
+  // replaced again by a later check of the same row).
+  std::vector<Notice> notices_shown;
   size_t notices_before_pass = 0;  // of notices_shown, those of earlier passes
 };
 
@@ -77,6 +109,14 @@ constexpr const char* kNameCharsMessage = "A NAME CANNOT HOLD A BLANK OR ANY OF 
 // "NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP".
 std::string choice_notice(int k);
 
+// Stores text typed into row r as the worksheet takes it: for a numeric row
+// the number read from it (its magnitude, except on the SIDAC and in row 8),
+// for a choice row the code of the alternative it names, for a plain text
+// row the text (the part name in upper case). A text the row cannot take
+// leaves the row's text and its flag (flag_before) as they were and gives
+// the notice that says why; "" when it was stored.
+std::string store_entry(int r, const std::string& text, int flag_before);
+
 // A recomputation begins (the screen returned): every notice may be shown
 // again once.
 void begin_recomputation();
@@ -85,24 +125,32 @@ void begin_recomputation();
 // are not shown again.
 void begin_pass();
 
-// Shows the adjustment notice, then values[k] = v, current_field = k and
-// every row from k on returns to its default. Returns the key of the notice.
-int adjust_entry(int k, double v);
+// Whether a notice is shown: not when an earlier pass of this recomputation
+// showed it (the silent passes and the pass run again after a refusal would
+// repeat it); within one pass each one is, so a row replaced twice tells it
+// twice. A notice it returns true for counts as shown.
+bool first_showing(const Notice& notice);
 
-// Shows the refusal notice, returns rows k.. to their defaults and puts the
-// cursor on k; the generators then start the pass again. A refusal that
-// comes again in that pass (the rows above k cause it) shows the worksheet
-// screen at once, so that the user can change them; its result is returned
-// (0 when the user left with Esc), 1 otherwise.
-int reject_entry(int k);
+// Records the adjustment, then values[k] = v, current_field = k and every
+// row from k on returns to its default.
+void adjust_entry(int k, double v);
 
-// The math error hook: shows "LAST ENTRY CAUSED COMPUTATIONAL ERROR #kind",
-// returns the row handled last to its default and asks for relabelling.
+// Records the refusal, returns rows k.. to their defaults and puts the
+// cursor on k (last_entry_row = k); the pass then ends with
+// PassResult::restart, and its caller runs it again.
+void reject_entry(int k);
+
+// The math error hook: records the computational error of that kind for
+// the row handled last and returns that row to its default (the caller of
+// the computation reloads the labels and recomputes at the next key).
 void math_error_hook(int kind);
 
-// A device other than the one held is opened: mode saved, cursor on row 0,
-// listing view at its top, entered flags of rows 0..n cleared.
-void reset_worksheet(int n);
+// What the computation recorded since it was last taken, in order.
+std::vector<Notice> take_recorded();
+
+// A device other than the one held is opened: worksheet_device = device,
+// mode saved, cursor on row 0, entered flags of rows 0..n cleared.
+void reset_worksheet(int n, int device);
 
 // Back to the program's start state (tests).
 void reset_worksheet_state();

@@ -9,8 +9,8 @@
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
-#include "library/library_file.h"
 #include "library/library_options.h"
+#include "library/save_dialogue.h"
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -39,13 +39,6 @@ using viewer::kCheckMode;
 using viewer::kHelpMode;
 using viewer::kListingMode;
 constexpr int kEditorEsc = 15;  // the field editor's Esc after typing
-
-// Device indexes and rows with rules of their own when an entry is stored.
-constexpr int kSidac = 11;      // keeps the sign of every number
-constexpr int kSignedRow = 8;   // keeps the sign on every device
-constexpr int kFetModeRow = 3;  // "E" / "D" on the JFET, MOSFET and POWER MOSFET
-constexpr int kFirstFet = 5;    // JFET
-constexpr int kLastFet = 7;     // POWER MOSFET
 
 constexpr const char* kSubcircuitStatus =
     " F1=Help F2=Subct F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
@@ -161,22 +154,6 @@ void draw_form(int n, bool print_labels) {
   }
 }
 
-// The code the text selects becomes the row's flag; a text that names none
-// leaves the flag as it is and returns false.
-bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
-  const int code = choice_code(choice, text);
-  if (code == 0) return false;
-  sheet.entered[row] = code;
-  // Turning enhancement keeps row 8's flag for the switch back; typed again
-  // on an enhancement device, row 8 already holds the marker and the kept
-  // flag stays.
-  const bool fet_mode_row =
-      row == kFetModeRow && ui::device_index >= kFirstFet && ui::device_index <= kLastFet;
-  if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
-    screen.saved_row8_flag = sheet.entered[kSignedRow];
-  return true;
-}
-
 void show_notice(const std::string& text) {
   ui::screen_texts.message_text = text;
   ui::message_box(20, ui::kNotice, 0);
@@ -185,29 +162,11 @@ void show_notice(const std::string& text) {
 // Stores the text typed into row. A text the row cannot take is refused
 // with a notice that says why: the row keeps its text and its flag
 // (flag_before), and false is returned.
-bool store_entry(int row, int flag_before) {
-  const std::string& text = ui::screen_texts.message_text;
-  if (const std::string problem = entry_problem(row, text); !problem.empty()) {
-    sheet.entered[row] = flag_before;
-    show_notice(problem);
-    return false;
-  }
-  if (row > sheet.last_text_row) {
-    double v = parse_entry_number(text);
-    if (ui::device_index != kSidac && row != kSignedRow) v = std::fabs(v);
-    sheet.values[row] = v;
-    return true;
-  }
-  if (const ChoiceRow* choice = choice_row(row)) {
-    if (read_choice(*choice, row, text)) return true;
-    // A text that matches no choice (a typing slip, or too short to tell
-    // the choices apart) keeps the row as it was.
-    sheet.entered[row] = flag_before;
-    show_notice(choice_notice(row));
-    return false;
-  }
-  sheet.row_texts[row] = row == 0 ? platform::to_upper(text) : text;
-  return true;
+bool store_typed(int row, int flag_before) {
+  const std::string problem = store_entry(row, ui::screen_texts.message_text, flag_before);
+  if (problem.empty()) return true;
+  show_notice(problem);
+  return false;
 }
 
 // Recomputation: a worksheet with any row from 1 on entered has changed.
@@ -251,6 +210,7 @@ void run_refinement() {
                                        sheet.listing.lines.begin() + sheet.listing.last_line + 1);
   auto& view = viewer::view_state;
   const bool refined = check::refine_current_model();
+  show_notices(take_recorded());
   sheet.listing.listing_title = check::listing_title(screen.subcircuit_mode);
   if (refined) {
     if (check::refined_view.refinement.listing != shown) sheet.worksheet_mode = kModeChanged;
@@ -294,20 +254,20 @@ KeyAction function_key(int code, int n) {
     case platform::kF3:
       sheet.entered[sheet.last_entry_row] = 0;
       ++sheet.current_field;
-      screen.cursor_moved_only = false;
+      sheet.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF4:
       for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k)
         sheet.entered[k] = 0;
       sheet.current_field = 0;
-      screen.cursor_moved_only = false;
+      sheet.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF5:
       // The settings may have changed what the listing holds: recompute.
       library::library_options();
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
-      screen.cursor_moved_only = true;
+      sheet.cursor_moved_only = true;
       return KeyAction::recompute;
     case platform::kUp:
       --sheet.current_field;
@@ -362,7 +322,7 @@ int handle_keys(int n) {
         library::launch_editor(ui::app_config.library_file);
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
-        screen.cursor_moved_only = true;
+        sheet.cursor_moved_only = true;
         return ask_recompute();
       case platform::kTab:
         viewer::text_viewer();
@@ -394,8 +354,8 @@ int handle_keys(int n) {
       // The labels are reloaded after a screen that covered the form; an
       // entry typed with this key is kept all the same.
       screen.relabel_pending = false;
-      const bool stored = typed && store_entry(row, flag_before);
-      screen.cursor_moved_only = !stored;
+      const bool stored = typed && store_typed(row, flag_before);
+      sheet.cursor_moved_only = !stored;
       return 2;
     }
     c.set_cursor_visible(false);
@@ -407,52 +367,106 @@ int handle_keys(int n) {
         if (const ChoiceRow* choice = choice_row(row)) read_choice(*choice, row, prepared);
         continue;
       }
-      if (!store_entry(row, flag_before)) {
+      if (!store_typed(row, flag_before)) {
         // The notice covered the form.
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;
         return kRedraw;
       }
     }
-    screen.cursor_moved_only = !typed;
+    sheet.cursor_moved_only = !typed;
     return ask_recompute();
   }
 }
 
-// One step of the script: an entry is typed into its row and confirmed
-// with Enter, the cursor put on the row directly.
-int scripted_step() {
-  const ScriptStep step = screen.script();
-  const bool relabel = screen.relabel_pending;
-  screen.relabel_pending = false;
-  switch (step.action) {
-    case ScriptStep::Action::leave:
-      screen.leave_requested = true;
-      return 0;
-    case ScriptStep::Action::recompute:
-      screen.cursor_moved_only = true;
-      return 2;
-    case ScriptStep::Action::entry:
-      break;
-  }
-  const int row = std::clamp(step.row, 0, std::min(sheet.last_field, kMaxRows - 1));
-  const int flag_before = sheet.entered[row];
-  sheet.current_field = row;
-  sheet.last_entry_row = row;
-  sheet.worksheet_mode = kModeChanged;
-  sheet.entered[row] = 1;
-  ui::screen_texts.message_text = step.text;
-  const bool stored = store_entry(row, flag_before);
-  ++sheet.current_field;
-  screen.cursor_moved_only = !stored;
-  if (relabel) return 2;
-  return ask_recompute();
+// The help file is named together with the labels, so a save regeneration
+// leaves the viewer's file alone.
+void load_labels(const DeviceKind& kind) {
+  viewer::view_state.help_file_name = kind.help_file;
+  load_row_labels(kind);
+}
+
+void begin_screen_recomputation() {
+  begin_recomputation();
+  screen.refusal_retried = false;
 }
 
 }  // namespace
 
+void show_notices(const std::vector<Notice>& notices) {
+  for (const Notice& notice : notices) {
+    if (first_showing(notice)) show_notice(notice.text());
+    if (notice.kind == NoticeKind::math_error) screen.relabel_pending = true;
+  }
+}
+
+void take_listing_settings() {
+  sheet.settings.include_specs = ui::app_config.include_specs != 0;
+  sheet.settings.date_text = ui::app_config.date_text;
+}
+
+void run_worksheet(const DeviceKind& kind) {
+  apply_kind(kind);
+  screen.subcircuit_mode = kind.subcircuit_mode;
+  viewer::view_state.help_start_line = kind.help_start_line;
+  viewer::view_state.separator_line = kind.separator_line;
+  int silent_passes = 0;
+  if (sheet.worksheet_mode != kModeRegenerate) {
+    if (sheet.worksheet_device != ui::device_index) {
+      reset_worksheet(kind.last_field, ui::device_index);
+      viewer::view_state.listing_top_line = 0;  // the listing view starts at its top
+    }
+    screen.form_top_line = 2;
+    load_labels(kind);
+  }
+  begin_screen_recomputation();
+  screen.leave_requested = false;
+  for (;;) {
+    begin_pass();
+    const PassRecord pass = run_pass(kind);
+    show_notices(pass.notices);
+    if (pass.refused) {
+      if (!screen.refusal_retried) {
+        // The pass runs once more first, so that the screen shows the
+        // refused row with the default it returned to.
+        screen.refusal_retried = true;
+        continue;
+      }
+      // Refused again with the rows from the refused one on at their
+      // defaults: the rows above cause it, and the user has to change one of
+      // them. Esc there leaves the device.
+      screen.relabel_pending = true;
+      worksheet_screen();
+      begin_screen_recomputation();
+      if (screen.leave_requested) break;
+      continue;
+    }
+    screen.refusal_retried = false;
+    if (silent_passes > 0) {
+      --silent_passes;
+      continue;
+    }
+    // A refined listing on show stays while nothing changed (and is made
+    // again for a new name); otherwise the default listing is back.
+    take_listing_settings();
+    std::vector<Notice> notices = build_listing(kind);
+    check::keep_refined_listing();
+    for (const Notice& notice : take_recorded()) notices.push_back(notice);
+    show_notices(notices);
+    if (sheet.worksheet_mode == kModeRegenerate) return;
+    sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
+    const int result = worksheet_screen();
+    begin_screen_recomputation();
+    if (result == 0) break;
+    if (result == 2) load_labels(kind);
+    // A reload runs one pass, unless an entry was typed with the key that
+    // asked for it: an entry is always followed by the silent passes.
+    if (result != 2 || !sheet.cursor_moved_only) silent_passes = kind.silent_passes;
+  }
+  screen.leave_requested = false;
+}
+
 int worksheet_screen() {
-  if (screen.script != nullptr) return scripted_step();
   auto& view = viewer::view_state;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;

@@ -81,7 +81,7 @@ class CheckScreenTest : public testing_support::ProgramTest {
       }
       return true;
     };
-    devices::gen_diode();
+    worksheet::run_worksheet(devices::kDiode);
     screen.on_empty = nullptr;
   }
 

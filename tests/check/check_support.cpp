@@ -8,42 +8,23 @@
 
 #include "devices/device_table.h"
 #include "ui/current_device.h"
-#include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
 #include "worksheet/worksheet_screen.h"
 
 namespace check_support {
 
-namespace {
-
-std::vector<worksheet::ScriptStep> steps;
-size_t next_step = 0;
-std::vector<std::string> notices;
-
-worksheet::ScriptStep step() {
-  if (next_step < steps.size()) return steps[next_step++];
-  return {worksheet::ScriptStep::Action::leave, 0, ""};
-}
-
-void record_notice(const std::string& text) { notices.push_back(text); }
-
-}  // namespace
-
 std::vector<std::string> build_model(int device, const std::vector<Typed>& entries) {
-  steps.clear();
-  for (const Typed& t : entries)
-    steps.push_back({worksheet::ScriptStep::Action::entry, t.row, t.text});
-  next_step = 0;
-  notices.clear();
-  ui::notice_sink = record_notice;
+  std::vector<worksheet::TypedEntry> typed;
+  for (const Typed& t : entries) typed.push_back({t.row, t.text});
   ui::device_index = device;
   viewer::view_state.lower_window_mode = 2;
   worksheet::sheet.current_field = 0;
-  worksheet::screen.script = step;
-  devices::run_device(device);
-  worksheet::screen.script = nullptr;
-  ui::notice_sink = nullptr;
+  worksheet::take_listing_settings();
+  const worksheet::TypedRun run = worksheet::type_entries(*devices::kind_of(device), device, typed);
+  std::vector<std::string> notices;
+  for (const worksheet::EntryNotice& n : run.notices) notices.push_back(n.notice.text());
   return notices;
 }
 

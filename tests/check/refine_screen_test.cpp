@@ -89,7 +89,7 @@ class RefineScreenTest : public testing_support::ProgramTest {
       }
       return true;
     };
-    devices::gen_bjt();
+    worksheet::run_worksheet(devices::kBjt);
     screen.on_empty = nullptr;
   }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/generator_run.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -28,7 +29,6 @@ namespace {
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 struct Entry {
   int row;
@@ -45,7 +45,6 @@ class BjtTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = 2;
     sheet.worksheet_device = 2;
   }
@@ -56,8 +55,7 @@ class BjtTest : public testing_support::ProgramTest {
       sheet.entered[e.row] = e.flag;
       if (e.row > 3) sheet.values[e.row] = e.value;
     }
-    sheet.worksheet_mode = worksheet::kModeRegenerate;
-    devices::gen_bjt();
+    generator_run::regenerate(devices::kBjt, notices);
   }
 
   // "%.3G" of a row's value, as the figures are quoted on a data sheet.
@@ -324,7 +322,7 @@ class BjtScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    devices::gen_bjt();
+    worksheet::run_worksheet(devices::kBjt);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }

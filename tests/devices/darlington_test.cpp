@@ -15,6 +15,7 @@
 #include "batch/batch.h"
 #include "generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "test_support.h"
@@ -39,7 +40,7 @@ constexpr int kSubstrateDiode = 4, kInputDiode = 5, kR1 = 20, kR2 = 21;
 
 class DarlingtonTest : public generator_run::GeneratorTest {
  protected:
-  DarlingtonTest() : GeneratorTest(devices::kDarlington, devices::gen_darlington) {}
+  DarlingtonTest() : GeneratorTest(devices::kDarlington) {}
 };
 
 TEST_F(DarlingtonTest, DefaultNpnListing) {
@@ -395,7 +396,7 @@ class DarlingtonScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    devices::gen_darlington();
+    worksheet::run_worksheet(devices::kDarlington);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }
@@ -558,7 +559,7 @@ TEST_F(DarlingtonScreenTest, YesNoRowsShowWhatWasTyped) {
 // the long source lines too, reaches the library whole.
 class DarlingtonSaveTest : public generator_run::GeneratorTest {
  protected:
-  DarlingtonSaveTest() : GeneratorTest(devices::kDarlington, devices::gen_darlington) {}
+  DarlingtonSaveTest() : GeneratorTest(devices::kDarlington) {}
 
   void SetUp() override {
     GeneratorTest::SetUp();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/generator_run.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -21,13 +22,13 @@
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace {
 
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 const std::string kSingularity = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #2";
@@ -52,7 +53,6 @@ class DiodeTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = 0;
     sheet.worksheet_device = 0;
   }
@@ -64,8 +64,7 @@ class DiodeTest : public testing_support::ProgramTest {
       sheet.last_entry_row = e.row;  // as the screen records the row it handled
     }
     for (int i = 0; i < edit.passes; ++i) {
-      sheet.worksheet_mode = worksheet::kModeRegenerate;
-      devices::gen_diode();
+      generator_run::regenerate(devices::kDiode, notices);
     }
   }
 
@@ -519,7 +518,6 @@ class DiodeScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = 0;
     folder.write(devices::kDiode.help_file,
                  testing_support::shipped_help(devices::kDiode.help_file).bytes);
@@ -536,7 +534,7 @@ class DiodeScreenTest : public testing_support::ProgramTest {
   // is called with its count and pushes the next keys (none: leave).
   void run(const std::function<void(int)>& step) {
     int count = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
+    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
       const size_t before = c.keys_left();
       step(count++);
       if (c.keys_left() == before) {
@@ -544,8 +542,8 @@ class DiodeScreenTest : public testing_support::ProgramTest {
         c.push_key(platform::kEsc);
       }
       return true;
-    };
-    devices::gen_diode();
+    });
+    worksheet::run_worksheet(devices::kDiode);
     con.on_empty = nullptr;
   }
 

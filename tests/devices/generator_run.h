@@ -1,6 +1,7 @@
-// Running a device generator without the screen, for the subcircuit
-// devices' tests: the entries are placed into the worksheet as the screen
-// stores them, then one save-regeneration pass builds the listing.
+// Running a device generator without the screen, for the devices' tests:
+// the entries are placed into the worksheet as the screen stores them, then
+// the passes of one recomputation run and the listing is built, with the
+// notices the worksheet would show.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,72 @@
 #include "platform/text.h"
 #include "test_support.h"
 #include "ui/current_device.h"
-#include "ui/screen_kit.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace generator_run {
+
+// The texts of the notices the worksheet would show of those recorded
+// (each once per recomputation), added to `shown` in order.
+inline void add_shown(const std::vector<worksheet::Notice>& recorded,
+                      std::vector<std::string>& shown) {
+  for (const worksheet::Notice& notice : recorded)
+    if (worksheet::first_showing(notice)) shown.push_back(notice.text());
+}
+
+struct Recomputed {
+  // The listing was built; false when a refusal came back in the pass run
+  // again after it (the worksheet would then wait for the user to change a
+  // row above).
+  bool listed = true;
+  // A computational error: the worksheet's next key reloads and recomputes.
+  bool reload_asked = false;
+};
+
+// One recomputation as the generator makes it: the silent passes, then the
+// pass that builds the listing (from the program's settings). A refusal runs
+// the pass once more.
+inline Recomputed recompute(const worksheet::DeviceKind& kind, int silent_passes,
+                            std::vector<std::string>& shown) {
+  Recomputed result;
+  worksheet::apply_kind(kind);
+  worksheet::begin_recomputation();
+  bool retried = false;
+  for (;;) {
+    worksheet::begin_pass();
+    const worksheet::PassRecord pass = worksheet::run_pass(kind);
+    for (const worksheet::Notice& n : pass.notices)
+      if (n.kind == worksheet::NoticeKind::math_error) result.reload_asked = true;
+    add_shown(pass.notices, shown);
+    if (pass.refused) {
+      if (retried) {
+        result.listed = false;
+        return result;
+      }
+      retried = true;
+      continue;
+    }
+    retried = false;
+    if (silent_passes > 0) {
+      --silent_passes;
+      continue;
+    }
+    worksheet::take_listing_settings();
+    const std::vector<worksheet::Notice> built = worksheet::build_listing(kind);
+    for (const worksheet::Notice& n : built)
+      if (n.kind == worksheet::NoticeKind::math_error) result.reload_asked = true;
+    add_shown(built, shown);
+    return result;
+  }
+}
+
+// A save regeneration: one pass (run again after a refusal), then the
+// listing.
+inline Recomputed regenerate(const worksheet::DeviceKind& kind, std::vector<std::string>& shown) {
+  worksheet::sheet.worksheet_mode = worksheet::kModeRegenerate;
+  return recompute(kind, 0, shown);
+}
 
 struct Entry {
   int row;
@@ -38,14 +100,12 @@ inline const std::string kAdjusted = worksheet::kAdjustMessage;
 
 class GeneratorTest : public testing_support::ProgramTest {
  protected:
-  // The device under test and its generator.
-  GeneratorTest(const worksheet::DeviceKind& kind, void (*generator)())
-      : kind_(kind), generator_(generator) {}
+  // The device under test.
+  explicit GeneratorTest(const worksheet::DeviceKind& kind) : kind_(kind) {}
 
   void SetUp() override {
     ProgramTest::SetUp();
     notices().clear();
-    ui::notice_sink = [](const std::string& text) { notices().push_back(text); };
     ui::device_index = kind_.device_index;
     worksheet::sheet.worksheet_device = kind_.device_index;
   }
@@ -61,8 +121,7 @@ class GeneratorTest : public testing_support::ProgramTest {
       worksheet::sheet.entered[e.row] = e.flag;
       if (e.row > kind_.last_text_row) worksheet::sheet.values[e.row] = e.value;
     }
-    worksheet::sheet.worksheet_mode = worksheet::kModeRegenerate;
-    generator_();
+    regenerate(kind_, notices());
   }
 
   // "%.3G" of a row's value, as the figures are quoted on a data sheet.
@@ -108,7 +167,6 @@ class GeneratorTest : public testing_support::ProgramTest {
 
  private:
   const worksheet::DeviceKind& kind_;
-  void (*generator_)();
 };
 
 }  // namespace generator_run

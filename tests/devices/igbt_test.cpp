@@ -14,6 +14,7 @@
 
 #include "batch/batch.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
@@ -33,7 +34,6 @@ using worksheet::screen;
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 const std::string kRefused = worksheet::kRejectMessage;
@@ -57,7 +57,6 @@ class IgbtTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = kDevice;
     sheet.worksheet_device = kDevice;
     viewer::view_state.lower_window_mode = 2;  // the listing: no help file needed
@@ -77,7 +76,7 @@ class IgbtTest : public testing_support::ProgramTest {
     sheet.worksheet_mode = worksheet::kModeSaved;
     sheet.current_field = 0;
     int left = recomputations;
-    con.on_empty = [&left](platform::MemoryConsole& c) {
+    con.on_empty = testing_support::answering_notices(notices, [&left](platform::MemoryConsole& c) {
       if (screen.relabel_pending) throw RefusedEveryPass{};
       if (left-- > 0) {
         c.push_ext(platform::kF10);
@@ -85,9 +84,9 @@ class IgbtTest : public testing_support::ProgramTest {
         c.push_key(platform::kEsc);
       }
       return true;
-    };
+    });
     try {
-      devices::gen_igbt();
+      worksheet::run_worksheet(devices::kIgbt);
     } catch (const RefusedEveryPass&) {
       refused_every_pass = true;
     }
@@ -460,11 +459,12 @@ TEST_F(IgbtTest, ANewNameRegeneratesTheSubcircuitWithItsLongLine) {
   std::vector<int> keys = {platform::kEnter, 'n', 'n'};
   for (char ch : std::string("irgp50")) keys.push_back(ch);
   keys.push_back(platform::kEnter);
-  con.on_empty = [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
-    if (next >= keys.size()) return false;
-    c.push_key(keys[next++]);
-    return true;
-  };
+  con.on_empty = testing_support::answering_notices(
+      notices, [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
+        if (next >= keys.size()) return false;
+        c.push_key(keys[next++]);
+        return true;
+      });
   sheet.worksheet_mode = worksheet::kModeChanged;
   library::save_to_library();
   con.on_empty = nullptr;
@@ -544,7 +544,6 @@ class IgbtScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     folder.write(devices::kIgbt.help_file,
                  testing_support::shipped_help(devices::kIgbt.help_file).bytes);
     // What the menu does before it opens a device.
@@ -564,14 +563,14 @@ class IgbtScreenTest : public testing_support::ProgramTest {
   void run(const std::vector<int>& first, const std::vector<Stage>& stages) {
     for (int k : first) con.push_key(k);
     size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
+    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
       if (next == stages.size()) return false;
       const Stage& stage = stages[next++];
       if (stage.check) stage.check();
       for (int k : stage.keys) c.push_key(k);
       return true;
-    };
-    devices::gen_igbt();
+    });
+    worksheet::run_worksheet(devices::kIgbt);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }

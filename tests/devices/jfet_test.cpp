@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -32,7 +34,6 @@ using worksheet::kNotApplicable;
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 
@@ -75,7 +76,6 @@ class JfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = 5;
     sheet.worksheet_device = 5;
   }
@@ -87,8 +87,7 @@ class JfetTest : public testing_support::ProgramTest {
         sheet.entered[e.row] = e.flag;
         if (e.row > 4 && e.flag != 0) sheet.values[e.row] = e.value;
       }
-      sheet.worksheet_mode = worksheet::kModeRegenerate;
-      devices::gen_jfet();
+      generator_run::regenerate(devices::kJfet, notices);
     }
   }
 
@@ -437,7 +436,6 @@ class JfetScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     folder.write(devices::kJfet.help_file,
                  testing_support::shipped_help(devices::kJfet.help_file).bytes);
     // What the menu does before it opens a device.
@@ -457,7 +455,7 @@ class JfetScreenTest : public testing_support::ProgramTest {
   };
   void run(std::vector<Stage> stages) {
     size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
+    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
       if (next < stages.size()) {
         const Stage& stage = stages[next++];
         if (stage.check) stage.check();
@@ -468,8 +466,8 @@ class JfetScreenTest : public testing_support::ProgramTest {
         c.push_key(platform::kEsc);
       }
       return true;
-    };
-    devices::gen_jfet();
+    });
+    worksheet::run_worksheet(devices::kJfet);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }
@@ -538,7 +536,7 @@ TEST_F(JfetScreenTest, ChoiceRowsAndTheNotApplicableRow) {
           EXPECT_EQ(cell(3), "Enh      ");
           EXPECT_EQ(cell(8), "   (NA)  ");
           EXPECT_EQ(cell_attr(8), palette.attr_entered);
-          EXPECT_EQ(worksheet::screen.saved_row8_flag, 1);
+          EXPECT_EQ(worksheet::sheet.saved_row8_flag, 1);
           EXPECT_NE(sheet.listing.lines[0].find("JFETs N;Enh;"), std::string::npos);
           EXPECT_NE(sheet.listing.lines[1].find("(VTO=1 BETA=10M "), std::string::npos);
         },
@@ -546,7 +544,7 @@ TEST_F(JfetScreenTest, ChoiceRowsAndTheNotApplicableRow) {
        {[&] {
           EXPECT_EQ(cell(3), "Enh      ");
           EXPECT_EQ(cell(8), "   (NA)  ");
-          EXPECT_EQ(worksheet::screen.saved_row8_flag, 1);
+          EXPECT_EQ(worksheet::sheet.saved_row8_flag, 1);
         },
         keys_to(-1, "d")},
        {[&] {

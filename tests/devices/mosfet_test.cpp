@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/generator_run.h"
 #include "devices/jfet.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -32,7 +34,6 @@ namespace {
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 
@@ -75,7 +76,6 @@ class MosfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = 6;
     sheet.worksheet_device = 6;
   }
@@ -87,8 +87,7 @@ class MosfetTest : public testing_support::ProgramTest {
         sheet.entered[e.row] = e.flag;
         if (e.row > 4) sheet.values[e.row] = e.value;
       }
-      sheet.worksheet_mode = worksheet::kModeRegenerate;
-      devices::gen_mosfet();
+      generator_run::regenerate(devices::kMosfet, notices);
     }
   }
 
@@ -411,7 +410,6 @@ class MosfetScreenTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     help_lines = testing_support::shipped_help(devices::kMosfet.help_file).lines;
     folder.write(devices::kMosfet.help_file,
                  testing_support::shipped_help(devices::kMosfet.help_file).bytes);
@@ -432,7 +430,7 @@ class MosfetScreenTest : public testing_support::ProgramTest {
   };
   void run(std::vector<Stage> stages) {
     size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
+    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
       if (next < stages.size()) {
         const Stage& stage = stages[next++];
         if (stage.check) stage.check();
@@ -443,8 +441,8 @@ class MosfetScreenTest : public testing_support::ProgramTest {
         c.push_key(platform::kEsc);
       }
       return true;
-    };
-    devices::gen_mosfet();
+    });
+    worksheet::run_worksheet(devices::kMosfet);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }

@@ -27,7 +27,7 @@ constexpr int kGeNpn = 1, kGePnp = 2, kSiNpn = 3, kSiPnp = 4;
 
 class PowerBjtTest : public generator_run::GeneratorTest {
  protected:
-  PowerBjtTest() : GeneratorTest(devices::kPowerBjt, devices::gen_power_bjt) {}
+  PowerBjtTest() : GeneratorTest(devices::kPowerBjt) {}
 };
 
 TEST_F(PowerBjtTest, DefaultSiliconNpnListing) {

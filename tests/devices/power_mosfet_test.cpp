@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "devices/generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -23,13 +25,13 @@
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
+#include "worksheet/worksheet_screen.h"
 
 namespace {
 
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 
@@ -49,7 +51,6 @@ class PowerMosfetTest : public testing_support::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = kDevice;
     sheet.worksheet_device = kDevice;
   }
@@ -63,8 +64,7 @@ class PowerMosfetTest : public testing_support::ProgramTest {
       if (e.row > 4) sheet.values[e.row] = e.value;
     }
     for (int i = 0; i < passes; ++i) {
-      sheet.worksheet_mode = worksheet::kModeRegenerate;
-      devices::gen_power_mosfet();
+      generator_run::regenerate(devices::kPowerMosfet, notices);
     }
   }
 
@@ -469,7 +469,6 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
   // The listing window: the line's first 79 characters after a blank; the
   // next line is the next listing line.
   notices.clear();
-  ui::notice_sink = nullptr;
   auto& view = viewer::view_state;
   view.lower_window_mode = 2;
   view.separator_line = 18;
@@ -482,11 +481,12 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
   // Saved twice: the second save finds the first copy (its long line
   // included) and replaces it, so the file holds the listing once, whole.
   auto save = [this](std::vector<int> keys) {
-    con.on_empty = [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
-      if (next >= keys.size()) return false;
-      c.push_key(keys[next++]);
-      return true;
-    };
+    con.on_empty = testing_support::answering_notices(
+        notices, [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
+          if (next >= keys.size()) return false;
+          c.push_key(keys[next++]);
+          return true;
+        });
     sheet.worksheet_mode = worksheet::kModeChanged;
     library::save_to_library();
     con.on_empty = nullptr;
@@ -519,11 +519,12 @@ TEST_F(PowerMosfetLongLine, ANewNameRegeneratesTheSubcircuit) {
   std::vector<int> keys = {platform::kEnter, 'n', 'n'};
   for (char ch : std::string("irf9540")) keys.push_back(ch);
   keys.push_back(platform::kEnter);
-  con.on_empty = [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
-    if (next >= keys.size()) return false;
-    c.push_key(keys[next++]);
-    return true;
-  };
+  con.on_empty = testing_support::answering_notices(
+      notices, [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
+        if (next >= keys.size()) return false;
+        c.push_key(keys[next++]);
+        return true;
+      });
   sheet.worksheet_mode = worksheet::kModeChanged;
   library::save_to_library();
   con.on_empty = nullptr;

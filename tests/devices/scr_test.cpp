@@ -16,6 +16,7 @@
 #include "batch/batch.h"
 #include "devices/generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -36,7 +37,7 @@ using generator_run::kAdjusted;
 
 class ScrTest : public generator_run::GeneratorTest {
  protected:
-  ScrTest() : GeneratorTest(devices::kScr, devices::gen_scr) {}
+  ScrTest() : GeneratorTest(devices::kScr) {}
 
   // "%.6G" of a row's value, enough digits to tell the defaults apart.
   static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
@@ -334,7 +335,7 @@ class ScrScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    devices::gen_scr();
+    worksheet::run_worksheet(devices::kScr);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }

@@ -17,6 +17,7 @@
 #include "batch/batch.h"
 #include "devices/generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -39,7 +40,7 @@ enum Row { kVbo = 3, kIbo, kIh, kVtm, kItm, kCo, kVco, kDvdt };
 
 class SidacTest : public generator_run::GeneratorTest {
  protected:
-  SidacTest() : GeneratorTest(devices::kSidac, devices::gen_sidac) {}
+  SidacTest() : GeneratorTest(devices::kSidac) {}
 
   // "%.6G" of a row's value, enough digits to tell the defaults apart.
   static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
@@ -268,7 +269,7 @@ class SidacScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    devices::gen_sidac();
+    worksheet::run_worksheet(devices::kSidac);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }
@@ -299,7 +300,9 @@ TEST_F(SidacScreenTest, FormAndASignedEntry) {
         keys},
        {[&] {
           EXPECT_NE(con.screen_text().find(kAdjusted), std::string::npos) << con.screen_text();
-          EXPECT_EQ(sheet.values[kVco], -5);  // stored with its sign
+          // Stored with its sign: the pass found it below 0. The notice
+          // comes when the pass is over, over the cell as typed.
+          EXPECT_EQ(con.line_bytes(2 + kVco).substr(44, 9), "-5       ");
         },
         {platform::kEnter}},
        {[&] {

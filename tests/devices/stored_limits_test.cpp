@@ -9,6 +9,7 @@
 #include "app/program_state.h"
 #include "devices/bjt.h"
 #include "devices/diode.h"
+#include "devices/generator_run.h"
 #include "test_support.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
@@ -19,18 +20,12 @@ namespace {
 using worksheet::sheet;
 
 std::vector<std::string> notices;
-void record_notice(const std::string& text) { notices.push_back(text); }
 
 class StoredLimitsTest : public testing_support::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     notices.clear();
-    ui::notice_sink = record_notice;
-  }
-  void TearDown() override {
-    ui::notice_sink = nullptr;
-    ProgramTest::TearDown();
   }
 };
 
@@ -43,31 +38,30 @@ TEST_F(StoredLimitsTest, AValueEqualToItsLimitIsKept) {
   struct Case {
     const char* name;
     int device;
-    void (*generator)();
+    const worksheet::DeviceKind& kind;
     std::vector<Entry> entries;
     int checked_row;
     double expected;
   } kCases[] = {
-      {"diode IF at 1e-13, IM's default 1e-14", 0, devices::gen_diode, {{4, 1e-13}}, 5, 1e-14},
-      {"diode IF at its limit", 0, devices::gen_diode, {{4, 1e-13}}, 4, 1e-13},
-      {"diode IR at 1e-6", 0, devices::gen_diode, {{12, 1e-6}}, 12, 1e-6},
-      {"diode CJ at 1e-13", 0, devices::gen_diode, {{13, 1e-13}}, 13, 1e-13},
-      {"diode trr at 1e-13", 0, devices::gen_diode, {{15, 1e-13}}, 15, 1e-13},
+      {"diode IF at 1e-13, IM's default 1e-14", 0, devices::kDiode, {{4, 1e-13}}, 5, 1e-14},
+      {"diode IF at its limit", 0, devices::kDiode, {{4, 1e-13}}, 4, 1e-13},
+      {"diode IR at 1e-6", 0, devices::kDiode, {{12, 1e-6}}, 12, 1e-6},
+      {"diode CJ at 1e-13", 0, devices::kDiode, {{13, 1e-13}}, 13, 1e-13},
+      {"diode trr at 1e-13", 0, devices::kDiode, {{15, 1e-13}}, 15, 1e-13},
       // Germanium: half its 0.37 V offset, 0.185 V.
       {"BJT VBE(ON) at half the germanium offset",
        2,
-       devices::gen_bjt,
+       devices::kBjt,
        {{2, 0, 1}, {12, 0.185}},
        12,
        0.185},
-      {"BJT VEBO at 0.1", 2, devices::gen_bjt, {{5, 0.1}}, 5, 0.1},
-      {"BJT VCE(SAT) at 0.04", 2, devices::gen_bjt, {{10, 0.04}}, 10, 0.04},
+      {"BJT VEBO at 0.1", 2, devices::kBjt, {{5, 0.1}}, 5, 0.1},
+      {"BJT VCE(SAT) at 0.04", 2, devices::kBjt, {{10, 0.04}}, 10, 0.04},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     app::reset_program_state();
     notices.clear();
-    ui::notice_sink = record_notice;
     ui::device_index = c.device;
     sheet.worksheet_device = c.device;
     for (const Entry& e : c.entries) {
@@ -76,8 +70,7 @@ TEST_F(StoredLimitsTest, AValueEqualToItsLimitIsKept) {
       sheet.last_entry_row = e.row;
     }
     for (int pass = 0; pass < 6; ++pass) {
-      sheet.worksheet_mode = worksheet::kModeRegenerate;
-      c.generator();
+      generator_run::regenerate(c.kind, notices);
     }
     EXPECT_EQ(notices, std::vector<std::string>{});
     EXPECT_EQ(sheet.values[c.checked_row], c.expected);

@@ -17,6 +17,7 @@
 #include "batch/batch.h"
 #include "devices/generator_run.h"
 #include "library/library_file.h"
+#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -58,7 +59,7 @@ enum Row {
 
 class TriacTest : public generator_run::GeneratorTest {
  protected:
-  TriacTest() : GeneratorTest(devices::kTriac, devices::gen_triac) {}
+  TriacTest() : GeneratorTest(devices::kTriac) {}
 
   // "%.6G" of a row's value, enough digits to tell the defaults apart.
   static std::string figure(int k) { return platform::format_text("%.6G", sheet.values[k]); }
@@ -404,7 +405,7 @@ class TriacScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    devices::gen_triac();
+    worksheet::run_worksheet(devices::kTriac);
     EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
     con.on_empty = nullptr;
   }

@@ -23,7 +23,7 @@ using worksheet::sheet;
 
 class ZenerTest : public generator_run::GeneratorTest {
  protected:
-  ZenerTest() : GeneratorTest(devices::kZener, devices::gen_zener) {}
+  ZenerTest() : GeneratorTest(devices::kZener) {}
 };
 
 TEST_F(ZenerTest, DefaultListing) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "library/library_options.h"
+#include "library/save_dialogue.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devices/diode.h"
+#include "devices/generator_run.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/glyphs.h"
@@ -696,10 +697,8 @@ TEST_F(LibraryOptionsTest, F8SettingsReachTheConfigurationAndTheNextSrcLine) {
     // The diode's next listing, built without the screen.
     ui::device_index = 0;
     sheet.worksheet_device = 0;
-    ui::notice_sink = [](const std::string&) {};
-    sheet.worksheet_mode = worksheet::kModeRegenerate;
-    devices::gen_diode();
-    ui::notice_sink = nullptr;
+    std::vector<std::string> notices;
+    generator_run::regenerate(devices::kDiode, notices);
     EXPECT_EQ(sheet.listing.lines[0], c.src_line);
   }
 }

@@ -94,7 +94,7 @@ class WorksheetScreenTest : public testing_support::ProgramTest {
       for (int k : stage.keys) c.push_key(k);
       return true;
     };
-    worksheet::run_generator(kind);
+    worksheet::run_worksheet(kind);
     EXPECT_EQ(next, stages.size()) << "the device was left before every stage ran";
     con.on_empty = nullptr;
     con.clear_keys();
@@ -665,7 +665,7 @@ TEST_F(WorksheetScreenTest, EnhancementKeepsTheFlagOfRow8) {
           EXPECT_TRUE(line_has(18, "═[ JFET SUBCIRCUIT HELP ]═"));
           EXPECT_TRUE(line_has(25, " F1=Help F2=Subct F3=Compute"));
           EXPECT_EQ(sheet.entered[3], 1);
-          EXPECT_EQ(screen.saved_row8_flag, 1);
+          EXPECT_EQ(sheet.saved_row8_flag, 1);
           // Row 8 stops applying, as on an enhancement device; E typed again
           // keeps the flag saved before.
           sheet.entered[8] = worksheet::kNotApplicable;
@@ -673,13 +673,13 @@ TEST_F(WorksheetScreenTest, EnhancementKeepsTheFlagOfRow8) {
         up(1) + entry("E")},
        {[&] {
           EXPECT_EQ(sheet.entered[3], 1);
-          EXPECT_EQ(screen.saved_row8_flag, 1);
+          EXPECT_EQ(sheet.saved_row8_flag, 1);
           EXPECT_EQ(cell(8), "   (NA)  ");
         },
         up(1) + entry("d")},
        {[&] {
           EXPECT_EQ(sheet.entered[3], 2);
-          EXPECT_EQ(screen.saved_row8_flag, 1);
+          EXPECT_EQ(sheet.saved_row8_flag, 1);
         },
         kLeave}},
       testing_support::kTestFet);
