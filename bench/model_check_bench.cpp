@@ -21,11 +21,11 @@
 #include "devices/device_table.h"
 #include "platform/memory_console.h"
 #include "ratios.h"
+#include "screens/worksheet_screen.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 extern char** environ;
 

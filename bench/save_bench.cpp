@@ -18,16 +18,16 @@
 #include "devices/device_table.h"
 #include "devices/diode.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "ratios.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "platform/memory_console.h"
 #include "platform/terminal_map.h"
 #include "ratios.h"
+#include "screens/worksheet_screen.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "devices/device_table.h"
 #include "fuzz_support.h"
+#include "screens/worksheet_screen.h"
 #include "ui/current_device.h"
 #include "worksheet/generator.h"
 #include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using worksheet::sheet;
 std::vector<int> built_devices() {
   std::vector<int> built;
   for (int i = 0; i < devices::kDeviceCount; ++i)
-    if (devices::kDeviceTable[i].kind != nullptr) built.push_back(i);
+    if (devices::kDeviceTable[i] != nullptr) built.push_back(i);
   return built;
 }
 
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::start_input();
   fuzzing::Reader input(data, size);
   const int device = devices_built[input.byte() % devices_built.size()];
-  const worksheet::DeviceKind& kind = *devices::kDeviceTable[device].kind;
+  const worksheet::DeviceKind& kind = *devices::kDeviceTable[device];
 
   std::vector<worksheet::TypedEntry> entries;
   while (!input.empty()) {
-    const int row = input.byte() % (kind.last_field + 1);
+    const int row = input.byte() % (kind.last_field() + 1);
     const int length = input.byte() % 10;
     std::string text = input.text(static_cast<size_t>(length));
     // Text a cell cannot take is refused before it reaches the worksheet.
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   worksheet::take_listing_settings();
   worksheet::type_entries(kind, device, entries);
 
-  for (int k = 0; k <= kind.last_field; ++k)
+  for (int k = 0; k <= kind.last_field(); ++k)
     if (!std::isfinite(sheet.values[k]))
       fuzzing::fail("row " + std::to_string(k) + " is not finite");
   for (int i = 0; i <= sheet.listing.last_line; ++i)

@@ -15,12 +15,12 @@
 #include "devices/diode.h"
 #include "fuzz_support.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/keys.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

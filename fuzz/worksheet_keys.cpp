@@ -10,13 +10,13 @@
 #include "devices/device_table.h"
 #include "fuzz_support.h"
 #include "platform/keys.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ const int kExtended[] = {platform::kF1,      platform::kF2,    platform::kF3,  p
 std::vector<int> built_devices() {
   std::vector<int> built;
   for (int i = 0; i < devices::kDeviceCount; ++i)
-    if (devices::kDeviceTable[i].kind != nullptr) built.push_back(i);
+    if (devices::kDeviceTable[i] != nullptr) built.push_back(i);
   return built;
 }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::clear_folder();
   fuzzing::Reader input(data, size);
   const int device = devices_built[input.byte() % devices_built.size()];
-  const worksheet::DeviceKind& kind = *devices::kDeviceTable[device].kind;
+  const worksheet::DeviceKind& kind = *devices::kDeviceTable[device];
   ui::app_config.library_path = ".";
 
   platform::MemoryConsole& con = *fuzzing::console;
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   con.on_empty = nullptr;
 
-  for (int k = 0; k <= kind.last_field; ++k)
+  for (int k = 0; k <= kind.last_field(); ++k)
     if (!std::isfinite(sheet.values[k]))
       fuzzing::fail("row " + std::to_string(k) + " is not finite");
-  if (sheet.current_field < 0 || sheet.current_field > kind.last_field)
+  if (sheet.current_field < 0 || sheet.current_field > kind.last_field())
     fuzzing::fail("the cursor is outside the rows");
   for (int i = 0; i <= sheet.listing.last_line; ++i)
     if (fuzzing::prints_non_finite(sheet.listing.lines[i]))

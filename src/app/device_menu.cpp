@@ -4,17 +4,17 @@
 
 #include "app/exit_question.h"
 #include "devices/device_table.h"
-#include "library/library_options.h"
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/library_options.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace app {
 
@@ -29,9 +29,10 @@ using ui::toggle_palette;
 
 namespace {
 
-using devices::kEntriesPerColumn;
-using devices::kLastDevice;
 using platform::console;
+
+constexpr int kEntriesPerColumn = 6;  // the kinds stand in two columns of six
+constexpr int kLastDevice = devices::kDeviceCount - 1;
 
 constexpr const char* kMenuHelpFile = "ZV24MENU.TXT";
 constexpr int kTitleTextWidth = 44;

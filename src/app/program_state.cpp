@@ -5,6 +5,7 @@
 #include "devices/diode.h"
 #include "platform/checked_math.h"
 #include "platform/files.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/critical_error.h"
 #include "ui/current_device.h"
@@ -12,7 +13,6 @@
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace app {
 

@@ -17,7 +17,6 @@
 #include "platform/text.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
-#include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
 #include "worksheet/typed_entries.h"
 #include "worksheet/value_format.h"
@@ -119,7 +118,7 @@ std::string cli_device_name(const char* kind_name) {
 std::optional<int> find_device(const std::string& name) {
   const std::string wanted = normalized_device_name(name);
   for (int i = 0; i < devices::kDeviceCount; ++i)
-    if (wanted == devices::kDeviceTable[i].kind_name) return i;
+    if (wanted == devices::kDeviceTable[i]->kind_name) return i;
   return std::nullopt;
 }
 
@@ -136,17 +135,17 @@ std::optional<int> find_row(const worksheet::DeviceKind& kind, const std::string
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
     if (name.size() > 3) return std::nullopt;
     int k = std::stoi(name);
-    if (k <= kind.last_field) return k;
+    if (k <= kind.last_field()) return k;
     return std::nullopt;
   }
   const std::string wanted = row_key(name);
-  for (int k = 0; k <= kind.last_field; ++k)
+  for (int k = 0; k <= kind.last_field(); ++k)
     if (wanted == row_key(kind.rows[k].short_name)) return k;
   return std::nullopt;
 }
 
 const char* row_name(const worksheet::DeviceKind& kind, int row) {
-  return (row >= 0 && row <= kind.last_field) ? kind.rows[row].short_name : "?";
+  return (row >= 0 && row <= kind.last_field()) ? kind.rows[row].short_name : "?";
 }
 
 // Why TEXT cannot be typed into the row, or "" when it can: the cell holds
@@ -272,7 +271,7 @@ void write_rows_table(const worksheet::DeviceKind& kind, std::ostream& out) {
   out << "\n";
   out << platform::format_text("%3s  %-12s %-11s %-6s %s\n", "row", "name", "value", "unit",
                                "state");
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     out << platform::format_text("%3d  %-12s %-11s %-6s %s\n", k, kind.rows[k].short_name,
                                  trimmed(worksheet::cell_text(k)).c_str(), kind.rows[k].unit,
                                  state_of(k).c_str());
@@ -286,7 +285,7 @@ void write_device_rows(const worksheet::DeviceKind& kind, std::ostream& out) {
                                cli_device_name(devices::kind_name(kind.device_index)).c_str());
   out << platform::format_text("%3s  %-12s %-6s %-11s %s\n", "row", "name", "unit", "default",
                                "label");
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     const std::string label = trimmed(kind.rows[k].label);
     out << platform::format_text("%3d  %-12s %-6s %-11s %s\n", k, kind.rows[k].short_name,
                                  kind.rows[k].unit, trimmed(worksheet::cell_text(k)).c_str(),
@@ -349,7 +348,7 @@ void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& ent
                 const check::Refinement* refinement, std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     const worksheet::RowSpec& r = kind.rows[k];
     json row = {{"row", k}, {"name", r.short_name}, {"label", r.label}, {"unit", r.unit}};
     if (k <= kind.last_text_row) {
@@ -443,7 +442,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!device) {
     std::string names;
     for (int i = 0; i < devices::kDeviceCount; ++i)
-      names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i].kind_name);
+      names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i]->kind_name);
     err << kPrefix << "unknown device '" << options.device << "' (one of: " << names << ")\n";
     return 2;
   }

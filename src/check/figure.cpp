@@ -46,7 +46,7 @@ struct Factor {
 
 int row_of(const Subject& subject, const std::string& name) {
   if (subject.kind == nullptr) return -1;
-  for (int k = 0; k <= subject.kind->last_field && k < worksheet::kMaxRows; ++k)
+  for (int k = 0; k <= subject.kind->last_field() && k < worksheet::kMaxRows; ++k)
     if (placeholder_name(subject.kind->rows[k].short_name) == name) return k;
   return -1;
 }

@@ -6,9 +6,7 @@
 #include <limits>
 
 #include "check/refine.h"
-#include "devices/device_table.h"
 #include "platform/text.h"
-#include "ui/current_device.h"
 #include "worksheet/worksheet.h"
 
 namespace check {
@@ -311,7 +309,7 @@ std::string plural(size_t n, const char* one, const char* many) {
 
 bool figure_applies(const Figure& figure, const Subject& subject) {
   if (subject.kind == nullptr) return false;
-  if (figure.row < 0 || figure.row > subject.kind->last_field) return false;
+  if (figure.row < 0 || figure.row > subject.kind->last_field()) return false;
   if (subject.entered[figure.row] >= worksheet::kNotApplicable) return false;
   return figure.applies == nullptr || figure.applies(subject);
 }
@@ -352,12 +350,15 @@ CheckReport run_check(const Subject& subject) {
   CheckReport report;
   report.model_name = subject.model_name;
   report.listing = subject.listing;
-  if (subject.kind != nullptr) report.device = subject.kind->device_index;
+  if (subject.kind != nullptr) {
+    report.device = subject.kind->device_index;
+    report.kind_name = subject.kind->kind_name;
+  }
   if (subject.kind == nullptr || subject.kind->figures == nullptr ||
       subject.kind->figures->figures.empty()) {
-    report.unavailable = platform::format_text(
-        "The model check has no figures for %s yet.",
-        subject.kind != nullptr ? devices::kind_name(subject.kind->device_index) : "this device");
+    report.unavailable =
+        platform::format_text("The model check has no figures for %s yet.",
+                              subject.kind != nullptr ? subject.kind->kind_name : "this device");
     return report;
   }
   const std::string problem = load_ngspice(check_settings.library_name);
@@ -402,24 +403,19 @@ CheckReport run_check(const Subject& subject) {
 }
 
 void check_current_model() {
-  const int device = ui::device_index;
-  const worksheet::DeviceKind* kind =
-      device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
+  const worksheet::DeviceKind* kind = worksheet::current_kind;
   if (kind == nullptr) {
     last_check = CheckReport{};
-    last_check.device = device;
     last_check.unavailable = "This device kind has no model to check.";
     return;
   }
   last_check = run_check(subject_of_sheet(*kind));
-  last_check.device = device;
 }
 
 std::vector<std::string> check_table(const CheckReport& report) {
   std::vector<std::string> lines;
-  const char* kind = devices::kind_name(report.device);
-  lines.push_back(platform::format_text("%s %s simulated in ngspice, figure by figure:", kind,
-                                        report.model_name.c_str()));
+  lines.push_back(platform::format_text("%s %s simulated in ngspice, figure by figure:",
+                                        report.kind_name.c_str(), report.model_name.c_str()));
   if (!report.unavailable.empty()) {
     lines.push_back("");
     // The hint may be long: it is broken into lines the window shows whole.

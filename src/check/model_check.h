@@ -46,7 +46,8 @@ struct FigureResult {
 };
 
 struct CheckReport {
-  int device = -1;  // device_index of the model; -1 no check yet
+  int device = -1;        // device_index of the model; -1 no check yet
+  std::string kind_name;  // its kind's name ("DIODE")
   std::string model_name;
   std::vector<std::string> listing;  // the listing that was checked
   std::string unavailable;           // why nothing was simulated; "" when ngspice ran
@@ -83,7 +84,7 @@ FigureResult run_figure(const Figure& figure, const Subject& subject);
 // The figure's point for the figures after it, when it has one.
 void add_point(const FigureResult& result, Subject& subject);
 
-// Checks the model on screen (the device table's kind of device_index) into
+// Checks the model the worksheet holds (of worksheet::current_kind) into
 // last_check.
 void check_current_model();
 

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "devices/device_table.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
-#include "ui/current_device.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
 
@@ -510,6 +508,7 @@ std::optional<ParameterSpot> find_parameter(const std::vector<std::string>& list
 Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
   Refinement out;
   out.device = subject.kind != nullptr ? subject.kind->device_index : -1;
+  out.kind_name = subject.kind != nullptr ? subject.kind->kind_name : "";
   out.model_name = subject.model_name;
   out.default_listing = subject.listing;
   out.listing = subject.listing;
@@ -632,9 +631,8 @@ std::string refined_comment(const Refinement& r) {
 
 std::vector<std::string> refinement_table(const Refinement& r) {
   std::vector<std::string> lines;
-  const char* kind = devices::kind_name(r.device);
-  lines.push_back(platform::format_text("%s %s refined in ngspice (%d simulations):", kind,
-                                        r.model_name.c_str(), r.simulations));
+  lines.push_back(platform::format_text("%s %s refined in ngspice (%d simulations):",
+                                        r.kind_name.c_str(), r.model_name.c_str(), r.simulations));
   if (!r.before.unavailable.empty()) {
     lines.push_back(r.before.unavailable.substr(0, 79));
     return lines;
@@ -678,9 +676,8 @@ std::vector<std::string> refinement_table(const Refinement& r) {
 }
 
 bool refine_current_model() {
-  const int device = ui::device_index;
-  const worksheet::DeviceKind* kind =
-      device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
+  const worksheet::DeviceKind* kind = worksheet::current_kind;
+  const int device = kind != nullptr ? kind->device_index : -1;
   RefinedView& view = refined_view;
   if (kind == nullptr) {
     view = RefinedView{};
@@ -708,10 +705,8 @@ bool refine_current_model() {
 void keep_refined_listing() {
   RefinedView& view = refined_view;
   if (!view.shown) return;
-  const int device = ui::device_index;
-  const worksheet::DeviceKind* kind =
-      device >= 0 && device < devices::kDeviceCount ? devices::kDeviceTable[device].kind : nullptr;
-  if (kind == nullptr || view.refinement.device != device) {
+  const worksheet::DeviceKind* kind = worksheet::current_kind;
+  if (kind == nullptr || view.refinement.device != kind->device_index) {
     view.shown = false;
     return;
   }
@@ -722,7 +717,6 @@ void keep_refined_listing() {
     const Subject subject = subject_of_sheet(*kind);
     const std::vector<Move> seed = view.refinement.moves;
     Refinement r = refine(subject, &seed);
-    r.device = device;
     if (r.before.unavailable.empty()) {
       view.refinement = std::move(r);
     } else {

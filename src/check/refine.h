@@ -51,7 +51,8 @@ struct FigureOutcome {
 };
 
 struct Refinement {
-  int device = -1;  // device_index
+  int device = -1;        // device_index
+  std::string kind_name;  // its kind's name ("DIODE")
   std::string model_name;
   std::vector<std::string> default_listing;
   // The refined listing; the default listing itself when nothing could be

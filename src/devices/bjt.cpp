@@ -19,7 +19,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Rows 8 and 9 show "50%": labels are printed as text, so one percent sign.
-const worksheet::RowSpec kRows[20] = {
+const worksheet::RowSpec kRows[] = {
     {".MODEL Name (MPSA06)", "", "Affects:", "name"},
     {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Type (GeNPN/GePNP/SiNPN/SiPNP)", "", "IS, ISE", "type"},
@@ -44,8 +44,7 @@ const worksheet::RowSpec kRows[20] = {
 
 // Row 2: the first three letters of the typed type name.
 const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"GEN", 1}, {"GEP", 2}, {"SIN", 3}, {"SIP", 4}}, 4},
-    {},
+    {2, {{"GEN", 1}, {"GEP", 2}, {"SIN", 3}, {"SIP", 4}}},
 };
 
 // Fixed model constants.
@@ -387,7 +386,20 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 // rows 0-19, separator on line 18, no silent passes, 15-column value cell,
 // the model check's figures.
 const worksheet::DeviceKind kBjt = {
-    2, "ZV24BJT.TXT", 0, 30, 3, 19, 18, 0, 15, kRows, kChoices, pass, build_output, &kFigureSet,
+    .kind_name = "BJT",
+    .device_index = 2,
+    .help_file = "ZV24BJT.TXT",
+    .subcircuit_mode = 0,
+    .help_start_line = 30,
+    .last_text_row = 3,
+    .separator_line = 18,
+    .silent_passes = 0,
+    .cell_width = 15,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 }  // namespace devices

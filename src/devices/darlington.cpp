@@ -17,7 +17,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Row 11 shows "50%": labels are printed as text, so one percent sign.
-const worksheet::RowSpec kRows[22] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (TIP141)", "", "Affects:", "name"},
     {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Type (NPN/PNP)", "", "QPWR", "type"},
@@ -45,10 +45,9 @@ const worksheet::RowSpec kRows[22] = {
 // Row 2 by the first letter of the typed polarity; rows 4 and 5 by the
 // first letter of yes or no (any other text leaves the field editor's 1).
 const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"N", 1}, {"P", 2}}, 2},
-    {4, {{"N", 2}, {"Y", 1}}, 2},
-    {5, {{"N", 2}, {"Y", 1}}, 2},
-    {},
+    {2, {{"N", 1}, {"P", 2}}},
+    {4, {{"N", 2}, {"Y", 1}}},
+    {5, {{"N", 2}, {"Y", 1}}},
 };
 
 // Fixed model constants.
@@ -344,12 +343,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kDarlington = {
+    .kind_name = "DARLINGTON BJT",
     .device_index = 4,
     .help_file = "ZV24DARL.TXT",
     .subcircuit_mode = 1,
     .help_start_line = 31,
     .last_text_row = 5,
-    .last_field = 21,
     .separator_line = 18,
     .silent_passes = 0,
     .cell_width = 16,

@@ -1,20 +1,30 @@
 // The twelve device kinds in menu order; device_index is the position here.
 #pragma once
 
+#include <iterator>
+
+#include "devices/bjt.h"
+#include "devices/darlington.h"
+#include "devices/diode.h"
+#include "devices/igbt.h"
+#include "devices/jfet.h"
+#include "devices/mosfet.h"
+#include "devices/power_bjt.h"
+#include "devices/power_mosfet.h"
+#include "devices/scr.h"
+#include "devices/sidac.h"
+#include "devices/triac.h"
+#include "devices/zener.h"
 #include "worksheet/generator.h"
 
 namespace devices {
 
-constexpr int kLastDevice = 11;
-constexpr int kEntriesPerColumn = 6;
-constexpr int kDeviceCount = 12;
-
-struct DeviceEntry {
-  const char* kind_name;              // "DIODE", "ZENER DIODE", ...
-  const worksheet::DeviceKind* kind;  // its generator
+// Each kind's device_index is its place here.
+inline constexpr const worksheet::DeviceKind* kDeviceTable[] = {
+    &kDiode,  &kZener,       &kBjt,  &kPowerBjt, &kDarlington, &kJfet,
+    &kMosfet, &kPowerMosfet, &kIgbt, &kScr,      &kTriac,      &kSidac,
 };
-
-extern const DeviceEntry kDeviceTable[kDeviceCount];
+inline constexpr int kDeviceCount = static_cast<int>(std::size(kDeviceTable));
 
 // The kind name of a device index ("" outside the table).
 const char* kind_name(int index);

@@ -20,7 +20,7 @@ using worksheet::is_entered;
 using worksheet::row_value;
 using worksheet::sheet;
 
-const worksheet::RowSpec kRows[16] = {
+const worksheet::RowSpec kRows[] = {
     {".MODEL Name (D1N4005)", "", "Affects:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Type (Ge/Si/GaAs)", "", "IS, N", "type"},
@@ -41,8 +41,7 @@ const worksheet::RowSpec kRows[16] = {
 
 // Row 2: the material by the first two letters of the typed text.
 const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"SI", 1}, {"GE", 2}, {"GA", 3}}, 3},
-    {},
+    {2, {{"SI", 1}, {"GE", 2}, {"GA", 3}}},
 };
 
 enum Row {
@@ -301,12 +300,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 }  // namespace
 
 const worksheet::DeviceKind kDiode = {
+    .kind_name = "DIODE",
     .device_index = 0,
     .help_file = "ZV24DIOD.TXT",
     .subcircuit_mode = 0,
     .help_start_line = 27,
     .last_text_row = 3,
-    .last_field = 15,
     .separator_line = 18,
     .silent_passes = 5,
     .cell_width = 14,

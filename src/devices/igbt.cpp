@@ -21,7 +21,7 @@ using platform::checked_sqrt;
 using worksheet::row_value;
 using worksheet::sheet;
 
-const worksheet::RowSpec kRows[25] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (IRGBC40U)", "", "Affects:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Channel Type (N/P)", "", "VTO", "channel"},
@@ -51,8 +51,7 @@ const worksheet::RowSpec kRows[25] = {
 
 // Row 2 by its first letter: P, anything else N.
 const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"N", 1}, {"P", 2}}, 2},
-    {},
+    {2, {{"N", 1}, {"P", 2}}},
 };
 
 enum Row {
@@ -474,12 +473,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kIgbt = {
+    .kind_name = "IGBT",
     .device_index = 8,
     .help_file = "ZV24IGBT.TXT",
     .subcircuit_mode = 1,
     .help_start_line = 39,
     .last_text_row = 3,
-    .last_field = 24,
     .separator_line = 16,
     .silent_passes = 0,
     .cell_width = 16,

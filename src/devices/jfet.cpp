@@ -22,7 +22,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Labels as printed; the two blanks before "yfs" and "yos" are the program's.
-const worksheet::RowSpec kRows[17] = {
+const worksheet::RowSpec kRows[] = {
     {".MODEL Name (J2N5640)", "", "Affects:", "name"},
     {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Channel Type (N/P)", "", "VTO", "channel"},
@@ -42,13 +42,6 @@ const worksheet::RowSpec kRows[17] = {
     {"at VGD", "V", "CGD  (End of Data)", "VGD"},
 };
 
-// Row 2 by its first letter, row 3 likewise; any other text gives code 1.
-const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"N", 1}, {"P", 2}}, 2},
-    {3, {{"E", 1}, {"D", 2}}, 2},
-    {},
-};
-
 enum Row {
   kChannel = 2,
   kMode = 3,
@@ -65,6 +58,12 @@ enum Row {
   kVgs = 14,
   kCrss = 15,
   kVgd = 16,
+};
+
+// Row 2 by its first letter, row 3 likewise; any other text gives code 1.
+const worksheet::ChoiceRow kChoices[] = {
+    {kChannel, {{"N", 1}, {"P", 2}}},
+    {.row = kMode, .alternatives = {{"E", 1}, {"D", 2}}, .keeps_flag_of = kIdss},
 };
 
 constexpr int kCodeP = 2;            // row 2
@@ -377,12 +376,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kJfet = {
+    .kind_name = "JFET",
     .device_index = 5,
     .help_file = "ZV24JFET.TXT",
     .subcircuit_mode = 0,
     .help_start_line = 27,
     .last_text_row = 4,
-    .last_field = 16,
     .separator_line = 19,
     .silent_passes = 0,
     .cell_width = 16,

@@ -21,7 +21,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Labels as printed; "**" and "** SEE HELP" send the user to the help file.
-const worksheet::RowSpec kRows[18] = {
+const worksheet::RowSpec kRows[] = {
     {".MODEL Name (M2N4351)", "", "Affects:", "name"},
     {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Channel Type (N/P)", "", "VTO   ** SEE HELP", "channel"},
@@ -42,13 +42,6 @@ const worksheet::RowSpec kRows[18] = {
     {"at VD(sub)", "V", "   (End of Data)", "VD(sub)"},
 };
 
-// Row 2 by its first letter, row 3 likewise; any other text gives code 1.
-const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"N", 1}, {"P", 2}}, 2},
-    {3, {{"E", 1}, {"D", 2}}, 2},
-    {},
-};
-
 enum Row {
   kChannel = 2,
   kMode = 3,
@@ -66,6 +59,12 @@ enum Row {
   kVdsCrss = 15,
   kCdSub = 16,
   kVdSub = 17,
+};
+
+// Row 2 by its first letter, row 3 likewise; any other text gives code 1.
+const worksheet::ChoiceRow kChoices[] = {
+    {kChannel, {{"N", 1}, {"P", 2}}},
+    {.row = kMode, .alternatives = {{"E", 1}, {"D", 2}}, .keeps_flag_of = kRdsOn},
 };
 
 constexpr int kCodeP = 2;          // row 2
@@ -358,12 +357,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kMosfet = {
+    .kind_name = "MOSFET",
     .device_index = 6,
     .help_file = "ZV24MFET.TXT",
     .subcircuit_mode = 0,
     .help_start_line = 27,
     .last_text_row = 4,
-    .last_field = 17,
     .separator_line = 17,
     .silent_passes = 0,
     .cell_width = 16,

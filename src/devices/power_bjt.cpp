@@ -23,7 +23,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Rows 8 and 9 show "50%": labels are printed as text, so one percent sign.
-const worksheet::RowSpec kRows[20] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (TIP41B)", "", "Affects:", "name"},
     {"MANUFACTURER (Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Type (GeNPN/GePNP/SiNPN/SiPNP)", "", "IS, ISE", "type"},
@@ -48,8 +48,7 @@ const worksheet::RowSpec kRows[20] = {
 
 // Row 2: the first three letters of the typed type name.
 const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"GEN", 1}, {"GEP", 2}, {"SIN", 3}, {"SIP", 4}}, 4},
-    {},
+    {2, {{"GEN", 1}, {"GEP", 2}, {"SIN", 3}, {"SIP", 4}}},
 };
 
 // Fixed model constants.
@@ -354,12 +353,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kPowerBjt = {
+    .kind_name = "POWER BJT",
     .device_index = 3,
     .help_file = "ZV24PBJT.TXT",
     .subcircuit_mode = 1,
     .help_start_line = 30,
     .last_text_row = 3,
-    .last_field = 19,
     .separator_line = 18,
     .silent_passes = 0,
     .cell_width = 15,

@@ -19,7 +19,7 @@ using platform::checked_pow;
 using worksheet::row_value;
 using worksheet::sheet;
 
-const worksheet::RowSpec kRows[21] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (MP15N06E)", "", "Affects:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"Channel Type (N/P)", "", "VTO", "channel"},
@@ -43,13 +43,6 @@ const worksheet::RowSpec kRows[21] = {
     {"Source Lead Inductance, Ls", "nH.", "LS (0 = none)", "Ls"},
 };
 
-// Row 2 by its first letter (P, anything else N); row 3 likewise (D, else E).
-const worksheet::ChoiceRow kChoices[] = {
-    {2, {{"N", 1}, {"P", 2}}, 2},
-    {3, {{"E", 1}, {"D", 2}}, 2},
-    {},
-};
-
 enum Row {
   kName = 0,
   kChannel = 2,
@@ -71,6 +64,12 @@ enum Row {
   kVsd = 18,
   kTrr = 19,
   kLs = 20,
+};
+
+// Row 2 by its first letter (P, anything else N); row 3 likewise (D, else E).
+const worksheet::ChoiceRow kChoices[] = {
+    {kChannel, {{"N", 1}, {"P", 2}}},
+    {.row = kMode, .alternatives = {{"E", 1}, {"D", 2}}, .keeps_flag_of = kRdsOn},
 };
 
 constexpr int kChoiceP = 2;     // entered[2]: P-channel
@@ -500,12 +499,12 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 }  // namespace
 
 const worksheet::DeviceKind kPowerMosfet = {
+    .kind_name = "POWER MOSFET",
     .device_index = 7,
     .help_file = "ZV24PMF.TXT",
     .subcircuit_mode = 1,
     .help_start_line = 38,
     .last_text_row = 4,
-    .last_field = 20,
     .separator_line = 18,
     .silent_passes = 0,
     .cell_width = 16,

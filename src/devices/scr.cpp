@@ -20,7 +20,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // Rows 11, 12 and 15 have two blanks after the comma.
-const worksheet::RowSpec kRows[19] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (S2N4171)", "", "Affects:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"NOTE (user, TO-220, etc.)", "", "", "note"},
@@ -324,7 +324,19 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 // rows 0-18, separator on line 18, no silent passes, 15-column value cell,
 // the model check's figures.
 const worksheet::DeviceKind kScr = {
-    9, "ZV24SCR.TXT", 1, 29, 2, 18, 18, 0, 15, kRows, nullptr, pass, build_output, &kFigureSet,
+    .kind_name = "SCR",
+    .device_index = 9,
+    .help_file = "ZV24SCR.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 29,
+    .last_text_row = 2,
+    .separator_line = 18,
+    .silent_passes = 0,
+    .cell_width = 15,
+    .rows = kRows,
+    .pass = pass,
+    .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 }  // namespace devices

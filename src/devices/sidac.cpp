@@ -21,7 +21,7 @@ using worksheet::sheet;
 
 // The worksheet keeps the sign of every number typed here, so each lower
 // limit also catches a negative figure.
-const worksheet::RowSpec kRows[11] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (P3000AA)", "", "AFFECTS:", "name"},
     {"MANUFACTURER (Mot, Teccor, etc.)", "", nullptr, "manufacturer"},
     {"NOTE (user, fast, TO-220, etc.)", "", "", "note"},
@@ -245,7 +245,20 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 // 0-2, rows 0-10, separator on line 15, no silent passes, 16-column cell,
 // the model check's figures.
 const worksheet::DeviceKind kSidac = {
-    11, "ZV24SID.TXT", 1, 21, 2, 10, 15, 0, 16, kRows, nullptr, pass, build_output, &kFigureSet,
+    .kind_name = "SIDAC",
+    .device_index = 11,
+    .help_file = "ZV24SID.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 21,
+    .last_text_row = 2,
+    .separator_line = 15,
+    .silent_passes = 0,
+    .cell_width = 16,
+    .rows = kRows,
+    .pass = pass,
+    .build_output = build_output,
+    .keeps_every_sign = true,
+    .figures = &kFigureSet,
 };
 
 }  // namespace devices

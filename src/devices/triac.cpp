@@ -21,7 +21,7 @@ using worksheet::sheet;
 
 // The quadrants are named by the polarity of MT2 and of the gate, both
 // against MT1; the asterisks of the trigger current rows point to the help.
-const worksheet::RowSpec kRows[21] = {
+const worksheet::RowSpec kRows[] = {
     {"(* See HELP)      .SUBCKT Name (X2N5568)", "", "AFFECTS:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"NOTE (user, fast, TO-220, etc.)", "", "", "note"},
@@ -565,7 +565,19 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 // 0-2, rows 0-20, separator on line 18, no silent passes, 15-column cell,
 // the model check's figures.
 const worksheet::DeviceKind kTriac = {
-    10, "ZV24TRI.TXT", 1, 32, 2, 20, 18, 0, 15, kRows, nullptr, pass, build_output, &kFigureSet,
+    .kind_name = "TRIAC",
+    .device_index = 10,
+    .help_file = "ZV24TRI.TXT",
+    .subcircuit_mode = 1,
+    .help_start_line = 32,
+    .last_text_row = 2,
+    .separator_line = 18,
+    .silent_passes = 0,
+    .cell_width = 15,
+    .rows = kRows,
+    .pass = pass,
+    .build_output = build_output,
+    .figures = &kFigureSet,
 };
 
 }  // namespace devices

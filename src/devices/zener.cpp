@@ -19,7 +19,7 @@ using worksheet::row_value;
 using worksheet::sheet;
 
 // The unit "ohms" fills the last four columns of the 15-column cell.
-const worksheet::RowSpec kRows[12] = {
+const worksheet::RowSpec kRows[] = {
     {".SUBCKT Name (D1N4733)", "", "Affects:", "name"},
     {"MANUFACTURER (IR, Mot, TI, etc.)", "", nullptr, "manufacturer"},
     {"NOTE (user, DO-41, glass, etc.)", "", "", "note"},
@@ -226,17 +226,16 @@ const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 }  // namespace
 
 const worksheet::DeviceKind kZener = {
+    .kind_name = "ZENER DIODE",
     .device_index = 1,
     .help_file = "ZV24ZENR.TXT",
     .subcircuit_mode = 1,
     .help_start_line = 24,
     .last_text_row = 2,
-    .last_field = 11,
     .separator_line = 15,
     .silent_passes = 0,
     .cell_width = 15,
     .rows = kRows,
-    .choices = nullptr,
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,

@@ -1,6 +1,6 @@
 // The library file: its path, the search for earlier copies of a model's
 // name, the file without a copy, and the one write that ends a save. Nothing
-// here draws or asks: the save dialogue (library/save_dialogue.h) asks the
+// here draws or asks: the save dialogue (screens/save_dialogue.h) asks the
 // questions and decides what is written.
 #pragma once
 

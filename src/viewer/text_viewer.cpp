@@ -18,7 +18,6 @@
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace viewer {
 
@@ -83,8 +82,7 @@ std::string window_title() {
   if (view_state.separator_line == 1) return kMenuHelpTitle;
   const char* kind = devices::kind_name(ui::device_index);
   return platform::format_text(
-      worksheet::screen.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]" : "[ %s MODEL HELP ]",
-      kind);
+      view_state.subcircuit_mode == 1 ? "[ %s SUBCIRCUIT HELP ]" : "[ %s MODEL HELP ]", kind);
 }
 
 void draw_frame() {

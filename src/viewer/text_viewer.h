@@ -28,6 +28,7 @@ struct ViewerState {
       1;  // the window's title line; text below it to line 24 (23 on a 24-line terminal)
   int view_top_line = 0;        // slot on the window's first line
   int help_start_line = 0;      // where the help opens from the listing
+  int subcircuit_mode = 0;      // 1: the device's output is a subcircuit ("SUBCIRCUIT HELP")
   int help_line_at_entry = 0;   // help_start_line when the worksheet was entered
   int listing_top_line = 0;     // where the listing opens
   bool view_draw_only = false;  // repaint the text lines only, take no keys

@@ -21,11 +21,11 @@ constexpr int kUnitCellColumn = 12;  // column of the unit within the value cell
 void apply_kind(const DeviceKind& kind) {
   current_kind = &kind;
   sheet.last_text_row = kind.last_text_row;
-  sheet.last_field = kind.last_field;
+  sheet.last_field = kind.last_field();
 }
 
 void load_row_labels(const DeviceKind& kind) {
-  for (int k = 0; k <= kind.last_field; ++k)
+  for (int k = 0; k <= kind.last_field(); ++k)
     sheet.row_labels[k] = label_line(kind.rows[k], kind.cell_width);
 }
 
@@ -69,15 +69,15 @@ std::string label_line(const RowSpec& row, int cell_width) {
 }
 
 const ChoiceRow* choice_row(int k) {
-  if (current_kind == nullptr || current_kind->choices == nullptr) return nullptr;
-  for (const ChoiceRow* choice = current_kind->choices; choice->row != -1; ++choice)
-    if (choice->row == k) return choice;
+  if (current_kind == nullptr) return nullptr;
+  for (const ChoiceRow& choice : current_kind->choices)
+    if (choice.row == k) return &choice;
   return nullptr;
 }
 
 int choice_code(const ChoiceRow& choice, std::string_view text) {
   int code = 0;
-  for (int i = 0; i < choice.count; ++i)
+  for (int i = 0; i < choice.count(); ++i)
     if (platform::starts_with_nocase(text, choice.alternatives[i].text))
       code = choice.alternatives[i].code;
   return code;
@@ -90,7 +90,7 @@ std::string choice_names(const DeviceKind& kind, int k) {
   if (open != std::string::npos) return label.substr(open + 1, close - open - 1);
   std::string names;
   if (const ChoiceRow* choice = choice_row(k)) {
-    for (int i = 0; i < choice->count; ++i) {
+    for (int i = 0; i < choice->count(); ++i) {
       if (i > 0) names += '/';
       names += choice->alternatives[i].text;
     }

@@ -10,6 +10,7 @@
 // labels, silent passes, the notices, the screen itself.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,31 +37,50 @@ struct ChoiceAlternative {
   int code;
 };
 
+constexpr int kMaxAlternatives = 4;
+
 struct ChoiceRow {
-  int row = -1;  // -1 ends the list
-  ChoiceAlternative alternatives[4] = {};
-  int count = 0;
+  int row = 0;
+  // The alternatives in the order they are tried; the first count() of
+  // them have a text.
+  ChoiceAlternative alternatives[kMaxAlternatives] = {};
+  // The row whose entered flag is kept in sheet.saved_row8_flag when
+  // alternative 1 is chosen (a field-effect device turned enhancement keeps
+  // its row 8's flag for the switch back); -1 none.
+  int keeps_flag_of = -1;
+
+  int count() const {
+    int n = 0;
+    while (n < kMaxAlternatives && alternatives[n].text != nullptr) ++n;
+    return n;
+  }
 };
 
 enum class PassResult { done, restart };
 
+// Everything that differs from one device kind to the next.
 struct DeviceKind {
-  int device_index;
+  const char* kind_name;  // the menu's name: "DIODE", "ZENER DIODE", ...
+  int device_index;       // its place in the device table (devices/device_table.h)
   const char* help_file;  // "ZV24DIOD.TXT"
   int subcircuit_mode;    // 1 when the output is a subcircuit
   int help_start_line;
   int last_text_row;
-  int last_field;
   int separator_line;
   int silent_passes;
-  int cell_width;            // columns of the value cell in the label lines (14, 15)
-  const RowSpec* rows;       // last_field + 1 rows
-  const ChoiceRow* choices;  // ends with row -1; nullptr when none
-  PassResult (*pass)();      // one pass: text rows, numeric rows, formulas
-  void (*build_output)();    // spec_text, lines 0..last_line, last_line
+  int cell_width;                           // columns of the value cell in the label lines (14, 15)
+  std::span<const RowSpec> rows;            // rows 0 to last_field()
+  std::span<const ChoiceRow> choices = {};  // the rows read as a choice
+  PassResult (*pass)();                     // one pass: text rows, numeric rows, formulas
+  void (*build_output)();                   // spec_text, lines 0..last_line, last_line
+  // A typed number keeps its sign in every row (the SIDAC); otherwise only
+  // in row 8, and the other rows store its magnitude.
+  bool keeps_every_sign = false;
   // The figures the model check simulates (check/figure.h); nullptr when
-  // the device has none yet.
+  // the device has none.
   const check::FigureSet* figures = nullptr;
+
+  int last_field() const { return static_cast<int>(rows.size()) - 1; }
 };
 
 // The device whose generator runs now (the worksheet screen reads its choice
@@ -76,8 +96,8 @@ const ChoiceRow* choice_row(int k);
 // choice_code(bjt type row, "sip") -> 4; choice_code(bjt type row, "si") -> 0
 int choice_code(const ChoiceRow& choice, std::string_view text);
 
-// Sets row's flag to the code the text selects (and, on the JFET, MOSFET
-// and POWER MOSFET mode row, keeps row 8's flag when "E" is selected);
+// Sets row's flag to the code the text selects (and keeps the flag of the
+// row the choice names in keeps_flag_of when alternative 1 is chosen);
 // false, with the flag unchanged, when the text names none.
 bool read_choice(const ChoiceRow& choice, int row, const std::string& text);
 

@@ -58,9 +58,9 @@ void Typist::collect(const std::vector<Notice>& notices) {
       result_.refused_row = notice.row;
       entries_at_refusal_ = next_entry_;
     }
-    const bool known = std::any_of(
-        result_.notices.begin(), result_.notices.end(),
-        [&](const EntryNotice& n) { return n.entry == entry && n.notice == notice; });
+    const bool known =
+        std::any_of(result_.notices.begin(), result_.notices.end(),
+                    [&](const EntryNotice& n) { return n.entry == entry && n.notice == notice; });
     if (!known) result_.notices.push_back({notice, entry});
   }
 }
@@ -114,7 +114,7 @@ Answer Typist::type(const TypedEntry& entry, bool relabel) {
 
 TypedRun Typist::run(int device) {
   apply_kind(kind_);
-  if (sheet.worksheet_device != device) reset_worksheet(kind_.last_field, device);
+  if (sheet.worksheet_device != device) reset_worksheet(kind_.last_field(), device);
   load_row_labels(kind_);
   begin_recomputation();
   int silent_passes = 0;

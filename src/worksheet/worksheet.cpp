@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/text.h"
-#include "ui/current_device.h"
 #include "worksheet/generator.h"
 #include "worksheet/value_format.h"
 
@@ -25,12 +24,7 @@ void put_cursor_on(int k) {
   if (!sheet.cursor_moved_only) sheet.current_field = k;
 }
 
-// Device indexes and rows with rules of their own when an entry is stored.
-constexpr int kSidac = 11;      // keeps the sign of every number
-constexpr int kSignedRow = 8;   // keeps the sign on every device
-constexpr int kFetModeRow = 3;  // "E" / "D" on the JFET, MOSFET and POWER MOSFET
-constexpr int kFirstFet = 5;    // JFET
-constexpr int kLastFet = 7;     // POWER MOSFET
+constexpr int kSignedRow = 8;  // a typed number keeps its sign here on every device
 
 }  // namespace
 
@@ -58,10 +52,9 @@ bool read_choice(const ChoiceRow& choice, int row, const std::string& text) {
   // Turning enhancement keeps row 8's flag for the switch back; typed again
   // on an enhancement device, row 8 already holds the marker and the kept
   // flag stays.
-  const bool fet_mode_row =
-      row == kFetModeRow && ui::device_index >= kFirstFet && ui::device_index <= kLastFet;
-  if (fet_mode_row && code == 1 && sheet.entered[kSignedRow] < kNotApplicable)
-    sheet.saved_row8_flag = sheet.entered[kSignedRow];
+  const int kept = choice.keeps_flag_of;
+  if (kept >= 0 && kept < kMaxRows && code == 1 && sheet.entered[kept] < kNotApplicable)
+    sheet.saved_row8_flag = sheet.entered[kept];
   return true;
 }
 
@@ -72,7 +65,8 @@ std::string store_entry(int r, const std::string& text, int flag_before) {
   }
   if (r > sheet.last_text_row) {
     double v = parse_entry_number(text);
-    if (ui::device_index != kSidac && r != kSignedRow) v = std::fabs(v);
+    const bool keeps_sign = current_kind != nullptr && current_kind->keeps_every_sign;
+    if (!keeps_sign && r != kSignedRow) v = std::fabs(v);
     sheet.values[r] = v;
     return "";
   }

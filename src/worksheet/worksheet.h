@@ -18,6 +18,7 @@ constexpr int kLabelLines = 30;
 // line (check/refine.h).
 constexpr int kListingLines = 35;
 constexpr int kTextCapacity = 9;   // row texts, manufacturer, note
+constexpr int kCellWidth = 9;      // what a worksheet cell takes when typed into
 constexpr int kNotApplicable = 9;  // entered[k] >= 9: the row does not apply
 
 // worksheet_mode

@@ -8,12 +8,12 @@
 #include "devices/device_table.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class DeviceMenu : public testing_support::ProgramTest {
   // more than one).
   int highlighted_entry() const {
     int found = -1;
-    for (int i = 0; i <= devices::kLastDevice; ++i) {
+    for (int i = 0; i < devices::kDeviceCount; ++i) {
       const int len = static_cast<int>(std::string(devices::kind_name(i)).size());
       const int attr = con.cell(entry_column(i), entry_line(i)).attr;
       const int last_attr = con.cell(entry_column(i) + len - 1, entry_line(i)).attr;
@@ -269,7 +269,7 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
 // first) comes back to the menu with the same highlight.
 TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
   for (int index = 0; index < devices::kDeviceCount; ++index) {
-    ASSERT_NE(devices::kDeviceTable[index].kind, nullptr) << devices::kind_name(index);
+    ASSERT_NE(devices::kDeviceTable[index], nullptr) << devices::kind_name(index);
     SCOPED_TRACE(devices::kind_name(index));
     con.clear_keys();
     ui::device_index = index;

@@ -14,11 +14,11 @@
 #include "devices/diode.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ TEST_F(CheckScreenTest, WithoutTheLibraryF6ShowsTheHintAndTheWorksheetGoesOn) {
 // the help window opens with, that F6 checks the model.
 TEST(CheckHelp, TheFirstHelpLinesNameF6) {
   for (int device = 0; device < devices::kDeviceCount; ++device) {
-    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device];
     if (kind == nullptr || kind->figures == nullptr) continue;
     SCOPED_TRACE(kind->help_file);
     const testing_support::ShippedHelp help = testing_support::shipped_help(kind->help_file);

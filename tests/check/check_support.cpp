@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "devices/device_table.h"
+#include "screens/worksheet_screen.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/typed_entries.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace check_support {
 

@@ -42,7 +42,7 @@ class ModelCheckTest : public testing_support::ProgramTest {};
 TEST_F(ModelCheckTest, EveryFigureOfTheTableResolves) {
   int devices_with_figures = 0;
   for (int device = 0; device < devices::kDeviceCount; ++device) {
-    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device];
     if (kind == nullptr || kind->figures == nullptr) continue;
     SCOPED_TRACE(devices::kind_name(device));
     ++devices_with_figures;
@@ -52,7 +52,7 @@ TEST_F(ModelCheckTest, EveryFigureOfTheTableResolves) {
     EXPECT_FALSE(kind->figures->figures.empty());
     for (const check::Figure& f : kind->figures->figures) {
       ASSERT_GE(f.row, 0);
-      ASSERT_LE(f.row, kind->last_field);
+      ASSERT_LE(f.row, kind->last_field());
       const char* name = f.name != nullptr ? f.name : kind->rows[f.row].short_name;
       SCOPED_TRACE(name);
       // $(@name) may name only a figure before this one.

@@ -16,12 +16,12 @@
 #include "devices/device_table.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
 TEST(RefineHelp, TheFirstHelpLinesNameF7) {
   int devices_with_levers = 0;
   for (int device = 0; device < devices::kDeviceCount; ++device) {
-    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device];
     if (kind == nullptr || kind->figures == nullptr) continue;
     bool levers = false;
     for (const check::Figure& f : kind->figures->figures) levers = levers || f.moves.parameters;

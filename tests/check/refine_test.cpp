@@ -121,7 +121,7 @@ TEST(RefineText, ParametersAreFoundByNameModelOrElement) {
 TEST_F(RefineTest, EveryLeverNamesAParameterOfItsDefaultListing) {
   int levers = 0;
   for (int device = 0; device < devices::kDeviceCount; ++device) {
-    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device];
     if (kind == nullptr || kind->figures == nullptr) continue;
     SCOPED_TRACE(devices::kind_name(device));
     SetUp();
@@ -208,7 +208,7 @@ TEST_F(RefineTest, DefaultsAndTypedModelsComeWithinTwoPercent) {
     SCOPED_TRACE(c.name);
     SetUp();
     EXPECT_EQ(check_support::build_model(c.device, c.entries), std::vector<std::string>{});
-    const worksheet::DeviceKind& kind = *devices::kDeviceTable[c.device].kind;
+    const worksheet::DeviceKind& kind = *devices::kDeviceTable[c.device];
     const std::vector<std::string> default_listing = sheet_listing();
     const check::Refinement r = check::refine(check::subject_of_sheet(kind));
     const std::string table = joined(check::refinement_table(r));
@@ -241,7 +241,7 @@ TEST_F(RefineTest, DefaultsAndTypedModelsComeWithinTwoPercent) {
 TEST_F(RefineTest, EveryDeviceWithLeversRefinesItsDefaults) {
   int refined = 0;
   for (int device = 0; device < devices::kDeviceCount; ++device) {
-    const worksheet::DeviceKind* kind = devices::kDeviceTable[device].kind;
+    const worksheet::DeviceKind* kind = devices::kDeviceTable[device];
     if (kind == nullptr || kind->figures == nullptr) continue;
     bool levers = false;
     for (const check::Figure& f : kind->figures->figures) levers = levers || f.moves.parameters;
@@ -298,7 +298,7 @@ TEST_F(RefineTest, AFigureOutOfReachIsReportedAndTheRestRefined) {
     SetUp();
     check_support::build_model(c.device, c.entries);
     const check::Refinement r =
-        check::refine(check::subject_of_sheet(*devices::kDeviceTable[c.device].kind));
+        check::refine(check::subject_of_sheet(*devices::kDeviceTable[c.device]));
     const std::string table = joined(check::refinement_table(r));
     std::printf("%s\n%s%s\n", c.name, joined(r.listing).c_str(), table.c_str());
     EXPECT_FALSE(r.within);
@@ -335,7 +335,7 @@ TEST_F(RefineTest, WithoutNgspiceTheListingStaysTheDefault) {
   check_support::build_model(kDiode, {});
   const std::vector<std::string> listing = sheet_listing();
   const check::Refinement r =
-      check::refine(check::subject_of_sheet(*devices::kDeviceTable[kDiode].kind));
+      check::refine(check::subject_of_sheet(*devices::kDeviceTable[kDiode]));
   EXPECT_NE(r.before.unavailable.find("libngspice0"), std::string::npos) << r.before.unavailable;
   EXPECT_EQ(r.listing, listing);
   EXPECT_TRUE(r.moves.empty());

@@ -16,13 +16,13 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include "batch/batch.h"
 #include "generator_run.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ TEST(DarlingtonRows, LabelLinesAndShortNames) {
   // The batch command's names: unique without regard to case and
   // parentheses, and nothing a shell would take apart.
   std::vector<std::string> seen;
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     std::string name;
     for (char c : std::string(kind.rows[k].short_name))
       if (c != '(' && c != ')')
@@ -331,7 +331,7 @@ TEST(DarlingtonHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* text_rows[6] = {"Name", "Manufacturer", "PNP", "note", "D1", "D2"};
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= kind.last_text_row)

@@ -17,12 +17,12 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -457,7 +457,7 @@ TEST_F(DiodeTest, MathErrorsLeaveAPrintableModel) {
 // vertical line in 43, the unit in columns 55 and 56, a vertical line in 58
 // and the Affects text; row 1 underlines the "Affects:" heading.
 TEST(DiodeRows, LabelLines) {
-  const worksheet::RowSpec* rows = devices::kDiode.rows;
+  const std::span<const worksheet::RowSpec> rows = devices::kDiode.rows;
   const std::string bar(1, platform::kVLine1);
   struct Expected {
     int row;
@@ -500,7 +500,7 @@ TEST(DiodeHelpFile, LinesBelongToTheirRows) {
   testing_support::expect_plain_help_lines(help);
   // Numeric rows open with their figure's name; the text rows name their use.
   const char* text_rows[4] = {"Name", "Manufacturer", "GaAs", "note"};
-  for (int k = 0; k <= devices::kDiode.last_field; ++k) {
+  for (int k = 0; k <= devices::kDiode.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= devices::kDiode.last_text_row)

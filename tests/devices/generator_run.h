@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/current_device.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace generator_run {
 

@@ -17,14 +17,14 @@ bool is_symbol(const std::string& name) {
 }
 
 TEST(HelpFiles, LineKPlusFiveSpeaksOfRowK) {
-  for (const devices::DeviceEntry& entry : devices::kDeviceTable) {
-    SCOPED_TRACE(entry.kind_name);
-    const worksheet::DeviceKind& kind = *entry.kind;
+  for (const worksheet::DeviceKind* entry : devices::kDeviceTable) {
+    SCOPED_TRACE(entry->kind_name);
+    const worksheet::DeviceKind& kind = *entry;
     const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
     ASSERT_FALSE(help.lines.empty()) << kind.help_file;
     testing_support::expect_plain_help_lines(help);
     ASSERT_GT(static_cast<int>(help.lines.size()), kind.help_start_line) << kind.help_file;
-    for (int k = 0; k <= kind.last_field; ++k) {
+    for (int k = 0; k <= kind.last_field(); ++k) {
       const std::string name = kind.rows[k].short_name;
       if (!is_symbol(name)) continue;
       SCOPED_TRACE(name);

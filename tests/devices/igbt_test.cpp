@@ -14,11 +14,12 @@
 
 #include "batch/batch.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "platform/text.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
@@ -26,7 +27,6 @@
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -504,7 +504,7 @@ TEST(IgbtRows, LabelLines) {
 TEST(IgbtRows, ShortNamesAreUniqueAndShellSafe) {
   const auto& kind = devices::kIgbt;
   std::vector<std::string> seen;
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     std::string key;
     for (char ch : std::string(kind.rows[k].short_name)) {
       EXPECT_EQ(std::string(" *?[]{};&|<>$'\"\\!#~,").find(ch), std::string::npos)
@@ -524,7 +524,7 @@ TEST(IgbtHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* words[4] = {"Name", "Manufacturer", "N or P", "note"};
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= kind.last_text_row) {

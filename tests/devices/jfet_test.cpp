@@ -15,10 +15,11 @@
 
 #include "devices/generator_run.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
@@ -26,7 +27,6 @@
 #include "viewer/text_viewer.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -380,7 +380,7 @@ TEST(JfetBatch, DefaultCardAndModeSwitch) {
 // Label lines: label ending in column 41, a vertical line in 43, the unit
 // in columns 55 to 59 of the 16-column cell, a vertical line in 60.
 TEST(JfetRows, LabelLines) {
-  const worksheet::RowSpec* rows = devices::kJfet.rows;
+  const std::span<const worksheet::RowSpec> rows = devices::kJfet.rows;
   const int width = devices::kJfet.cell_width;
   const std::string bar(1, platform::kVLine1);
   struct Expected {
@@ -419,7 +419,7 @@ TEST(JfetHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), devices::kJfet.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* text_rows[5] = {"Name", "Manufacturer", "PJF", "depletion", "note"};
-  for (int k = 0; k <= devices::kJfet.last_field; ++k) {
+  for (int k = 0; k <= devices::kJfet.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= devices::kJfet.last_text_row)

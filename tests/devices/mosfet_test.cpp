@@ -17,17 +17,17 @@
 #include "devices/generator_run.h"
 #include "devices/jfet.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -324,7 +324,7 @@ TEST(MosfetBatch, DefaultCardAndPChannel) {
 // Label lines: label ending in column 41, a vertical line in 43, the unit
 // in columns 55 to 59 of the 16-column cell, a vertical line in 60.
 TEST(MosfetRows, LabelLines) {
-  const worksheet::RowSpec* rows = devices::kMosfet.rows;
+  const std::span<const worksheet::RowSpec> rows = devices::kMosfet.rows;
   const int width = devices::kMosfet.cell_width;
   const std::string bar(1, platform::kVLine1);
   struct Expected {
@@ -358,7 +358,7 @@ TEST(FetRows, ShortNamesAreUniqueAndTypeable) {
   for (const worksheet::DeviceKind* kind : {&devices::kJfet, &devices::kMosfet}) {
     SCOPED_TRACE(kind->help_file);
     std::vector<std::string> seen;
-    for (int k = 0; k <= kind->last_field; ++k) {
+    for (int k = 0; k <= kind->last_field(); ++k) {
       const std::string name = kind->rows[k].short_name;
       SCOPED_TRACE(name);
       EXPECT_EQ(name.find_first_of(" *?[]{};&|<>$'\"\\!#~,="), std::string::npos);
@@ -382,7 +382,7 @@ TEST(MosfetHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), devices::kMosfet.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* text_rows[5] = {"Name", "Manufacturer", "PMOS", "depletion", "note"};
-  for (int k = 0; k <= devices::kMosfet.last_field; ++k) {
+  for (int k = 0; k <= devices::kMosfet.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= devices::kMosfet.last_text_row)

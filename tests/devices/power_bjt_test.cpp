@@ -194,7 +194,7 @@ TEST_F(PowerBjtTest, TextRowsCarryManufacturerAndNote) {
 }
 
 TEST(PowerBjtRows, LabelLines) {
-  const worksheet::RowSpec* rows = devices::kPowerBjt.rows;
+  const std::span<const worksheet::RowSpec> rows = devices::kPowerBjt.rows;
   const int width = devices::kPowerBjt.cell_width;
   const std::string bar(1, platform::kVLine1);
   struct Expected {
@@ -229,7 +229,7 @@ TEST(PowerBjtHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* text_rows[4] = {"Name", "Manufacturer", "SiPNP", "note"};
-  for (int k = 0; k <= kind.last_field; ++k) {
+  for (int k = 0; k <= kind.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= kind.last_text_row)

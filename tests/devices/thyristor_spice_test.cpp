@@ -561,7 +561,7 @@ TEST_F(ThyristorSpiceTest, BenchCircuitsBlockFireLatchAndTurnOff) {
                                              .level = c.at}};
     const check::FigureSet set = {.figures = std::span<const check::Figure>(&figure, 1),
                                   .polarity = {}};
-    worksheet::DeviceKind kind = *devices::kDeviceTable[c.device].kind;
+    worksheet::DeviceKind kind = *devices::kDeviceTable[c.device];
     kind.figures = &set;
     const check::CheckReport report = check::run_check(check::subject_of_sheet(kind));
     std::string table;

@@ -17,17 +17,17 @@
 #include "batch/batch.h"
 #include "devices/generator_run.h"
 #include "library/library_file.h"
-#include "library/save_dialogue.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/save_dialogue.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -352,10 +352,10 @@ TEST(TriacRows, ShortNamesAreUnique) {
     return out;
   };
   const auto& kind = devices::kTriac;
-  for (int a = 0; a <= kind.last_field; ++a) {
+  for (int a = 0; a <= kind.last_field(); ++a) {
     const std::string name = kind.rows[a].short_name;
     EXPECT_EQ(name.find_first_of(" *?[]{};&|<>$'\"\\!#~,"), std::string::npos) << name;
-    for (int b = a + 1; b <= kind.last_field; ++b)
+    for (int b = a + 1; b <= kind.last_field(); ++b)
       EXPECT_NE(key(name), key(kind.rows[b].short_name)) << a << " " << b;
   }
 }
@@ -368,7 +368,7 @@ TEST(TriacHelpFile, LinesBelongToTheirRows) {
   EXPECT_NE(help.lines[5].find("Name"), std::string::npos);
   EXPECT_NE(help.lines[6].find("Manufacturer"), std::string::npos);
   EXPECT_NE(help.lines[7].find("note"), std::string::npos);
-  for (int k = 3; k <= kind.last_field; ++k) {
+  for (int k = 3; k <= kind.last_field(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(help.lines[k + 5].rfind(std::string(kind.rows[k].short_name) + ": ", 0), 0u)
         << help.lines[k + 5];

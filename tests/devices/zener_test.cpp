@@ -151,7 +151,7 @@ TEST_F(ZenerTest, TheNoteRowIsRowTwo) {
 }
 
 TEST(ZenerRows, LabelLines) {
-  const worksheet::RowSpec* rows = devices::kZener.rows;
+  const std::span<const worksheet::RowSpec> rows = devices::kZener.rows;
   const int width = devices::kZener.cell_width;
   const std::string bar(1, platform::kVLine1);
   // The unit "ohms" fills the last four columns of the 15-column cell and
@@ -172,7 +172,7 @@ TEST(ZenerRows, LabelLines) {
   const char* short_names[12] = {"name", "manufacturer", "note", "PD", "VZ", "IZT",
                                  "ZZT",  "IF",           "VF",   "CJ", "VJ", "trr"};
   for (int k = 0; k < 12; ++k) EXPECT_STREQ(rows[k].short_name, short_names[k]);
-  EXPECT_EQ(devices::kZener.choices, nullptr);  // rows 1 and 2 are plain text
+  EXPECT_TRUE(devices::kZener.choices.empty());  // rows 1 and 2 are plain text
 }
 
 // The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
@@ -184,7 +184,7 @@ TEST(ZenerHelpFile, LinesBelongToTheirRows) {
   ASSERT_GT(static_cast<int>(lines.size()), devices::kZener.help_start_line + 10);
   testing_support::expect_plain_help_lines(help);
   const char* text_rows[3] = {"Name", "Manufacturer", "note"};
-  for (int k = 0; k <= devices::kZener.last_field; ++k) {
+  for (int k = 0; k <= devices::kZener.last_field(); ++k) {
     SCOPED_TRACE(k);
     const std::string& line = lines[k + 5];
     if (k <= devices::kZener.last_text_row)

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "library/library_options.h"
-#include "library/save_dialogue.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/library_options.h"
+#include "screens/save_dialogue.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"

@@ -7,14 +7,14 @@
 
 #include "app/device_menu.h"
 #include "devices/diode.h"
-#include "library/library_options.h"
 #include "platform/keys.h"
+#include "screens/library_options.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

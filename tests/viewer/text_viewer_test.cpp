@@ -9,12 +9,12 @@
 
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 
@@ -344,7 +344,7 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ui::device_index = c.device;
-    worksheet::screen.subcircuit_mode = c.subcircuit;
+    viewer::view_state.subcircuit_mode = c.subcircuit;
     make_listing(3);
     if (c.subcircuit == 1) worksheet::sheet.listing.listing_title = "GENERATED SPICE SUBCIRCUIT";
     folder.write("FRAME.TXT", numbered_lines(40));

@@ -1,5 +1,7 @@
 #include "test_device.h"
 
+#include <iterator>
+
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/value_format.h"
@@ -14,7 +16,7 @@ namespace {
 using worksheet::row_value;
 using worksheet::sheet;
 
-const worksheet::RowSpec kRows[kTestLastField + 1] = {
+const worksheet::RowSpec kRows[] = {
     {"Part Name", "", "Affects:", "name"},
     {"Manufacturer", "", nullptr, "manufacturer"},
     {"Material (Si, Ge, GaAs)", "", "EG", "material"},
@@ -38,14 +40,12 @@ const worksheet::RowSpec kRows[kTestLastField + 1] = {
 };
 
 const worksheet::ChoiceRow kChoices[] = {
-    {kMaterialRow, {{"SI", 1}, {"GE", 2}, {"GA", 3}}, 3},
-    {},
+    {kMaterialRow, {{"SI", 1}, {"GE", 2}, {"GA", 3}}},
 };
 
 const worksheet::ChoiceRow kFetChoices[] = {
-    {kMaterialRow, {{"SI", 1}, {"GE", 2}, {"GA", 3}}, 3},
-    {kNoteRow, {{"E", 1}, {"D", 2}}, 2},
-    {},
+    {kMaterialRow, {{"SI", 1}, {"GE", 2}, {"GA", 3}}},
+    {.row = kNoteRow, .alternatives = {{"E", 1}, {"D", 2}}, .keeps_flag_of = kOffsetRow},
 };
 
 long double slope_log = 0;
@@ -99,14 +99,44 @@ void build_output() {
 
 }  // namespace
 
+static_assert(std::size(kRows) == kTestLastField + 1);
+
 const worksheet::DeviceKind kTestDevice = {
-    2, kTestHelpFile, 0, 30, 3, kTestLastField, 18, 0, 14, kRows, kChoices, pass, build_output};
+    .kind_name = "TEST DEVICE",
+    .device_index = 2,
+    .help_file = kTestHelpFile,
+    .subcircuit_mode = 0,
+    .help_start_line = 30,
+    .last_text_row = 3,
+    .separator_line = 18,
+    .silent_passes = 0,
+    .cell_width = 14,
+    .rows = kRows,
+    .choices = kChoices,
+    .pass = pass,
+    .build_output = build_output,
+};
 
-const worksheet::DeviceKind kTestSilentDevice = {
-    2, kTestHelpFile, 0, 30, 3, kTestLastField, 18, 5, 14, kRows, kChoices, pass, build_output};
+const worksheet::DeviceKind kTestSilentDevice = [] {
+  worksheet::DeviceKind kind = kTestDevice;
+  kind.silent_passes = 5;
+  return kind;
+}();
 
-const worksheet::DeviceKind kTestFet = {
-    5, kTestHelpFile, 1, 30, 3, kTestLastField, 18, 0, 14, kRows, kFetChoices, pass, build_output};
+const worksheet::DeviceKind kTestSignedDevice = [] {
+  worksheet::DeviceKind kind = kTestDevice;
+  kind.device_index = 11;
+  kind.keeps_every_sign = true;
+  return kind;
+}();
+
+const worksheet::DeviceKind kTestFet = [] {
+  worksheet::DeviceKind kind = kTestDevice;
+  kind.device_index = 5;
+  kind.subcircuit_mode = 1;
+  kind.choices = kFetChoices;
+  return kind;
+}();
 
 void reset_test_device() {
   test_device_passes = 0;

@@ -28,8 +28,11 @@ extern const worksheet::DeviceKind kTestDevice;
 // The same device with five silent passes after each recomputation, as the
 // diode has.
 extern const worksheet::DeviceKind kTestSilentDevice;
-// The same rows with row 3 as an "E"/"D" choice, as on the field-effect
-// devices, and a subcircuit as output.
+// The same device shown as the SIDAC: a typed number keeps its sign in
+// every row.
+extern const worksheet::DeviceKind kTestSignedDevice;
+// The same rows with row 3 as an "E"/"D" choice that keeps row 8's flag, as
+// on the field-effect devices, and a subcircuit as output.
 extern const worksheet::DeviceKind kTestFet;
 
 // Passes run since the last reset_test_device (silent or not).

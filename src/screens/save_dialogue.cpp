@@ -1,4 +1,4 @@
-#include "library/save_dialogue.h"
+#include "screens/save_dialogue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,18 +7,18 @@
 
 #include "devices/device_table.h"
 #include "library/library_file.h"
-#include "library/library_options.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/field_editor.h"
+#include "screens/library_options.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
-#include "worksheet/field_editor.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace library {
 
@@ -143,9 +143,10 @@ Outcome finish(const LibraryText& text, bool pending, bool append, bool check_se
   const auto& config = ui::app_config;
   std::string added;
   if (append)
-    added = appended_text(text, check_separator,
-                          library_header(config.library_file, config.program_title, config.month_year),
-                          sheet.listing);
+    added =
+        appended_text(text, check_separator,
+                      library_header(config.library_file, config.program_title, config.month_year),
+                      sheet.listing);
   const Written written =
       write_library(library_full_path(), text, pending, append ? &added : nullptr);
   if (!written.result.ok()) {

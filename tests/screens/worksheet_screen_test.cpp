@@ -1,4 +1,4 @@
-#include "worksheet/worksheet_screen.h"
+#include "screens/worksheet_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 
 #include "app/program_state.h"
 #include "platform/keys.h"
-#include "test_device.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
+#include "worksheet/test_device.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -216,32 +216,34 @@ TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
 TEST_F(WorksheetScreenTest, StoresTypedNumbers) {
   struct Case {
     const char* name;
-    int device_index;
+    const worksheet::DeviceKind& kind;
     int row;
     const char* typed;
     double stored;
     const char* shown;
   } const kCases[] = {
-      {"a minus sign is dropped", kBt, 11, "-3", 3, "    3.000"},
-      {"row 8 keeps its sign", kBt, 8, "-3", -3, "   -3.000"},
-      {"the SIDAC keeps every sign", 11, 11, "-3", -3, "   -3.000"},
-      {"no scale suffix", kBt, 11, "10k", 10, "   10.000"},
-      {"no number", kBt, 11, "abc", 0, "    0.0  "},
-      {"beyond the double range", kBt, 11, "1e999", 0, "    0.0  "},
-      {"exponent", kBt, 11, " 2.5e3", 2500, " 2500.000"},
-      {"small", kBt, 11, "4.7e-6", 4.7e-6, " 4.70E-06"},
+      {"a minus sign is dropped", kTestDevice, 11, "-3", 3, "    3.000"},
+      {"row 8 keeps its sign", kTestDevice, 8, "-3", -3, "   -3.000"},
+      {"the SIDAC keeps every sign", testing_support::kTestSignedDevice, 11, "-3", -3, "   -3.000"},
+      {"no scale suffix", kTestDevice, 11, "10k", 10, "   10.000"},
+      {"no number", kTestDevice, 11, "abc", 0, "    0.0  "},
+      {"beyond the double range", kTestDevice, 11, "1e999", 0, "    0.0  "},
+      {"exponent", kTestDevice, 11, " 2.5e3", 2500, " 2500.000"},
+      {"small", kTestDevice, 11, "4.7e-6", 4.7e-6, " 4.70E-06"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    start_fresh(c.device_index);
-    run(down(c.row) + entry(c.typed), {{[&] {
-                                          EXPECT_EQ(sheet.values[c.row], c.stored);
-                                          EXPECT_EQ(sheet.entered[c.row], 1);
-                                          EXPECT_EQ(cell(c.row), c.shown);
-                                          EXPECT_EQ(cell_attr(c.row), ui::palette.attr_entered);
-                                          EXPECT_EQ(sheet.current_field, c.row + 1);
-                                        },
-                                        kLeave}});
+    start_fresh(c.kind.device_index);
+    run(down(c.row) + entry(c.typed),
+        {{[&] {
+            EXPECT_EQ(sheet.values[c.row], c.stored);
+            EXPECT_EQ(sheet.entered[c.row], 1);
+            EXPECT_EQ(cell(c.row), c.shown);
+            EXPECT_EQ(cell_attr(c.row), ui::palette.attr_entered);
+            EXPECT_EQ(sheet.current_field, c.row + 1);
+          },
+          kLeave}},
+        c.kind);
   }
 }
 

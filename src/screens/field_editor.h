@@ -1,9 +1,9 @@
 // The one-line input field.
 #pragma once
 
-namespace worksheet {
+#include "worksheet/worksheet.h"
 
-constexpr int kCellWidth = 9;
+namespace worksheet {
 
 // Edits ui::screen_texts.message_text in a field of width w at the cursor.
 // Returns a control key code pressed before typing, 0 for a function or

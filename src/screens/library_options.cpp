@@ -1,4 +1,4 @@
-#include "library/library_options.h"
+#include "screens/library_options.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/field_editor.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/screen_kit.h"
-#include "worksheet/field_editor.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace library {
 

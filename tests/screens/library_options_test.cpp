@@ -1,6 +1,6 @@
 // The LIBRARY OPTIONS screen, its path, editor and specs/date dialogues, and
 // the launch of the external editor.
-#include "library/library_options.h"
+#include "screens/library_options.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,12 +21,12 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/worksheet_screen.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "worksheet/worksheet.h"
-#include "worksheet/worksheet_screen.h"
 
 namespace {
 

@@ -15,7 +15,6 @@ struct ScreenState {
   int form_scroll = 0;           // row shown on the first form line
   int drawn_scroll = 50;         // form_scroll at the last label printing; 50 forces it
   bool relabel_pending = false;  // the next key ends the screen with 2
-  int subcircuit_mode = 0;       // 1: the device's output is a subcircuit
   // The user asked to leave the device (Esc).
   bool leave_requested = false;
   // A refusal in this recomputation already ran the pass again.

@@ -1,4 +1,4 @@
-#include "worksheet/worksheet_screen.h"
+#include "screens/worksheet_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +9,17 @@
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
-#include "library/library_options.h"
-#include "library/save_dialogue.h"
 #include "platform/console.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/field_editor.h"
+#include "screens/library_options.h"
+#include "screens/save_dialogue.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
-#include "worksheet/field_editor.h"
 #include "worksheet/generator.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
@@ -63,7 +63,7 @@ void draw_window_title() {
     title = "[ MODEL CHECK ]";
   } else if (view.lower_window_mode == kListingMode) {
     title = platform::format_text("[ %s ]", sheet.listing.listing_title.c_str());
-  } else if (screen.subcircuit_mode == 1) {
+  } else if (view.subcircuit_mode == 1) {
     title = platform::format_text("[ %s SUBCIRCUIT HELP ]", kind);
   } else {
     title = platform::format_text("[ %s MODEL HELP ]", kind);
@@ -101,7 +101,7 @@ void draw_status_line() {
   auto& c = console();
   c.set_attr(ui::palette.attr_highlight);
   c.go_to(1, kStatusLine);
-  c.write(screen.subcircuit_mode == 1 ? kSubcircuitStatus : kModelStatus);
+  c.write(viewer::view_state.subcircuit_mode == 1 ? kSubcircuitStatus : kModelStatus);
   c.clear_eol();
 }
 
@@ -211,7 +211,7 @@ void run_refinement() {
   auto& view = viewer::view_state;
   const bool refined = check::refine_current_model();
   show_notices(take_recorded());
-  sheet.listing.listing_title = check::listing_title(screen.subcircuit_mode);
+  sheet.listing.listing_title = check::listing_title(view.subcircuit_mode);
   if (refined) {
     if (check::refined_view.refinement.listing != shown) sheet.worksheet_mode = kModeChanged;
     view.lower_window_mode = kListingMode;
@@ -407,13 +407,13 @@ void take_listing_settings() {
 
 void run_worksheet(const DeviceKind& kind) {
   apply_kind(kind);
-  screen.subcircuit_mode = kind.subcircuit_mode;
+  viewer::view_state.subcircuit_mode = kind.subcircuit_mode;
   viewer::view_state.help_start_line = kind.help_start_line;
   viewer::view_state.separator_line = kind.separator_line;
   int silent_passes = 0;
   if (sheet.worksheet_mode != kModeRegenerate) {
     if (sheet.worksheet_device != ui::device_index) {
-      reset_worksheet(kind.last_field, ui::device_index);
+      reset_worksheet(kind.last_field(), ui::device_index);
       viewer::view_state.listing_top_line = 0;  // the listing view starts at its top
     }
     screen.form_top_line = 2;
