@@ -28,9 +28,8 @@ void show_text(int x, int y, int w, const std::string& text) {
 
 }  // namespace
 
-int edit_field(int w) {
+int edit_field(std::string& text, int w) {
   auto& c = platform::console();
-  std::string& text = ui::screen_texts.message_text;
 
   c.set_cursor_visible(true);
   const std::string starting_text = text;

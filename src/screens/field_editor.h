@@ -1,16 +1,18 @@
 // The one-line input field.
 #pragma once
 
-#include "worksheet/worksheet.h"
+#include <string>
 
 namespace worksheet {
 
-// Edits ui::screen_texts.message_text in a field of width w at the cursor.
-// Returns a control key code pressed before typing, 0 for a function or
-// cursor key (its second code left to read), 13 after Enter (the typed text)
-// or 15 after Esc while typing (the starting text back). For width 9 the
-// first typed character also sets worksheet_mode 0 and marks the row under
-// the worksheet cursor entered.
-int edit_field(int w);
+// Edits `text` in a field of width w at the cursor: the caller puts the
+// starting text there and reads the result there. The text is the caller's
+// own, so a notice shown meanwhile (the message text) never becomes what
+// was typed. Returns a control key code pressed before typing, 0 for a
+// function or cursor key (its second code left to read), 13 after Enter
+// (the typed text) or 15 after Esc while typing (the starting text back).
+// For width 9 the first typed character also sets worksheet_mode 0 and
+// marks the row under the worksheet cursor entered.
+int edit_field(std::string& text, int w);
 
 }  // namespace worksheet

@@ -273,12 +273,11 @@ void library_options() {
         draw_window(names, selection);
 
         c.go_to(4, 3);
-        screen_texts.message_text = names[selection];
-        const int result = worksheet::edit_field(kNameWidth);
+        std::string typed = names[selection];
+        const int result = worksheet::edit_field(typed, kNameWidth);
         c.set_attr(palette.attr_window);
         if (result == platform::kEsc) return;
         if (result == platform::kEnter) {
-          const std::string typed = screen_texts.message_text;
           if (typed.empty()) return;
           const std::optional<std::string> file = chosen_library_file(typed);
           if (typed[0] == '.' || !file || !plain_library_name(typed.substr(0, typed.find('.'))) ||
@@ -356,13 +355,12 @@ void change_library_path() {
   c.clear_eol();
 
   c.go_to(20, 4);
-  screen_texts.message_text = app_config.library_path;
-  if (worksheet::edit_field(kPathFieldWidth) == platform::kEsc) {
+  std::string text = app_config.library_path;
+  if (worksheet::edit_field(text, kPathFieldWidth) == platform::kEsc) {
     app_config.library_path.assign(1, '.');
     return;
   }
   c.set_attr(palette.attr_window);
-  const std::string text = screen_texts.message_text;
   if (text.empty()) return;
   if (refused_setting(text)) return;
   if (static_cast<int>(text.size()) > ui::kLibraryPathCapacity) {
@@ -382,10 +380,9 @@ void change_editor() {
   c.write("\r\n Press 'Enter' alone to accept the current editor as shown,");
   c.write("\r\n or type in the new editor (with path) and press 'Enter':\r\n ");
 
-  screen_texts.message_text = app_config.editor_command;
-  worksheet::edit_field(kEditorFieldWidth);
+  std::string text = app_config.editor_command;
+  worksheet::edit_field(text, kEditorFieldWidth);
   c.set_attr(palette.attr_window);
-  const std::string text = screen_texts.message_text;
   // Blanks alone name no command: the library file itself would be run.
   if (text.find_first_not_of(' ') == std::string::npos) return;
   if (refused_setting(text)) return;

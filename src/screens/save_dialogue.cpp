@@ -184,11 +184,11 @@ void show_copy(const LibraryText& text, const Found& found) {
 bool rename_model() {
   auto& c = console();
   c.write(format_text("\r\n Enter new name for %s:", part_name()));
-  ui::screen_texts.message_text.clear();
-  const int key = worksheet::edit_field(worksheet::kCellWidth);
+  std::string name;
+  const int key = worksheet::edit_field(name, worksheet::kCellWidth);
   if (key == 0) c.read_key();  // the second code of the key that ended the field
-  if (key == platform::kEsc || key == 15 || ui::screen_texts.message_text.empty()) return false;
-  sheet.row_texts[0] = platform::to_upper(ui::screen_texts.message_text);
+  if (key == platform::kEsc || key == 15 || name.empty()) return false;
+  sheet.row_texts[0] = platform::to_upper(name);
   sheet.entered[0] = 1;
   sheet.current_field = 0;
   sheet.worksheet_mode = worksheet::kModeRegenerate;

@@ -162,8 +162,8 @@ void show_notice(const std::string& text) {
 // Stores the text typed into row. A text the row cannot take is refused
 // with a notice that says why: the row keeps its text and its flag
 // (flag_before), and false is returned.
-bool store_typed(int row, int flag_before) {
-  const std::string problem = store_entry(row, ui::screen_texts.message_text, flag_before);
+bool store_typed(int row, const std::string& typed, int flag_before) {
+  const std::string problem = store_entry(row, typed, flag_before);
   if (problem.empty()) return true;
   show_notice(problem);
   return false;
@@ -310,11 +310,13 @@ int handle_keys(int n) {
     screen.drawn_scroll = screen.form_scroll;
     draw_form(n, print_labels);
 
+    // The cell's text is the screen's own: whatever a key shows meanwhile
+    // (a notice, the check, a save) never becomes the row's entry.
     const std::string prepared = edit_text(sheet.current_field);
     const int flag_before = sheet.entered[sheet.current_field];
-    ui::screen_texts.message_text = prepared;
+    std::string cell = prepared;
     c.go_to(kValueColumn, screen.form_top_line + sheet.current_field - screen.form_scroll);
-    const int u = edit_field(kCellWidth);
+    const int u = edit_field(cell, kCellWidth);
     sheet.last_entry_row = sheet.current_field;
 
     switch (u) {
@@ -348,13 +350,12 @@ int handle_keys(int n) {
 
     if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
     const int row = sheet.last_entry_row;
-    const bool typed = sheet.entered[row] != 0 &&
-                       !platform::equals_nocase(ui::screen_texts.message_text, prepared);
+    const bool typed = sheet.entered[row] != 0 && !platform::equals_nocase(cell, prepared);
     if (screen.relabel_pending) {
       // The labels are reloaded after a screen that covered the form; an
       // entry typed with this key is kept all the same.
       screen.relabel_pending = false;
-      const bool stored = typed && store_typed(row, flag_before);
+      const bool stored = typed && store_typed(row, cell, flag_before);
       sheet.cursor_moved_only = !stored;
       return 2;
     }
@@ -367,7 +368,7 @@ int handle_keys(int n) {
         if (const ChoiceRow* choice = choice_row(row)) read_choice(*choice, row, prepared);
         continue;
       }
-      if (!store_typed(row, flag_before)) {
+      if (!store_typed(row, cell, flag_before)) {
         // The notice covered the form.
         screen.drawn_scroll = kForceRelabel;
         view.view_draw_only = true;

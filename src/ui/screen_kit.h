@@ -23,7 +23,8 @@ extern Palette palette;
 
 // The program-wide texts of the screens.
 struct ScreenTexts {
-  // Filled by callers before message_box; also the field editor's buffer.
+  // Filled by callers before message_box (the field editor edits a text of
+  // its caller's, never this one).
   std::string message_text;
   // Title of the full-screen dialogues and of the worksheet (kind name).
   std::string screen_title;

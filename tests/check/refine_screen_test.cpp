@@ -275,6 +275,43 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
   EXPECT_EQ(worksheet::sheet.listing.lines[1], kComment);
 }
 
+// F7 with a typed row under the cursor: the row keeps what was typed, and
+// Esc after Tab saves the refined listing.
+TEST_F(RefineScreenTest, ATypedRowUnderTheCursorKeepsItsTextAndTheRefinedListingIsSaved) {
+  std::vector<std::string> refined;
+  run([&](int step) {
+    switch (step) {
+      case 0:  // the manufacturer, and back onto it
+        screen.push_ext(platform::kDown);
+        screen.push_text("ACME\r");
+        screen.push_ext(platform::kUp);
+        break;
+      case 1:
+        screen.push_ext(platform::kF7);
+        break;
+      case 2:
+        refined = sheet_listing();
+        screen.push_key(platform::kTab);
+        break;
+      case 3:  // leave; the save question, then the new file's notice
+        screen.push_key(platform::kEsc);
+        screen.push_key(platform::kEnter);
+        screen.push_key(platform::kEnter);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(worksheet::sheet.row_texts[1], "ACME");
+  ASSERT_GE(refined.size(), 2u);
+  EXPECT_EQ(refined[1], kComment);
+  EXPECT_EQ(sheet_listing(), refined);
+  const std::string library = folder.read("LIB/ZV24.LIB");
+  EXPECT_TRUE(contains(library, "*SRC=MPSA06;MPSA06;BJTs NPN;Si;ACME 80V 0.5A 219Mhz \r\n" +
+                                    std::string(kComment) + "\r\n"))
+      << library;
+}
+
 // Every device whose figures move a parameter says in the first lines of
 // its help, the lines the help window opens with, that F7 refines the model.
 TEST(RefineHelp, TheFirstHelpLinesNameF7) {

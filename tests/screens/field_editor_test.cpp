@@ -32,13 +32,15 @@ class FieldEditorTest : public testing_support::ProgramTest {
   }
 
   int edit(const std::string& start, int width) {
-    ui::screen_texts.message_text = start;
+    text = start;
     con.go_to(kCol, kLine);
-    return edit_field(width);
+    return edit_field(text, width);
   }
 
   // The field's columns as a person sees them.
   std::string field(int width) const { return con.line_text(kLine).substr(kCol - 1, width); }
+
+  std::string text;  // the field's text
 };
 
 std::vector<int> typed(const std::string& text, std::vector<int> then = {}) {
@@ -82,7 +84,7 @@ TEST_F(FieldEditorTest, KeySequences) {
     con.clear_keys();
     for (int k : c.keys) con.push_key(k);
     EXPECT_EQ(edit(c.start, c.width), c.result);
-    EXPECT_EQ(ui::screen_texts.message_text, c.text);
+    EXPECT_EQ(text, c.text);
     EXPECT_EQ(sheet.entered[kRow], c.typing_began ? 1 : 0);
     EXPECT_EQ(sheet.worksheet_mode,
               c.typing_began ? worksheet::kModeChanged : worksheet::kModeSaved);
