@@ -86,8 +86,8 @@ TEST(Layers, EveryFolderIsListedAndIncludesOnlyItselfAndTheFoldersBelow) {
 // those below pass, one of a folder above is found, other headers are not
 // the list's business.
 TEST(Layers, AnIncludeOfAFolderAboveIsFound) {
-  const std::map<std::string, int> level = layers(
-      "# x\n## Layers\n1. `low/`: a\n2. `mid/`: b\n3. `top/`: c\n## Other\n4. `not/`: d\n");
+  const std::map<std::string, int> level =
+      layers("# x\n## Layers\n1. `low/`: a\n2. `mid/`: b\n3. `top/`: c\n## Other\n4. `not/`: d\n");
   ASSERT_EQ(level.size(), 3u);
   EXPECT_EQ(level.at("low"), 0);
   EXPECT_EQ(level.at("top"), 2);
