@@ -216,15 +216,35 @@ Expansion expand(const std::string& text, const Subject& subject) {
 
 std::string expand_condition(const std::string& text, const Subject& subject,
                              std::optional<double> where, const char* where_unit) {
-  const Expansion e =
-      expand_with(text, [&](const std::string& inside, std::string& problem) -> std::string {
-        if (inside == "@") return where ? engineering(*where, where_unit) : "?";
-        if (inside == "model") return subject.model_name;
-        const Product p = product_of(inside, subject);
-        problem = p.problem;
-        return engineering(p.value, p.unit);
-      });
-  return e.problem.empty() ? e.text : text;
+  std::string condition;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(", ", start);
+    const std::string clause =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    bool point_missing = false;
+    const Expansion e =
+        expand_with(clause, [&](const std::string& inside, std::string& problem) -> std::string {
+          if (inside == "@") {
+            if (where && std::isfinite(*where)) return engineering(*where, where_unit);
+            point_missing = true;
+            return "";
+          }
+          if (inside == "model") return subject.model_name;
+          const Product p = product_of(inside, subject);
+          if (!p.problem.empty() && inside.find('@') != std::string::npos) {
+            point_missing = true;
+            return "";
+          }
+          problem = p.problem;
+          return engineering(p.value, p.unit);
+        });
+    if (!point_missing)
+      condition += (condition.empty() ? "" : ", ") + (e.problem.empty() ? e.text : clause);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return condition;
 }
 
 std::optional<double> expand_number(const char* text, const Subject& subject,

@@ -197,7 +197,11 @@ struct Expansion {
 };
 Expansion expand(const std::string& text, const Subject& subject);
 // The condition text for the table: placeholders with their units, $(@) the
-// `where` value in where_unit ("?" when there is none).
+// `where` value in where_unit. A clause (the text between ", ") whose point
+// is not there -- $(@) without a `where` value, $(@fT) when fT gave none --
+// is left out, so that a figure that failed, or one after it, still shows
+// the condition it is measured at and no "?":
+// "gate open, peak at $(@)" without a value -> "gate open".
 std::string expand_condition(const std::string& text, const Subject& subject,
                              std::optional<double> where, const char* where_unit);
 // A level or point: the expanded text read as a number.

@@ -68,7 +68,15 @@ TEST(CheckPlaceholders, ConditionsShowValuesWithTheirUnits) {
             "IC = 500 mA, IB = 50 mA");
   EXPECT_EQ(check::expand_condition("$(IL) $(COB) $(fT)", s, {}, ""), "300 uA 8 pF 219 MHz");
   EXPECT_EQ(check::expand_condition("peak at $(@)", s, 0.0213, "A"), "peak at 21.3 mA");
-  EXPECT_EQ(check::expand_condition("peak at $(@)", s, {}, "A"), "peak at ?");
+  // A clause whose point is not there is left out: the figure failed, or
+  // the one it takes its point from did.
+  EXPECT_EQ(check::expand_condition("gate open, peak at $(@)", s, {}, "A"), "gate open");
+  EXPECT_EQ(check::expand_condition("VCE = $(@), IC = $(ICsat)", s, NAN, "V"), "IC = 500 mA");
+  EXPECT_EQ(check::expand_condition("IC = $(@fT), IB1=IB2=IC/10", s, {}, ""), "IB1=IB2=IC/10");
+  Subject after_ft = s;
+  after_ft.points.push_back({"fT", 0.5, "A"});
+  EXPECT_EQ(check::expand_condition("IC = $(@fT), IB1=IB2=IC/10", after_ft, {}, ""),
+            "IC = 500 mA, IB1=IB2=IC/10");
   // Magnitudes: a PNP's condition reads as the data sheet writes it.
   EXPECT_EQ(check::expand_condition("VCE = $(P*5)", s, {}, ""), "VCE = -5");
 }
