@@ -188,7 +188,13 @@ bool rename_model() {
   const int key = worksheet::edit_field(name, worksheet::kCellWidth);
   if (key == 0) c.read_key();  // the second code of the key that ended the field
   if (key == platform::kEsc || key == 15 || name.empty()) return false;
-  sheet.row_texts[0] = platform::to_upper(name);
+  // The new name is a name typed into row 0: the same characters are refused.
+  const std::string upper = platform::to_upper(name);
+  if (const std::string problem = worksheet::entry_problem(0, upper); !problem.empty()) {
+    show_notice(problem);
+    return false;
+  }
+  sheet.row_texts[0] = upper;
   sheet.entered[0] = 1;
   sheet.current_field = 0;
   sheet.worksheet_mode = worksheet::kModeRegenerate;

@@ -36,7 +36,8 @@ std::string entry_problem(int k, std::string_view text) {
   if (k > last_text_row || choice_row(k) != nullptr) return "";
   if (text.find(';') != std::string_view::npos)
     return k == 0 ? kNameCharsMessage : kSemicolonMessage;
-  if (k == 0 && text.find_first_of(" =(),") != std::string_view::npos) return kNameCharsMessage;
+  if (k == 0 && text.find_first_of(kNameBreakers) != std::string_view::npos)
+    return kNameCharsMessage;
   return "";
 }
 

@@ -97,14 +97,20 @@ extern Worksheet sheet;
 
 // Why text cannot be stored in row k, or "" when it can. Every row takes
 // plain printable ASCII only; a plain text row takes no ";" (it separates
-// the fields of the "*SRC=" line); the part name (row 0) also no blank, "=",
-// "(", ")" or ",", which SPICE reads as separators in a name.
+// the fields of the "*SRC=" line); the part name (row 0) also none of
+// kNameBreakers: SPICE reads a blank, "=", "(", ")" and "," as separators,
+// and ngspice reads quotes and braces as the bounds of an expression, "$"
+// and "*" as the start of a comment, "@" as a device parameter, "\" as an
+// escape and "^" as a power (a quote in a model name even makes it give up
+// for good).
 // entry_problem(0, "Q(1)") -> kNameCharsMessage; entry_problem(0, "2N2222") -> ""
 std::string entry_problem(int k, std::string_view text);
 
+constexpr const char* kNameBreakers = " =(),;'\"{}$*@\\^";
 constexpr const char* kAsciiOnlyMessage = "ONLY PLAIN ASCII CHARACTERS CAN BE STORED";
 constexpr const char* kSemicolonMessage = "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE";
-constexpr const char* kNameCharsMessage = "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;";
+constexpr const char* kNameCharsMessage =
+    "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ; ' \" { } $ * @ \\ ^";
 
 // The notice for a text that matches none of a choice row's alternatives:
 // "NO SUCH CHOICE - TYPE ONE OF  GeNPN/GePNP/SiNPN/SiPNP".

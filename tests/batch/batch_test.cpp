@@ -173,6 +173,8 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
       {{"diode", "manufacturer=M\xc3\xbcller"}, "zentravi-gen: row manufacturer: ONLY PLAIN ASCII"},
       {{"diode", "name=D 1"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
       {{"diode", "name=Q(1)"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
+      {{"diode", "name='Q'"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
+      {{"scr", "name=$AB"}, "zentravi-gen: row name: A NAME CANNOT HOLD A BLANK"},
       {{"diode", "note=a;b"}, "zentravi-gen: row note: NO ';' HERE"},
       {{"bjt", "type=si"}, "zentravi-gen: row type: one of GeNPN/GePNP/SiNPN/SiPNP"},
       {{"diode", "type=x"}, "zentravi-gen: row type: one of Ge/Si/GaAs"},

@@ -311,6 +311,19 @@ TEST_F(LibrarySave, EachNoStepsBackFromTheLastCopyToTheFirst) {
   }
 }
 
+// A new name is a name typed into row 0: one ngspice cannot read as a name
+// is refused with the worksheet's notice, and the save ends as without one.
+TEST_F(LibrarySave, ANewNameNgspiceCannotReadIsRefused) {
+  write_library(kThreeCopies);
+  answer({'y', kEnter, 'n', 'N', 'n', 'n', '\'', 'Q', '\'', kEnter, kEnter});
+  save();
+  EXPECT_EQ(library(), kThreeCopies);
+  EXPECT_EQ(sheet.row_texts[0], "D1N4148");
+  bool refused = false;
+  for (const Prompt& p : prompts) refused = refused || p.shows(worksheet::kNameCharsMessage);
+  EXPECT_TRUE(refused);
+}
+
 TEST_F(LibrarySave, YesToEveryCopyRemovesThemAllAndAppendsOnce) {
   write_library(kThreeCopies);
   answer({kEnter, 'y', 'Y', 'y', kEnter});

@@ -345,7 +345,16 @@ TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
   } const kCases[] = {
       {0, entry("d 1"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
       {0, entry("q(1)"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
-      {0, entry("a=b"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ;"},
+      {0, entry("a=b"), "A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ; ' \" { } $ * @ \\ ^"},
+      // Characters ngspice reads as more than a name: a quote makes it give
+      // up for good, "$" at the start of a name crashes it.
+      {0, entry("'q'"), worksheet::kNameCharsMessage},
+      {0, entry("a\"b"), worksheet::kNameCharsMessage},
+      {0, entry("$ab"), worksheet::kNameCharsMessage},
+      {0, entry("*ab"), worksheet::kNameCharsMessage},
+      {0, entry("@ab"), worksheet::kNameCharsMessage},
+      {0, entry("\\ab"), worksheet::kNameCharsMessage},
+      {0, entry("^ab"), worksheet::kNameCharsMessage},
       {1, entry("ti;x"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
       {3, entry("a;b"), "NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
       {1, Keys{0xFC} + entry("ller"), "ONLY PLAIN ASCII CHARACTERS CAN BE STORED"},
