@@ -94,6 +94,7 @@ long double adjusted(int k, long double v) {
 // A row compared with a limit worked out from other rows: the limit is
 // rounded as a stored value would be, so a figure typed equal to it stands.
 bool below(long double value, long double limit) { return value < to_stored(limit); }
+bool above(long double value, long double limit) { return value > to_stored(limit); }
 
 void text_rows() {
   worksheet::default_part_name("M2N4351");
@@ -131,8 +132,12 @@ worksheet::PassResult pass() {
   long double yfs = row_value(kYfs, 50 * id);
   if (yfs < 1e-13) yfs = adjusted(kYfs, id);
 
+  // The current of yfs and yos is bounded below, which keeps KP and LAMBDA
+  // finite, and above at a thousand times the rated current, beyond which
+  // they would shrink towards nothing and no test circuit could reach it.
   long double id_yfs = row_value(kIdYfs, 0.0667 * id);
-  if (below(id_yfs, 0.000667 * id)) id_yfs = adjusted(kIdYfs, 0.0667 * id);
+  if (below(id_yfs, 0.000667 * id) || above(id_yfs, 1000 * id))
+    id_yfs = adjusted(kIdYfs, 0.0667 * id);
   model.kp = to_stored(checked_div(1e-6 * yfs * yfs, id_yfs));
 
   const long double yos_typical = checked_div(8333 * id, vbr);

@@ -88,6 +88,10 @@ bool below(double v, long double limit) {
   if (std::fabs(limit) > DBL_MAX) return v < limit;
   return v < static_cast<double>(limit);
 }
+bool above(double v, long double limit) {
+  if (std::fabs(limit) > DBL_MAX) return v > limit;
+  return v > static_cast<double>(limit);
+}
 
 worksheet::PassResult pass() {
   fit = ScrFit{};
@@ -121,9 +125,12 @@ worksheet::PassResult pass() {
   fit.rf = checked_div(2000.0L * vdrm, idrm);
   fit.rr = checked_div(1333.0L * vrrm, irrm);
 
-  // Gate trigger point.
+  // Gate trigger point. Besides the floor that keeps the divisors positive,
+  // a trigger current above the on-state current itself (IGT in mA, IT in
+  // A) is replaced as well: the gate resistor 1.5 VGT / IH (IH follows IGT)
+  // would shrink without limit, and with it every test circuit's current.
   double igt = row_value(kIgt, 1.25L * it);
-  if (igt < 1e-13) igt = adjusted(kIgt, 1.25L * it);
+  if (igt < 1e-13 || above(igt, 1000.0L * it)) igt = adjusted(kIgt, 1.25L * it);
   const long double igt_a = 0.001L * igt;
   double vgt = row_value(kVgt, 0.75);
   if (vgt < 0.1) vgt = adjusted(kVgt, 0.75);
@@ -140,8 +147,9 @@ worksheet::PassResult pass() {
   fit.rg = checked_div(static_cast<long double>(vgm) - vgt, igm) - fit.rk;
   if (fit.rg < fit.rk) fit.rg = fit.rk;
 
+  // The holding current has the same ceiling as the trigger current.
   double ih = row_value(kIh, igt);
-  if (below(ih, 0.0001L * igt)) ih = adjusted(kIh, igt);
+  if (below(ih, 0.0001L * igt) || above(ih, 1000.0L * it)) ih = adjusted(kIh, igt);
   const long double ih_a = 0.001L * ih;
 
   // Switching times.

@@ -69,6 +69,7 @@ double to_stored(long double x) {
   if (std::isnan(x)) return static_cast<double>(report(kDomain, 0.0L));
   if (std::fabs(x) > DBL_MAX)
     return x > 0 ? report(kOverflow, DBL_MAX) : report(kOverflow, -DBL_MAX);
+  if (x != 0 && std::fabs(x) < DBL_MIN) return static_cast<double>(report(kUnderflow, 0.0L));
   return static_cast<double>(x);
 }
 

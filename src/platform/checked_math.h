@@ -25,8 +25,9 @@ long double checked_sqrt(long double x);
 long double checked_div(long double num, long double den);
 
 // Rounds to double for storing; a value outside the double range is
-// reported as an overflow and stored as +-DBL_MAX, a NaN as a domain error
-// and stored as 0.
+// reported as an overflow and stored as +-DBL_MAX, one below the smallest
+// normal double (other than 0) as an underflow and stored as 0, a NaN as a
+// domain error and stored as 0.
 double to_stored(long double x);
 
 }  // namespace platform

@@ -217,6 +217,15 @@ const Case kCases[] = {
      {},
      {" KP=1.12M "},
      {kAdjusted}},
+    // Far above the rated current KP and LAMBDA would shrink towards
+    // nothing, and no test circuit could reach the current.
+    {"row 10 above 1000 x ID becomes 0.0667 x ID",
+     {{{10, 1e300}}},
+     {{10, "0.002001"}},
+     {},
+     {" KP=1.12M ", "LAMBDA=2.5M "},
+     {kAdjusted}},
+    {"row 10 exactly 1000 x ID stands", {{{10, 30}}}, {{10, "30"}}, {{10, 1}}, {}, {}},
     {"yos below ID / V(BR)DSS becomes its default",
      {{{11, 0.001}}},
      {{11, "9.9996"}},

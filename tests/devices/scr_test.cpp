@@ -143,6 +143,11 @@ const Case kCases[] = {
       "ZR   D (IS=3.2F IBV=100U BV=300)"},
      true},
     {"IGT below 1E-13 mA", {{11, 1e-14}}, {{11, "10"}, {15, "10"}}, {"RGK 6 5    112"}, true},
+    // A trigger or holding current above the on-state current itself would
+    // shrink RGK without limit.
+    {"IGT above 1000 x IT", {{11, 1e30}}, {{11, "10"}, {15, "10"}}, {"RGK 6 5    112"}, true},
+    {"IGT exactly 1000 x IT stays", {{11, 8000}}, {{11, "8000"}}, {"RGK 6 5    0.141"}, false},
+    {"IH above 1000 x IT", {{15, 1e30}}, {{15, "10"}}, {"RGK 6 5    112"}, true},
     {"VGT below 0.1 V", {{12, 0.05}}, {{12, "0.75"}, {13, "1.40025"}}, {"RGK 6 5    112"}, true},
     {"VTM below 1.1 x VGT", {{13, 0.82}}, {{13, "1.40025"}}, {"RK  3 5    8.13M"}, true},
     {"VTM exactly 1.1 x VGT stays",

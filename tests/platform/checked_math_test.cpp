@@ -63,6 +63,9 @@ TEST(CheckedMathTest, ErrorsAreReportedAndGiveFiniteResults) {
       {"stored 1e400", [] { return to_stored(1e400L); }, DBL_MAX, kOverflow},
       {"stored -1e400", [] { return to_stored(-1e400L); }, -DBL_MAX, kOverflow},
       {"stored NaN", [] { return to_stored(kNaN); }, 0, kDomain},
+      {"stored 1e-312", [] { return to_stored(1e-312L); }, 0, kUnderflow},
+      {"stored -1e-320", [] { return to_stored(-1e-320L); }, 0, kUnderflow},
+      {"stored 0", [] { return to_stored(0.0L); }, 0, 0},
   };
   set_math_error_hook(record_kind);
   for (const Case& c : kCases) {
