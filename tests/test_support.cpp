@@ -1,7 +1,9 @@
 #include "test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -96,6 +98,17 @@ void expect_plain_help_lines(const ShippedHelp& help) {
 
 bool TempFolder::exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
+}
+
+CommandRun run_command(const std::string& command) {
+  CommandRun run;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return run;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) run.out.append(buf, n);
+  const int status = pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
 }
 
 }  // namespace testing_support

@@ -62,4 +62,12 @@ ShippedHelp shipped_help(const std::string& name);
 // viewer shows it whole; no bare CR or LF in the file.
 void expect_plain_help_lines(const ShippedHelp& help);
 
+// A shell command run to its end: its exit status (128 + the signal when a
+// signal ended it) and what it wrote to standard output.
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+CommandRun run_command(const std::string& command);
+
 }  // namespace testing_support

@@ -205,7 +205,14 @@ bool mentions_abort(const std::vector<std::string>& messages) {
 
 }  // namespace
 
-FigureResult run_figure(const Figure& figure, const Subject& subject) {
+const TimeLimit& sooner(const TimeLimit& a, const TimeLimit& b) { return b.end < a.end ? b : a; }
+
+bool time_left(const TimeLimit& limit) { return Clock::now() < limit.end - kHaltAllowance; }
+
+namespace {
+
+// The figure's name, row and condition, before anything is simulated.
+FigureResult figure_outline(const Figure& figure, const Subject& subject) {
   const worksheet::RowSpec& row = subject.kind->rows[figure.row];
   FigureResult result;
   result.figure = figure.name != nullptr ? figure.name : row.short_name;
@@ -213,6 +220,22 @@ FigureResult run_figure(const Figure& figure, const Subject& subject) {
   result.datasheet = subject.values[figure.row];
   result.condition = expand_condition(figure.condition != nullptr ? figure.condition : "", subject,
                                       std::nullopt, figure.reader.where_unit);
+  return result;
+}
+
+}  // namespace
+
+FigureResult figure_not_run(const Figure& figure, const Subject& subject, const TimeLimit& limit) {
+  FigureResult result = figure_outline(figure, subject);
+  result.status = FigureStatus::timed_out;
+  result.problem = "not simulated: " + limit.name + " ran out";
+  result.cut_short = true;
+  return result;
+}
+
+FigureResult run_figure(const Figure& figure, const Subject& subject, const TimeLimit& limit) {
+  const worksheet::RowSpec& row = subject.kind->rows[figure.row];
+  FigureResult result = figure_outline(figure, subject);
 
   // The circuit: a title, the listing, the test circuit, the analysis.
   result.circuit.push_back("* model check: " + result.figure);
@@ -230,8 +253,21 @@ FigureResult run_figure(const Figure& figure, const Subject& subject) {
   }
   result.circuit.push_back(".end");
 
+  // A figure after one that left ngspice broken runs in a fresh instance.
+  const std::string unavailable =
+      load_ngspice(check_settings.library_name, check_settings.read_spinit);
+  if (!unavailable.empty()) {
+    result.status = FigureStatus::failed;
+    result.problem = unavailable;
+    return result;
+  }
+
+  // Halted at its own limit, or where the shared limit leaves just the time
+  // a halt may take.
   FigureRun run;
   run.deadline = Clock::now() + std::chrono::milliseconds(check_settings.time_limit_ms);
+  const bool capped = limit.end - kHaltAllowance < run.deadline;
+  if (capped) run.deadline = limit.end - kHaltAllowance;
   run.commands = &result.commands;
   active_run = &run;
   take_printed_lines();
@@ -257,8 +293,13 @@ FigureResult run_figure(const Figure& figure, const Subject& subject) {
   const double factor = si_factor(row.unit);
   if (run.timed_out) {
     result.status = FigureStatus::timed_out;
-    result.problem = platform::format_text("no result within the time limit of %g s (halted)",
-                                           check_settings.time_limit_ms / 1000.0);
+    result.cut_short = capped;
+    result.problem = capped
+                         ? "no result within " + limit.name + " (halted)"
+                         : platform::format_text("no result within the time limit of %g s (halted)",
+                                                 check_settings.time_limit_ms / 1000.0);
+    const std::string broken = ngspice_broken();
+    if (!broken.empty()) result.problem += "; " + broken + ", the next figure starts it afresh";
   } else if (run.failed || mentions_abort(result.messages)) {
     const bool convergence = mentions_convergence(result.messages);
     result.status = convergence ? FigureStatus::not_converged : FigureStatus::failed;
@@ -300,6 +341,26 @@ FigureResult run_figure(const Figure& figure, const Subject& subject) {
 namespace {
 
 std::string number_text(double v) { return platform::format_text("%.4g", v); }
+
+// The text as lines of at most 78 columns, broken at blanks; the lines
+// after the first start with `indent`.
+void add_wrapped(std::vector<std::string>& lines, const std::string& text,
+                 const std::string& indent) {
+  std::string rest = text;
+  bool first = true;
+  while (!rest.empty()) {
+    const size_t room = first ? 78 : 78 - indent.size();
+    size_t cut = rest.size();
+    if (cut > room) {
+      cut = rest.rfind(' ', room);
+      if (cut == std::string::npos || cut == 0) cut = room;
+    }
+    lines.push_back((first ? "" : indent) + rest.substr(0, cut));
+    rest.erase(0, cut);
+    while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    first = false;
+  }
+}
 
 std::string plural(size_t n, const char* one, const char* many) {
   return platform::format_text("%zu %s", n, n == 1 ? one : many);
@@ -346,7 +407,7 @@ Subject subject_of_sheet(const worksheet::DeviceKind& kind) {
   return s;
 }
 
-CheckReport run_check(const Subject& subject) {
+CheckReport run_check(const Subject& subject, const TimeLimit& limit) {
   CheckReport report;
   report.model_name = subject.model_name;
   report.listing = subject.listing;
@@ -361,17 +422,24 @@ CheckReport run_check(const Subject& subject) {
                               subject.kind != nullptr ? subject.kind->kind_name : "this device");
     return report;
   }
-  const std::string problem = load_ngspice(check_settings.library_name);
+  const std::string problem = load_ngspice(check_settings.library_name, check_settings.read_spinit);
   if (!problem.empty()) {
     report.unavailable = problem;
     return report;
   }
+  const TimeLimit own = {
+      Clock::now() + std::chrono::milliseconds(check_settings.check_time_limit_ms),
+      platform::format_text("the check's time limit of %g s",
+                            check_settings.check_time_limit_ms / 1000.0)};
+  const TimeLimit& whole = sooner(own, limit);
   // Each figure's point is there for the figures after it.
   Subject running = subject;
   running.points.clear();
   for (const Figure& figure : subject.kind->figures->figures) {
     if (!figure_applies(figure, running)) continue;
-    FigureResult result = run_figure(figure, running);
+    FigureResult result = time_left(whole) ? run_figure(figure, running, whole)
+                                           : figure_not_run(figure, running, whole);
+    if (result.cut_short) report.out_of_time = whole.name;
     add_point(result, running);
     size_t listed = 0, left_out = 0;
     for (const std::string& m : result.messages) {
@@ -419,17 +487,7 @@ std::vector<std::string> check_table(const CheckReport& report) {
   if (!report.unavailable.empty()) {
     lines.push_back("");
     // The hint may be long: it is broken into lines the window shows whole.
-    std::string rest = report.unavailable;
-    while (!rest.empty()) {
-      size_t cut = rest.size();
-      if (cut > 78) {
-        cut = rest.rfind(' ', 78);
-        if (cut == std::string::npos || cut == 0) cut = 78;
-      }
-      lines.push_back(rest.substr(0, cut));
-      rest.erase(0, cut);
-      while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    }
+    add_wrapped(lines, report.unavailable, "");
     return lines;
   }
   lines.push_back(platform::format_text("%-8s %-30s %10s %10s %-5s %8s", "Figure", "Condition",
@@ -449,12 +507,19 @@ std::vector<std::string> check_table(const CheckReport& report) {
   }
   if (marked > 0)
     lines.push_back(platform::format_text("* more than %g %% from the data sheet", kMarkPercent));
+  if (!report.out_of_time.empty()) {
+    std::string unfinished;
+    for (const FigureResult& f : report.figures)
+      if (f.cut_short) unfinished += " " + f.figure;
+    lines.push_back("");
+    add_wrapped(lines, "Not finished within " + report.out_of_time + ":" + unfinished, "  ");
+  }
   bool problems_shown = false;
   for (const FigureResult& f : report.figures) {
     if (f.problem.empty()) continue;
     if (!problems_shown) lines.push_back("");
     problems_shown = true;
-    lines.push_back(f.figure + ": " + f.problem);
+    add_wrapped(lines, f.figure + ": " + f.problem, "  ");
   }
   if (!report.messages.empty()) {
     lines.push_back("");

@@ -17,8 +17,20 @@ namespace check {
 struct CheckSettings {
   std::string library_name = kNgspiceLibrary;  // what dlopen loads
   int time_limit_ms = 10000;                   // per figure, for all its analyses together
+  int check_time_limit_ms = 15000;             // per check, for all its figures together
+  bool read_spinit = spinit_requested();       // ngspice runs its spinit as it starts
 };
 extern CheckSettings check_settings;
+
+// A time limit that several figures share: when it ends, and how a figure's
+// problem names it ("the check's time limit of 15 s").
+struct TimeLimit {
+  Deadline end = Deadline::max();
+  std::string name;
+};
+
+// The one of the two that ends first.
+const TimeLimit& sooner(const TimeLimit& a, const TimeLimit& b);
 
 enum class FigureStatus {
   simulated,      // a value was read (ngspice may still have complained)
@@ -40,6 +52,7 @@ struct FigureResult {
   std::optional<double> where;        // the reader's point ($(@)), SI
   const char* where_unit = "";        // its SI unit
   std::string problem;                // why there is no value; "" when simulated
+  bool cut_short = false;             // halted, or never run, by a shared time limit
   std::vector<std::string> messages;  // ngspice's error and warning lines for this figure
   std::vector<std::string> circuit;   // the lines handed to ngspice
   std::vector<std::string> commands;  // the commands given for it, in order
@@ -53,6 +66,7 @@ struct CheckReport {
   std::string unavailable;           // why nothing was simulated; "" when ngspice ran
   std::vector<FigureResult> figures;
   std::vector<std::string> messages;  // every distinct message, "VM: Warning: ..."
+  std::string out_of_time;            // the shared time limit that cut figures short; "" none
 };
 
 // The last check of the model on screen.
@@ -69,17 +83,26 @@ bool check_failed(const CheckReport& report);
 // The listing and the rows of the worksheet as they stand, for the kind.
 Subject subject_of_sheet(const worksheet::DeviceKind& kind);
 
-// Simulates every figure of the subject's kind that applies; a kind
-// without figures gives a report saying so.
-CheckReport run_check(const Subject& subject);
+// Simulates every figure of the subject's kind that applies, within the
+// check's time limit and `limit`, whichever ends first; a figure the time
+// left does not reach is not simulated and says so. A kind without figures
+// gives a report saying so.
+CheckReport run_check(const Subject& subject, const TimeLimit& limit = {});
 
 // Whether the figure is simulated for the subject: its row exists and
 // applies, and so does the figure.
 bool figure_applies(const Figure& figure, const Subject& subject);
 
-// Simulates one figure of the subject's kind (ngspice must be loaded:
-// load_ngspice). The subject's points stand for the figures before it.
-FigureResult run_figure(const Figure& figure, const Subject& subject);
+// Simulates one figure of the subject's kind within its time limit and
+// `limit` (loading ngspice, or a fresh instance of it when the last figure
+// left it broken). The subject's points stand for the figures before it.
+FigureResult run_figure(const Figure& figure, const Subject& subject, const TimeLimit& limit = {});
+
+// The result of a figure that `limit` left no time for.
+FigureResult figure_not_run(const Figure& figure, const Subject& subject, const TimeLimit& limit);
+
+// Whether `limit` leaves time to start another figure.
+bool time_left(const TimeLimit& limit);
 
 // The figure's point for the figures after it, when it has one.
 void add_point(const FigureResult& result, Subject& subject);
@@ -90,7 +113,8 @@ void check_current_model();
 
 // The report as text lines of at most 79 columns: a title, one line per
 // figure (figure, condition, data sheet, simulated, unit, error in %, "*"
-// beyond the mark), then the problems and ngspice's messages and a summary.
+// beyond the mark), then the problems, the figures a time limit cut short,
+// ngspice's messages and a summary.
 std::vector<std::string> check_table(const CheckReport& report);
 
 // The figure as a netlist for ngspice's batch mode (ngspice -b): its circuit

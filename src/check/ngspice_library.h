@@ -3,6 +3,15 @@
 // time limit, vectors are read directly, and every line ngspice prints is
 // caught through its output callback. Nothing links against ngspice, so the
 // program runs (without the model check) where the library is missing.
+//
+// ngspice runs no start-up file of the user's: it is started in a private
+// folder of its own that holds an empty .spiceinit, so that neither the one
+// of the current folder nor the one of the home folder is read, and without
+// its spinit unless ZENTRAVI_SPINIT asks for it (spinit_requested). A
+// library that broke (it ended itself, or a halted run never stopped) is set
+// aside and the next load starts a fresh instance from a private copy of the
+// library file: ngspice cannot be unloaded safely, and a copy under another
+// path is loaded as a library of its own.
 #pragma once
 
 #include <chrono>
@@ -17,6 +26,16 @@ constexpr const char* kNgspiceLibrary = "libngspice.so.0";
 constexpr const char* kNgspicePackage = "libngspice0";
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// How long halting a run may take at most: ngspice waits up to a second for
+// its thread itself, and is then given a little more. A run given the
+// deadline D is over by D + kHaltAllowance, halted or not.
+constexpr std::chrono::milliseconds kHaltAllowance{1500};
+
+// Whether the user asked for ngspice's own start-up script (spinit, from
+// SPICE_SCRIPTS or ngspice's data folder): the environment variable
+// ZENTRAVI_SPINIT set to anything but "" or "0". A .spiceinit is never read.
+bool spinit_requested();
 
 // One line ngspice printed.
 struct PrintedLine {
@@ -35,9 +54,14 @@ struct PrintedLine {
 bool reports_problem(std::string_view line);
 
 // Loads and initialises the library of that name (once; a name loaded
-// before is used again). Returns "" when ngspice is ready, otherwise why it
-// is not, naming the Debian package to install.
-std::string load_ngspice(const std::string& library_name);
+// before is used again, and a library that broke is replaced by a fresh
+// instance). `read_spinit`: ngspice runs its spinit as it starts. Returns ""
+// when ngspice is ready, otherwise why it is not, naming the Debian package
+// to install.
+std::string load_ngspice(const std::string& library_name, bool read_spinit = false);
+
+// Sets the loaded instance aside: the next load_ngspice starts a fresh one.
+void retire_ngspice();
 
 // The rest needs a loaded library (load_ngspice returned "").
 
@@ -53,7 +77,11 @@ enum class RunResult {
 
 // Runs a command ("run", "ac dec 20 1k 1t", "alter VB dc = 1") in ngspice's
 // background thread and waits for it until the deadline, where the run is
-// halted.
+// halted (a deadline already past starts nothing). A run that does not stop
+// when halted leaves ngspice broken, and its thread is put at the lowest
+// priority: ngspice looks at the halt only between the steps of an analysis,
+// not within the search for one operating point, and its thread cannot be
+// ended from outside without leaving the process in an unknown state.
 RunResult ngspice_background(const std::string& command, Deadline deadline);
 
 // Runs a short command at once in this thread ("let ...", "remcirc");
@@ -67,8 +95,8 @@ std::optional<std::vector<double>> ngspice_vector(const std::string& name);
 // The lines printed since the last call; they are forgotten.
 std::vector<PrintedLine> take_printed_lines();
 
-// Why ngspice cannot be used any more although it was loaded ("" when it
-// can): it ended itself, or a halted run never stopped.
+// Why the loaded ngspice cannot be used any more ("" when it can): it ended
+// itself, or a halted run never stopped. The next load_ngspice replaces it.
 std::string ngspice_broken();
 
 // Forgets the lines not yet taken (the program's start state; a loaded

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
@@ -17,9 +16,6 @@ RefineSettings refine_settings;
 RefinedView refined_view;
 
 namespace {
-
-using platform::checked_exp;
-using platform::checked_log;
 
 // A step changes a parameter by at most a factor of ten.
 constexpr double kMaxStep = 2.302585092994046;
@@ -32,6 +28,12 @@ constexpr int kMinDigits = 3;
 constexpr int kMaxDigits = 9;
 // What the rounding of a value may cost a figure, as a share of it.
 constexpr double kRoundingShare = 0.005;
+// The magnitudes a moved value stays between, whatever its lever's bounds:
+// well inside the range of normal doubles, with room for the rounding of
+// its text. Refinement works on logarithms and never leaves that range, so
+// it needs no checked arithmetic (whose errors are an entry's notices).
+constexpr double kSmallestValue = 1e-300;
+constexpr double kLargestValue = 1e300;
 
 std::string upper(std::string_view text) { return platform::to_upper(text); }
 
@@ -122,7 +124,8 @@ bool replace_value(std::vector<std::string>& listing, const std::string& referen
 std::optional<double> residual(const FigureResult& r) {
   if (!r.simulated || r.datasheet == 0 || !std::isfinite(*r.simulated)) return std::nullopt;
   if (*r.simulated > 0 && r.datasheet > 0)
-    return static_cast<double>(checked_log(static_cast<long double>(*r.simulated) / r.datasheet));
+    return static_cast<double>(std::log(static_cast<long double>(*r.simulated)) -
+                               std::log(static_cast<long double>(r.datasheet)));
   return (*r.simulated - r.datasheet) / std::fabs(r.datasheet);
 }
 
@@ -167,10 +170,18 @@ struct Work {
   std::map<std::string, int> digits;  // per reference (upper case): digits its value needs
   int version = 0;                    // counts the listing's changes
   int simulations = 0;
+  TimeLimit limit;           // the refinement's
+  TimeLimit solving;         // the part of it solving may take, leaving the last check its time
+  bool out_of_time = false;  // solving stopped at its limit
 };
 
+// Whether another figure may be simulated while solving.
+bool can_simulate(const Work& w) {
+  return w.simulations < refine_settings.budget && time_left(w.solving);
+}
+
 const FigureResult& evaluate(Work& w, size_t i) {
-  FigureResult result = run_figure(*w.figures[i], w.subject);
+  FigureResult result = run_figure(*w.figures[i], w.subject, w.solving);
   ++w.simulations;
   add_point(result, w.subject);
   w.results[i] = std::move(result);
@@ -219,13 +230,26 @@ void solve(Work& w, size_t i) {
       return;
     }
     // A negative parameter (a P-channel threshold) moves by its magnitude
-    // and keeps its sign; the bounds are those of the magnitude.
+    // and keeps its sign; the bounds are those of the magnitude, in
+    // logarithms relative to it.
     start[k] = *v;
     const double magnitude = std::fabs(*v);
-    const double low = moves.low > 0 ? moves.low : magnitude * 1e-6;
-    const double high = moves.high > low ? moves.high : magnitude * 1e6;
-    x_low = std::max(x_low, static_cast<double>(checked_log(low / magnitude)));
-    x_high = std::min(x_high, static_cast<double>(checked_log(high / magnitude)));
+    if (magnitude < kSmallestValue || magnitude > kLargestValue) {
+      w.why[i] = "out of reach: " + display_name(lever.references[k]) + " = " +
+                 text_at(w.subject.listing, *spot) + " lies beyond the range it can be moved in";
+      w.given_up[i] = true;
+      return;
+    }
+    const double ln_magnitude = std::log(magnitude);
+    const double ln_low =
+        std::max(moves.low > 0 ? std::log(moves.low) : ln_magnitude + std::log(1e-6),
+                 std::log(kSmallestValue));
+    const double ln_high =
+        std::min(moves.high > moves.low && moves.high > 0 ? std::log(moves.high)
+                                                          : ln_magnitude + std::log(1e6),
+                 std::log(kLargestValue));
+    x_low = std::max(x_low, ln_low - ln_magnitude);
+    x_high = std::min(x_high, ln_high - ln_magnitude);
   }
   // A default beyond the bounds may stay where it is.
   x_low = std::min(x_low, 0.0);
@@ -235,7 +259,7 @@ void solve(Work& w, size_t i) {
   if (!w.results[i] || w.result_versions[i] != w.version) evaluate(w, i);
   const std::optional<double> r0 = residual(*w.results[i]);
   if (!r0) {
-    w.why[i] = "no value to start from";
+    w.why[i] = w.results[i]->cut_short ? w.results[i]->problem : "no value to start from";
     return;
   }
   if (within(*w.results[i], refine_settings.aim_percent)) return;
@@ -257,13 +281,15 @@ void solve(Work& w, size_t i) {
     for (size_t k = 0; k < n; ++k) {
       const std::string key = upper(lever.references[k]);
       const int digits = std::max(w.digits[key], kMinDigits);
-      const double value = static_cast<double>(start[k] * checked_exp(x));
+      const double value = static_cast<double>(start[k] * std::exp(static_cast<long double>(x)));
       const std::string text = worksheet::format_spice_value(value, digits);
       replace_value(w.subject.listing, lever.references[k], text);
       texts.push_back(text);
       if (k == 0) {
-        const double ratio = parse_spice_number(text).value_or(value) / start[0];
-        written_x = ratio > 0 ? static_cast<double>(checked_log(ratio)) : x;
+        const double as_written = parse_spice_number(text).value_or(value);
+        written_x = as_written != 0 && (as_written > 0) == (start[0] > 0)
+                        ? std::log(std::fabs(as_written)) - std::log(std::fabs(start[0]))
+                        : x;
       }
     }
     ++w.version;
@@ -275,7 +301,7 @@ void solve(Work& w, size_t i) {
     return false;
   };
 
-  for (int step = 0; step < kStepsPerSolve && w.simulations < refine_settings.budget; ++step) {
+  for (int step = 0; step < kStepsPerSolve && can_simulate(w); ++step) {
     size_t best = 0;
     for (size_t p = 1; p < points.size(); ++p)
       if (std::fabs(points[p].r) < std::fabs(points[best].r)) best = p;
@@ -385,7 +411,10 @@ void solve(Work& w, size_t i) {
     w.why[i] = "moving " + lever.names + " does not change it";
   else if (w.simulations >= refine_settings.budget)
     w.why[i] = "the budget of simulations ran out";
-  else
+  else if (!time_left(w.solving)) {
+    w.why[i] = w.limit.name + " ran out";
+    w.out_of_time = true;
+  } else
     w.why[i] = "not reached by " + lever.names;
 }
 
@@ -512,10 +541,18 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
   out.model_name = subject.model_name;
   out.default_listing = subject.listing;
   out.listing = subject.listing;
-  out.before = run_check(subject);
-  out.simulations = static_cast<int>(out.before.figures.size());
-
   Work w;
+  const auto started = std::chrono::steady_clock::now();
+  w.limit = {started + std::chrono::milliseconds(refine_settings.time_limit_ms),
+             platform::format_text("the refinement's time limit of %g s",
+                                   refine_settings.time_limit_ms / 1000.0)};
+  out.before = run_check(subject, w.limit);
+  out.simulations = static_cast<int>(out.before.figures.size());
+  // Solving leaves the check of the refined listing as long as the first
+  // check took.
+  w.solving = w.limit;
+  w.solving.end -= std::chrono::steady_clock::now() - started;
+
   w.subject = subject;
   w.subject.points.clear();
   w.default_listing = subject.listing;
@@ -550,7 +587,7 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
   CheckReport current = out.before;
   if (seed != nullptr && !seed->empty()) {
     for (const Move& m : *seed) replace_value(w.subject.listing, m.reference, m.to);
-    current = run_check(w.subject);
+    current = run_check(w.subject, w.limit);
     w.simulations += static_cast<int>(current.figures.size());
   }
   take_report(w, current);
@@ -562,15 +599,23 @@ Refinement refine(const Subject& subject, const std::vector<Move>* seed) {
     for (size_t i = 0; i < count && w.simulations < refine_settings.budget; ++i) {
       if (w.levers[i].references.empty() || w.given_up[i]) continue;
       if (w.results[i] && within(*w.results[i], refine_settings.target_percent)) continue;
+      if (!time_left(w.solving)) {
+        w.why[i] = w.limit.name + " ran out";
+        w.out_of_time = true;
+        continue;
+      }
       solve(w, i);
     }
     if (w.subject.listing == listing_before) break;  // nothing moved any more
     ++w.version;
-    current = run_check(w.subject);
+    current = run_check(w.subject, w.limit);
     w.simulations += static_cast<int>(current.figures.size());
     take_report(w, current);
   }
   out.simulations += w.simulations;
+  if (w.out_of_time || current.out_of_time == w.limit.name ||
+      out.before.out_of_time == w.limit.name)
+    out.out_of_time = w.limit.name;
   out.after = std::move(current);
   out.within = all_within(out.after, refine_settings.target_percent);
 
@@ -666,6 +711,10 @@ std::vector<std::string> refinement_table(const Refinement& r) {
     if (first) lines.push_back("");
     first = false;
     lines.push_back(("* " + o.figure + ": " + o.why).substr(0, 79));
+  }
+  if (!r.out_of_time.empty()) {
+    lines.push_back("");
+    lines.push_back(("Not every figure done within " + r.out_of_time + ".").substr(0, 79));
   }
   lines.push_back("");
   lines.push_back(

@@ -29,6 +29,7 @@ struct RefineSettings {
   double aim_percent = 1;     // what a figure's solve aims for, inside the target
   int budget = 200;           // figure simulations, the two checks not counted
   int sweeps = 6;             // passes over all figures
+  int time_limit_ms = 30000;  // the whole refinement, both checks included
 };
 extern RefineSettings refine_settings;
 
@@ -64,6 +65,9 @@ struct Refinement {
   CheckReport after;    // the refined listing's check (its listing: `listing`)
   bool within = false;  // every figure simulated and within the target
   int simulations = 0;  // figure simulations, the two checks included
+  // The refinement's time limit, when it cut the work short ("" when not):
+  // the figures it left are named in the outcomes and the checks.
+  std::string out_of_time;
 };
 
 // Refines the subject's listing. `seed`: moves to start from instead of the

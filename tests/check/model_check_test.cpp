@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,6 +211,50 @@ TEST_F(ModelCheckTest, CircuitsThatFailAreReportedWithinTheirTimeLimit) {
   EXPECT_TRUE(check::check_failed(report));
   EXPECT_TRUE(contains(table, "loop: the analysis did not converge")) << table;
   EXPECT_TRUE(contains(table, "ngspice reported:")) << table;
+}
+
+// Five figures that each run far beyond their time limit: the whole check
+// stops at its own limit, names the figures it did not finish in the table,
+// and the next check works.
+constexpr check::Figure slow(const char* name) {
+  return {.name = name,
+          .row = 6,
+          .condition = "",
+          .circuit = kLongTransient,
+          .analysis = ".tran 1p 1",
+          .reader = {.expression = "v(a)"}};
+}
+const check::Figure kSlowFigures[] = {slow("s1"), slow("s2"), slow("s3"), slow("s4"), slow("s5")};
+const check::FigureSet kSlowSet = {.figures = kSlowFigures, .polarity = {}};
+
+TEST_F(ModelCheckTest, AWholeCheckEndsWithinItsLimitAndSaysWhatItDidNotFinish) {
+  check_support::build_model(kDiode, {});
+  worksheet::DeviceKind kind = devices::kDiode;
+  kind.figures = &kSlowSet;
+  check::check_settings.time_limit_ms = 400;
+  check::check_settings.check_time_limit_ms = 2500;
+  const auto started = std::chrono::steady_clock::now();
+  const check::CheckReport report = check::run_check(check::subject_of_sheet(kind));
+  const auto took = std::chrono::steady_clock::now() - started;
+  const std::string table = joined(check::check_table(report));
+  EXPECT_LT(took, std::chrono::milliseconds(2500 + 500)) << table;
+  ASSERT_EQ(report.figures.size(), 5u) << table;
+  for (const check::FigureResult& f : report.figures)
+    EXPECT_EQ(f.status, FigureStatus::timed_out) << f.figure << ": " << f.problem;
+  EXPECT_FALSE(report.figures[0].cut_short);
+  EXPECT_EQ(report.figures[0].problem, "no result within the time limit of 0.4 s (halted)");
+  EXPECT_TRUE(report.figures[4].cut_short);
+  EXPECT_EQ(report.figures[4].problem, "not simulated: the check's time limit of 2.5 s ran out");
+  EXPECT_EQ(report.out_of_time, "the check's time limit of 2.5 s");
+  EXPECT_TRUE(contains(table, "Not finished within the check's time limit of 2.5 s:")) << table;
+  EXPECT_TRUE(contains(table, " s5")) << table;
+  EXPECT_TRUE(check::check_failed(report));
+  for (const std::string& line : check::check_table(report)) EXPECT_LE(line.size(), 79u) << line;
+
+  check::check_settings = check::CheckSettings{};
+  check::check_current_model();
+  EXPECT_FALSE(check::check_failed(check::last_check))
+      << joined(check::check_table(check::last_check));
 }
 
 TEST_F(ModelCheckTest, WithoutTheLibraryTheCheckNamesThePackage) {

@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/check_support.h"
 #include "devices/device_table.h"
+#include "platform/checked_math.h"
 #include "test_support.h"
 #include "worksheet/value_format.h"
 #include "worksheet/worksheet.h"
@@ -26,11 +31,23 @@ using check_support::Typed;
 
 constexpr int kDiode = 0;
 constexpr int kBjt = 2;
+constexpr int kMosfet = 6;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 std::vector<std::string> sheet_listing() {
@@ -324,6 +341,164 @@ TEST_F(RefineTest, AFigureOutOfReachIsReportedAndTheRestRefined) {
     for (const char* o : c.outside) comment += std::string(comment.empty() ? "" : " ") + o;
     EXPECT_NE(r.listing[1].find(", " + comment + " outside 2 %"), std::string::npos)
         << r.listing[1];
+    expect_only_moves(r);
+  }
+}
+
+// Every number of a listing: finite, and 0 or a normal double (nothing an
+// overflow or an underflow left behind).
+void expect_representable_numbers(const std::vector<std::string>& listing) {
+  for (const std::string& line : listing) {
+    if (line.empty() || line[0] == '*') continue;
+    std::string text = line;
+    for (char& c : text)
+      if (c == '(' || c == ')' || c == '=') c = ' ';
+    size_t i = 0;
+    while (i < text.size()) {
+      const size_t begin = text.find_first_not_of(' ', i);
+      if (begin == std::string::npos) break;
+      const size_t end = std::min(text.find(' ', begin), text.size());
+      const std::string token = text.substr(begin, end - begin);
+      i = end;
+      std::string lower = token;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(lower.find("inf") == std::string::npos && lower.find("nan") == std::string::npos)
+          << line;
+      const std::optional<double> v = check::parse_spice_number(token);
+      if (!v) continue;
+      EXPECT_TRUE(*v == 0 || std::fabs(*v) >= DBL_MIN) << token << " in " << line;
+    }
+  }
+}
+
+// Figures that take a quarter of a second each (the reader waits), all read
+// at IM against rows they do not meet there, each with a lever that pulls
+// against the other's: refinement never settles them, and only its time
+// limit ends it.
+check::Reading slow_forward_voltage(const check::Subject&, const check::Simulator& sim) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  check::Reading r;
+  const std::vector<double> v = sim.values("v(a)");
+  if (v.empty()) r.problem = "no v(a)";
+  if (!v.empty()) r.value = v[0];
+  return r;
+}
+const char* const kForwardAtIM[] = {"I1 0 a DC $(IM)", "D1 a 0 $(model)"};
+constexpr check::Figure restless(const char* name, int row, check::Lever lever) {
+  return {.name = name,
+          .row = row,
+          .condition = "",
+          .circuit = kForwardAtIM,
+          .analysis = ".op",
+          .reader = {.kind = check::ReadKind::custom, .custom = slow_forward_voltage},
+          .moves = lever};
+}
+const check::Figure kRestlessFigures[] = {
+    restless("low", 8, {.parameters = "IS", .low = 1e-30, .high = 1, .slope = -0.05}),
+    restless("high", 10, {.parameters = "N", .low = 0.1, .high = 20, .slope = 1}),
+};
+const check::FigureSet kRestlessSet = {.figures = kRestlessFigures, .polarity = {}};
+
+TEST_F(RefineTest, AWholeRefinementEndsWithinItsLimitAndSaysSo) {
+  check_support::build_model(kDiode, {});
+  worksheet::DeviceKind kind = *devices::kDeviceTable[kDiode];
+  kind.figures = &kRestlessSet;
+  check::refine_settings.time_limit_ms = 3000;
+  const auto started = std::chrono::steady_clock::now();
+  const check::Refinement r = check::refine(check::subject_of_sheet(kind));
+  const auto took = std::chrono::steady_clock::now() - started;
+  const std::string table = joined(check::refinement_table(r));
+  EXPECT_LT(took, std::chrono::milliseconds(3000 + 500)) << table;
+  EXPECT_EQ(r.out_of_time, "the refinement's time limit of 3 s") << table;
+  EXPECT_TRUE(contains(table, "Not every figure done within the refinement's time limit of 3 s."))
+      << table;
+  EXPECT_FALSE(r.within);
+  bool named = false;
+  for (const check::FigureOutcome& o : r.outcomes)
+    named = named || o.why.find("the refinement's time limit of 3 s") != std::string::npos;
+  EXPECT_TRUE(named) << table;
+  expect_only_moves(r);
+
+  check::refine_settings = check::RefineSettings{};
+  const check::Refinement next =
+      check::refine(check::subject_of_sheet(*devices::kDeviceTable[kDiode]));
+  EXPECT_TRUE(next.within) << joined(check::refinement_table(next));
+}
+
+// Entries that gave parameters near or below the smallest double: the
+// batch command's refinement ends in order (no crash, status 0 or 4), and
+// every number of its listing can be read back.
+TEST(RefineBatch, ExtremeEntriesEndInOrderWithRepresentableNumbers) {
+  const char* const kInputs[] = {
+      "zener-diode CJ=1e-300",  "bjt COB=1e-300",       "bjt CIB=1e-300",
+      "power-bjt COB=1e-300",   "power-bjt CIB=1e-300", "darlington-bjt COB=1e-300",
+      "mosfet 'ID(yfs)=1e300'",
+  };
+  for (const char* input : kInputs) {
+    SCOPED_TRACE(input);
+    const testing_support::CommandRun run =
+        testing_support::run_command(std::string(ZV_GEN_BINARY) + " " + input + " --refine 2>&1");
+    EXPECT_TRUE(run.status == 0 || run.status == 4) << run.status << "\n" << run.out;
+    std::vector<std::string> listing;
+    for (const std::string& line : lines_of(run.out))
+      if (line.rfind("zentravi-gen:", 0) != 0) listing.push_back(line);
+    ASSERT_FALSE(listing.empty());
+    expect_representable_numbers(listing);
+  }
+}
+
+int math_errors = 0;
+void count_math_error(int) { ++math_errors; }
+
+// F7 on listings whose parameters lie near the ends of the double range:
+// refinement reaches no math error (whose notice belongs to an entry), a
+// lever beyond the range it moves in is out of reach, and every number of
+// the refined listing can be read back.
+TEST_F(RefineTest, ParametersAtTheEndsOfTheRangeAreOutOfReachWithoutMathErrors) {
+  struct Case {
+    const char* name;
+    int device;
+    std::vector<std::pair<const char*, const char*>> replaced;  // parameter, its value text
+    const char* figure;                                         // left outside the target
+    const char* why;                                            // the start of its reason
+  } const kCases[] = {
+      {"MOSFET KP and LAMBDA 1E-306",
+       kMosfet,
+       {{"KP", "2.25E-306"}, {"LAMBDA", "5E-306"}},
+       "yfs",
+       "ID does not reach"},
+      {"BJT CJC below the doubles",
+       kBjt,
+       {{"CJC", "2.37E-312"}},
+       "COB",
+       "out of reach: CJC = 2.37E-312 lies beyond the range"},
+      {"diode RS at 1E+305", kDiode, {{"RS", "1E+305"}}, "VH", "out of reach: RS = 1E+305"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    check_support::build_model(c.device, {});
+    std::vector<std::string> listing = sheet_listing();
+    for (const auto& [parameter, text] : c.replaced) {
+      const std::optional<check::ParameterSpot> spot = check::find_parameter(listing, parameter);
+      ASSERT_TRUE(spot.has_value()) << parameter;
+      listing[spot->line].replace(spot->begin, spot->length, text);
+    }
+    for (size_t i = 0; i < listing.size(); ++i) worksheet::sheet.listing.lines[i] = listing[i];
+    math_errors = 0;
+    platform::set_math_error_hook(count_math_error);
+    ASSERT_TRUE(check::refine_current_model());
+    EXPECT_EQ(math_errors, 0);
+    const check::Refinement& r = check::refined_view.refinement;
+    const std::string table = joined(check::refinement_table(r));
+    bool reported = false;
+    for (const check::FigureOutcome& o : r.outcomes)
+      if (o.figure == c.figure) reported = !o.within && o.why.find(c.why) == 0;
+    EXPECT_TRUE(reported) << table;
+    // What refinement wrote can be read back; what it could not move stays.
+    std::vector<std::string> written;
+    for (const check::Move& m : r.moves) written.push_back("X=" + m.to);
+    expect_representable_numbers(written);
     expect_only_moves(r);
   }
 }
