@@ -120,12 +120,22 @@ int message_box(int row, int kind, int offer_yes) {
            std::string(" ") + platform::kBottomLeft2 + rule + platform::kBottomRight2 + " ");
   if (kind == kNotice) {
     print_at(31, row + 2, palette.attr_highlight, "[ Press any key ]");
-    int key = c.read_key();
+    const int key = c.read_key();
+    // A function or cursor key only dismisses the notice: its second code
+    // is no key of its own for whatever reads next (a cell would take Down
+    // for "P").
+    if (key == 0) c.read_key();
     // The screen comes back whole: what the box covered is put back.
     covered.restore();
     return key;
   }
   if (kind != kQuestion) return 0;
+  // Answered, the question leaves the screen as it found it, so that a
+  // notice or question after it is not drawn over it.
+  struct Restore {
+    const CoveredCells& cells;
+    ~Restore() { cells.restore(); }
+  } const restore{covered};
   // A key typed ahead must not answer a question it was not meant for.
   c.discard_waiting_keys();
   bool yes = offer_yes != 0;

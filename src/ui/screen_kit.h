@@ -46,8 +46,9 @@ constexpr int kQuestion = 4;
 
 // Shows message_text in a box whose top border is on line row. A notice
 // (kind 3) waits for a key and returns its code (0 for a two-code key, whose
-// second code stays to be read). A question (kind 4) returns 27 (Esc), 121
-// ("y") or 110 ("n"); offer_yes chooses the answer offered first.
+// second code is read too: the key only dismisses the notice). A question
+// (kind 4) returns 27 (Esc), 121 ("y") or 110 ("n"); offer_yes chooses the
+// answer offered first. Either puts back what the box covered.
 int message_box(int row, int kind, int offer_yes);
 
 // Shows "PRESS 'Enter' TO CONTINUE" on line 25 and waits for Enter.

@@ -553,6 +553,46 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
         kLeave}});
 }
 
+// A cursor or function key that dismisses a notice, pressed at the notice
+// or typed ahead of it, does nothing else: no letter of its second code in
+// the cell, no move, no window.
+TEST_F(WorksheetScreenTest, AKeyThatDismissesANoticeOnlyDismissesIt) {
+  struct Case {
+    const char* name;
+    int code;
+    bool typed_ahead;
+  } const kCases[] = {
+      {"Down at the notice", kDown, false},
+      {"F7 at the notice", kF7, false},
+      {"Down typed ahead", kDown, true},
+      {"F1 typed ahead", kF1, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    start_fresh(kBt);
+    con.keys_typed_ahead = c.typed_ahead;
+    const Keys dismiss = ext(c.code);
+    const Stage at_notice{
+        [&] { EXPECT_TRUE(line_has(21, "LAST ENTRY CAUSED ADJUSTMENT")) << con.screen_text(); },
+        dismiss};
+    const Stage after{[&] {
+                        EXPECT_EQ(sheet.values[5], 1000);
+                        EXPECT_EQ(sheet.entered[5], 0);
+                        EXPECT_EQ(sheet.current_field, 5);
+                        EXPECT_EQ(cell(5), "1000     ");
+                        EXPECT_EQ(viewer::view_state.lower_window_mode, viewer::kHelpMode);
+                        EXPECT_FALSE(line_has(25, "TYPE NEW DATA")) << con.line_text(25);
+                        con.keys_typed_ahead = false;  // the save question keeps its Esc
+                      },
+                      kLeave};
+    if (c.typed_ahead) {
+      run(down(5) + entry("5000") + dismiss, {after});
+    } else {
+      run(down(5) + entry("5000"), {at_notice, after});
+    }
+  }
+}
+
 // IMAX typed as 0 makes the hold row refused on every pass (its default is
 // half of IMAX). Each way out works: Esc leaves the device, F4 clears the
 // entries, and a new IMAX typed at once is kept and ends the refusals.

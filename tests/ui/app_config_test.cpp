@@ -194,7 +194,8 @@ TEST_F(AppConfigFile, ExitQuestionAnswers) {
     con.set_cursor_visible(false);
     EXPECT_EQ(app::confirm_exit(), c.result);
     EXPECT_EQ(con.keys_left(), 0u);
-    EXPECT_EQ(con.line_text(22).substr(28, 26), " ║  Exit ZENTRAVI?  ║ ");
+    // Answered, the question is gone from the screen.
+    EXPECT_EQ(con.screen_text().find("Exit ZENTRAVI?"), std::string::npos);
     if (c.result == 1) {
       EXPECT_EQ(folder.read(ui::kConfigFileName), "..\\PR,ZV24.LIB,EDIT,0,1,0");
       EXPECT_TRUE(con.cursor_visible());

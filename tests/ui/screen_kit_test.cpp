@@ -81,11 +81,42 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
   EXPECT_FALSE(con.cursor_visible());
 }
 
-TEST_F(ScreenKit, NoticeLeavesTheSecondCodeOfATwoCodeKey) {
+// A function or cursor key, typed at the notice or ahead of it, only
+// dismisses it: nothing of it is left for the next reader.
+TEST_F(ScreenKit, NoticeTakesBothCodesOfATwoCodeKey) {
   ui::screen_texts.message_text = "Notice";
-  con.push_ext(platform::kF5);
-  EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 0);
-  EXPECT_EQ(con.read_key(), platform::kF5);
+  for (const int code : {platform::kF5, platform::kDown, platform::kF7}) {
+    SCOPED_TRACE(code);
+    con.push_ext(code);
+    con.push_key('x');
+    EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 0);
+    EXPECT_EQ(con.read_key(), 'x');
+  }
+}
+
+// An answered question leaves the screen as it was, so the notice after it
+// stands alone.
+TEST_F(ScreenKit, AnAnsweredQuestionIsGoneBeforeTheNextBox) {
+  con.go_to(1, 21);
+  con.write("UNDER THE BOXES");
+  std::string under_notice;
+  con.on_empty = [&](platform::MemoryConsole& c) {
+    under_notice = c.screen_text();
+    c.push_key(kEnter);
+    return true;
+  };
+  for (const std::vector<int>& keys : {std::vector<int>{kEnter}, std::vector<int>{kEsc}}) {
+    for (int k : keys) con.push_key(k);
+    ui::screen_texts.message_text = "Library folder ..\\PR does not exist. Create it?";
+    ui::message_box(20, ui::kQuestion, 1);
+    EXPECT_EQ(con.line_text(21).substr(0, 15), "UNDER THE BOXES");
+    EXPECT_EQ(con.screen_text().find("Create it?"), std::string::npos) << con.screen_text();
+    ui::screen_texts.message_text = "Nothing was saved.";
+    ui::message_box(20, ui::kNotice, 0);
+    EXPECT_EQ(under_notice.find("Create it?"), std::string::npos) << under_notice;
+    EXPECT_NE(under_notice.find("Nothing was saved."), std::string::npos) << under_notice;
+    EXPECT_EQ(con.screen_text().find("Nothing was saved."), std::string::npos);
+  }
 }
 
 TEST_F(ScreenKit, QuestionAnswers) {
@@ -129,7 +160,10 @@ TEST_F(ScreenKit, QuestionAnswers) {
 TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
   ui::screen_texts.message_text = "Exit ZENTRAVI?";  // 14 characters: box from column 29
   std::vector<std::pair<int, int>> seen;  // attributes of "[yes]" and "[no]" at each wait
+  std::string box, answers;
   con.on_empty = [&](platform::MemoryConsole& c) {
+    box = text_at(c, 29, 22, 22);
+    answers = text_at(c, 35, 23, 9);
     seen.emplace_back(c.cell(35, 23).attr, c.cell(40, 23).attr);
     if (seen.size() == 1) {
       c.push_ext(platform::kRight);
@@ -139,8 +173,8 @@ TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
     return true;
   };
   EXPECT_EQ(ui::message_box(21, ui::kQuestion, 1), 'n');
-  EXPECT_EQ(text_at(con, 29, 22, 22), " ║  Exit ZENTRAVI?  ║ ");
-  EXPECT_EQ(text_at(con, 35, 23, 9), "[yes][no]");
+  EXPECT_EQ(box, " ║  Exit ZENTRAVI?  ║ ");
+  EXPECT_EQ(answers, "[yes][no]");
   const int hi = ui::palette.attr_highlight;
   const int alert = ui::palette.attr_alert;
   ASSERT_EQ(seen.size(), 2u);
