@@ -18,11 +18,42 @@ namespace {
 
 using platform::console;
 
-// A message that does not fit the box keeps its start and ends in "...".
-std::string fitted_message() {
+// The text in lines of at most `width` characters, broken at blanks; a
+// word longer than a line is cut.
+std::vector<std::string> wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = std::min(text.size(), pos + width);
+    if (end < text.size()) {
+      const size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > pos) end = blank;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// The message in lines that fit the box, as few as will do and of even
+// length; a message longer than the box's lines keeps its start and ends
+// in "...".
+std::vector<std::string> fitted_message() {
   const std::string& text = screen_texts.message_text;
-  if (static_cast<int>(text.size()) <= kMessageCapacity) return text;
-  return text.substr(0, kMessageCapacity - 3) + "...";
+  std::vector<std::string> lines = wrapped(text, kMessageCapacity);
+  if (static_cast<int>(lines.size()) > kMessageLines) {
+    lines.resize(kMessageLines);
+    std::string& last = lines.back();
+    last = last.substr(0, std::min<size_t>(last.size(), kMessageCapacity - 3)) + "...";
+    return lines;
+  }
+  for (size_t width = text.size() / lines.size(); width < kMessageCapacity; ++width) {
+    std::vector<std::string> even = wrapped(text, width);
+    if (even.size() <= lines.size()) return even;
+  }
+  return lines;
 }
 
 void print_at(int column, int line, int attr, const std::string& text) {
@@ -105,21 +136,26 @@ void draw_title_bar() {
 }
 
 int message_box(int row, int kind, int offer_yes) {
-  const std::string text = fitted_message();
+  const std::vector<std::string> lines = fitted_message();
   auto& c = console();
-  const int length = static_cast<int>(text.size());
+  int length = 0;
+  for (const std::string& line : lines) length = std::max(length, static_cast<int>(line.size()));
   const int x = 36 - length / 2;
-  const CoveredCells covered(std::min(x, 31), row, std::max(x + length + 7, 47), row + 2);
+  const int bottom = row + static_cast<int>(lines.size()) + 1;
+  const CoveredCells covered(std::min(x, 31), row, std::max(x + length + 7, 47), bottom);
   c.set_cursor_visible(false);
   const std::string rule = platform::repeat(platform::kHLine2, length + 4);
   print_at(x, row, palette.attr_alert,
            std::string(" ") + platform::kTopLeft2 + rule + platform::kTopRight2 + " ");
-  print_at(x, row + 1, palette.attr_alert,
-           std::string(" ") + platform::kVLine2 + "  " + text + "  " + platform::kVLine2 + " ");
-  print_at(x, row + 2, palette.attr_alert,
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = lines[i] + std::string(length - lines[i].size(), ' ');
+    print_at(x, row + 1 + static_cast<int>(i), palette.attr_alert,
+             std::string(" ") + platform::kVLine2 + "  " + text + "  " + platform::kVLine2 + " ");
+  }
+  print_at(x, bottom, palette.attr_alert,
            std::string(" ") + platform::kBottomLeft2 + rule + platform::kBottomRight2 + " ");
   if (kind == kNotice) {
-    print_at(31, row + 2, palette.attr_highlight, "[ Press any key ]");
+    print_at(31, bottom, palette.attr_highlight, "[ Press any key ]");
     const int key = c.read_key();
     // A function or cursor key only dismisses the notice: its second code
     // is no key of its own for whatever reads next (a cell would take Down
@@ -140,7 +176,7 @@ int message_box(int row, int kind, int offer_yes) {
   c.discard_waiting_keys();
   bool yes = offer_yes != 0;
   for (;;) {
-    print_at(35, row + 2, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");
+    print_at(35, bottom, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");
     c.set_attr(yes ? palette.attr_alert : palette.attr_highlight);
     c.write("[no]");
     int key = c.read_key();

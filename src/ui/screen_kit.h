@@ -16,8 +16,9 @@ struct Palette {
   int attr_computed = 32;
 };
 
-constexpr int kShadowAttr = 8;  // dark grey on black, both schemes
-constexpr int kMessageCapacity = 71;
+constexpr int kShadowAttr = 8;        // dark grey on black, both schemes
+constexpr int kMessageCapacity = 71;  // characters of one line of a message box
+constexpr int kMessageLines = 3;      // lines of a message box at most
 
 extern Palette palette;
 
@@ -44,7 +45,8 @@ void draw_title_bar();
 constexpr int kNotice = 3;
 constexpr int kQuestion = 4;
 
-// Shows message_text in a box whose top border is on line row. A notice
+// Shows message_text in a box whose top border is on line row: one line of
+// text, or up to kMessageLines broken at blanks for a longer one. A notice
 // (kind 3) waits for a key and returns its code (0 for a two-code key, whose
 // second code is read too: the key only dismisses the notice). A question
 // (kind 4) returns 27 (Esc), 121 ("y") or 110 ("n"); offer_yes chooses the

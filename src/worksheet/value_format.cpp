@@ -95,7 +95,16 @@ std::string edit_text(int k) {
   return platform::format_text("%g", sheet.values[k]);
 }
 
-double parse_entry_number(const std::string& text) {
+namespace {
+
+// A plain number at the start of the text: blanks, sign, digits with a
+// point, exponent. `length` is how far it read, 0 when there is no number.
+struct PlainNumber {
+  double value = 0;
+  size_t length = 0;
+};
+
+PlainNumber read_plain_number(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   auto digit = [&](size_t p) { return p < n && text[p] >= '0' && text[p] <= '9'; };
@@ -108,7 +117,7 @@ double parse_entry_number(const std::string& text) {
     ++i;
     while (digit(i)) ++i, ++mantissa_digits;
   }
-  if (mantissa_digits == 0) return 0;
+  if (mantissa_digits == 0) return {};
   size_t end = i;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     size_t j = i + 1;
@@ -118,10 +127,143 @@ double parse_entry_number(const std::string& text) {
       end = j;
     }
   }
-  std::string number = text.substr(start, end - start);
-  double v = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(v)) return 0;
-  return v;
+  const std::string number(text.substr(start, end - start));
+  const double v = std::strtod(number.c_str(), nullptr);
+  return {std::isfinite(v) ? v : 0, end};
+}
+
+// A row's unit as its label prints it: the power of ten it stands for, the
+// letters of the unit without that scale (and another spelling of them),
+// and what the notice calls it.
+struct RowUnit {
+  const char* printed;
+  int exponent;
+  const char* letters;
+  const char* other_spelling;
+  const char* quantity;  // nullptr: a plain number
+};
+
+constexpr RowUnit kRowUnits[] = {
+    {"", 0, "", nullptr, nullptr},
+    {"V", 0, "V", nullptr, "volts"},
+    {"A", 0, "A", nullptr, "amperes"},
+    {"mA", -3, "A", nullptr, "milliamperes"},
+    {"uA", -6, "A", nullptr, "microamperes"},
+    {"pF", -12, "F", nullptr, "picofarads"},
+    {"nH", -9, "H", nullptr, "nanohenries"},
+    {"ns", -9, "s", nullptr, "nanoseconds"},
+    {"us", -6, "s", nullptr, "microseconds"},
+    {"MHz", 6, "Hz", nullptr, "megahertz"},
+    {"W", 0, "W", nullptr, "watts"},
+    {"ohms", 0, "ohms", "ohm", "ohms"},
+    {"Kohms", 3, "ohms", "ohm", "kilohms"},
+    {"S", 0, "S", nullptr, "siemens"},
+    {"mhos", 0, "mhos", "mho", "mhos"},
+    {"mmhos", -3, "mhos", "mho", "millimhos"},
+    {"mmohs", -3, "mhos", "mho", "millimhos"},  // as a label prints millimhos
+    {"umhos", -6, "mhos", "mho", "micromhos"},
+    {"Vdc", 0, "V", "Vdc", "volts"},
+    {"V/us", 0, "V/us", nullptr, "volts per microsecond"},
+    {"KV/us", 3, "V/us", nullptr, "kilovolts per microsecond"},
+    {"K", 3, "", nullptr, "thousands"},  // a gain in thousands
+    {"%", 0, "%", nullptr, "percent"},
+};
+
+// The unit of a label without the full stop some labels end it with.
+std::string_view unit_without_stop(std::string_view unit) {
+  while (!unit.empty() && unit.back() == '.') unit.remove_suffix(1);
+  return unit;
+}
+
+const RowUnit& row_unit(std::string_view unit) {
+  unit = unit_without_stop(unit);
+  for (const RowUnit& u : kRowUnits)
+    if (unit == u.printed) return u;
+  return kRowUnits[0];
+}
+
+struct Suffix {
+  const char* text;
+  int exponent;
+};
+
+// In the order they are tried: "meg" before "m".
+constexpr Suffix kSuffixes[] = {{"meg", 6}, {"f", -15}, {"p", -12}, {"n", -9}, {"u", -6},
+                                {"m", -3},  {"k", 3},   {"g", 9},   {"t", 12}};
+
+// The unit's letters without their scale, in either spelling; "" when the
+// unit has none.
+bool unit_letters(std::string_view rest, const RowUnit& unit) {
+  if (rest.empty()) return true;
+  if (unit.letters[0] != '\0' && platform::equals_nocase(rest, unit.letters)) return true;
+  return unit.other_spelling != nullptr && platform::equals_nocase(rest, unit.other_spelling);
+}
+
+// The suffix's letters for a power of ten ("" for none), as the examples
+// of a notice write them.
+const char* suffix_text(int exponent) {
+  switch (exponent) {
+    case 0:
+      return "";
+    case 6:
+      return "meg";
+    case 9:
+      return "G";
+    case 12:
+      return "T";
+    default:
+      break;
+  }
+  for (const Suffix& s : kSuffixes)
+    if (s.exponent == exponent) return s.text;
+  return "";
+}
+
+}  // namespace
+
+std::optional<double> row_number(std::string_view text, std::string_view unit) {
+  const PlainNumber number = read_plain_number(text);
+  if (number.length == 0) return std::nullopt;
+  std::string_view rest = text.substr(number.length);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  // The row's unit as printed wins over reading its first letter as a
+  // suffix: "10MHz" in a MHz row is 10, not 10 millihertz.
+  const std::string_view printed = unit_without_stop(unit);
+  if (rest.empty() || (!printed.empty() && platform::equals_nocase(rest, printed)))
+    return number.value;
+  // A suffix comes before the unit's letters, as SPICE reads them: "10f"
+  // in a pF row is 10 femtofarads.
+  const RowUnit& row = row_unit(unit);
+  int exponent = 0;
+  bool read = false;
+  for (const Suffix& s : kSuffixes) {
+    if (platform::starts_with_nocase(rest, s.text) &&
+        unit_letters(rest.substr(std::strlen(s.text)), row)) {
+      exponent = s.exponent;
+      read = true;
+      break;
+    }
+  }
+  if (!read && !unit_letters(rest, row)) return std::nullopt;
+  const long double value =
+      static_cast<long double>(number.value) * std::pow(10.0L, exponent - row.exponent);
+  if (!std::isfinite(value) || std::fabs(value) > DBL_MAX) return std::nullopt;
+  return static_cast<double>(value);
+}
+
+std::string number_notice(std::string_view name, std::string_view unit) {
+  const RowUnit& row = row_unit(unit);
+  const std::string who(name);
+  if (row.quantity == nullptr)
+    return who + " takes a number, optionally with a suffix such as 10, 0.5k";
+  // The third example is half the next larger unit: 0.5k beside volts,
+  // 0.5us beside nanoseconds.
+  const std::string larger = row.exponent == 0
+                                 ? std::string("0.5k")
+                                 : std::string("0.5") + suffix_text(row.exponent + 3) + row.letters;
+  return who + " takes " + row.quantity + ": a number, optionally with a suffix such as 10, 10" +
+         std::string(unit_without_stop(unit)) + ", " + larger;
 }
 
 }  // namespace worksheet

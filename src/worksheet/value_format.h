@@ -1,7 +1,9 @@
 // Numbers as SPICE text and as worksheet cells.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace worksheet {
 
@@ -25,10 +27,22 @@ std::string cell_text(int k);
 // The text the field editor starts from on row k: the row text, or "%g".
 std::string edit_text(int k);
 
-// Reads a typed number: blanks, sign, digits with a point, exponent; reading
-// stops at the first character that does not fit. A text without a number,
-// or one whose value is not a finite double ("1e999"), gives 0.
-// parse_entry_number("10k") -> 10; parse_entry_number("abc") -> 0
-double parse_entry_number(const std::string& text);
+// A number typed into a row whose label prints `unit` ("V", "mA", "us",
+// "Kohms", "pF.", "" for none), in that unit. A plain number (blanks, sign,
+// digits with a point, exponent) is taken as it stands, in the row's unit;
+// one that is not a finite double ("1e999") gives 0. After the number, and
+// blanks, may come the row's unit as printed (any case), or a scale suffix
+// (f p n u m k meg g t, any case, "meg" before "m") and the unit's letters
+// without their scale, or either alone: the value is converted into the
+// row's unit. Anything else after the number, or no number, gives nothing.
+// row_number("4ns", "us") -> 0.004; ("4.7k", "") -> 4700; ("10V", "V") -> 10;
+// ("1.5mA", "A") -> 0.0015; ("1.5A", "mA") -> 1500; ("10MHz", "MHz") -> 10;
+// ("1.5mA", "V"), ("1,5", "V"), ("abc", "V"), ("2x", "") -> nothing
+std::optional<double> row_number(std::string_view text, std::string_view unit);
+
+// What a numeric row named `name` takes, for a text row_number refuses:
+// number_notice("VR", "V") ->
+// "VR takes volts: a number, optionally with a suffix such as 10, 10V, 0.5k"
+std::string number_notice(std::string_view name, std::string_view unit);
 
 }  // namespace worksheet

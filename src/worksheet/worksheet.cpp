@@ -26,6 +26,22 @@ void put_cursor_on(int k) {
 
 constexpr int kSignedRow = 8;  // a typed number keeps its sign here on every device
 
+// The unit row k's label prints, "" when no device is current.
+std::string_view row_unit_text(int k) {
+  if (current_kind == nullptr || k < 0 || k > current_kind->last_field()) return "";
+  return current_kind->rows[k].unit;
+}
+
+// A text a numeric row cannot read as a number in its unit: the notice that
+// says what it takes.
+std::string number_problem(int k, std::string_view text) {
+  if (row_number(text, row_unit_text(k))) return "";
+  const bool named = current_kind != nullptr && k >= 0 && k <= current_kind->last_field();
+  const std::string name =
+      named ? current_kind->rows[k].short_name : platform::format_text("Row %d", k);
+  return number_notice(name, row_unit_text(k));
+}
+
 }  // namespace
 
 std::string entry_problem(int k, std::string_view text) {
@@ -33,7 +49,8 @@ std::string entry_problem(int k, std::string_view text) {
     if (c < 32 || c >= 127) return kAsciiOnlyMessage;
   const int last_text_row =
       current_kind != nullptr ? current_kind->last_text_row : sheet.last_text_row;
-  if (k > last_text_row || choice_row(k) != nullptr) return "";
+  if (k > last_text_row) return number_problem(k, text);
+  if (choice_row(k) != nullptr) return "";
   if (text.find(';') != std::string_view::npos)
     return k == 0 ? kNameCharsMessage : kSemicolonMessage;
   if (k == 0 && text.find_first_of(kNameBreakers) != std::string_view::npos)
@@ -65,7 +82,7 @@ std::string store_entry(int r, const std::string& text, int flag_before) {
     return problem;
   }
   if (r > sheet.last_text_row) {
-    double v = parse_entry_number(text);
+    double v = row_number(text, row_unit_text(r)).value_or(0);
     const bool keeps_sign = current_kind != nullptr && current_kind->keeps_every_sign;
     if (!keeps_sign && r != kSignedRow) v = std::fabs(v);
     sheet.values[r] = v;

@@ -96,13 +96,14 @@ struct Worksheet {
 extern Worksheet sheet;
 
 // Why text cannot be stored in row k, or "" when it can. Every row takes
-// plain printable ASCII only; a plain text row takes no ";" (it separates
-// the fields of the "*SRC=" line); the part name (row 0) also none of
-// kNameBreakers: SPICE reads a blank, "=", "(", ")" and "," as separators,
-// and ngspice reads quotes and braces as the bounds of an expression, "$"
-// and "*" as the start of a comment, "@" as a device parameter, "\" as an
-// escape and "^" as a power (a quote in a model name even makes it give up
-// for good).
+// plain printable ASCII only; a numeric row a number in its unit
+// (row_number, value_format.h), else the notice says what it takes; a
+// plain text row takes no ";" (it separates the fields of the "*SRC="
+// line); the part name (row 0) also none of kNameBreakers: SPICE reads a
+// blank, "=", "(", ")" and "," as separators, and ngspice reads quotes and
+// braces as the bounds of an expression, "$" and "*" as the start of a
+// comment, "@" as a device parameter, "\" as an escape and "^" as a power
+// (a quote in a model name even makes it give up for good).
 // entry_problem(0, "Q(1)") -> kNameCharsMessage; entry_problem(0, "2N2222") -> ""
 std::string entry_problem(int k, std::string_view text);
 
@@ -117,7 +118,8 @@ constexpr const char* kNameCharsMessage =
 std::string choice_notice(int k);
 
 // Stores text typed into row r as the worksheet takes it: for a numeric row
-// the number read from it (its magnitude, except on the SIDAC and in row 8),
+// the number read from it in the row's unit (its magnitude, except on the
+// SIDAC and in row 8),
 // for a choice row the code of the alternative it names, for a plain text
 // row the text (the part name in upper case). A text the row cannot take
 // leaves the row's text and its flag (flag_before) as they were and gives

@@ -59,9 +59,12 @@ TEST(Batch, EntriesAreTypedIntoTheirRows) {
       {"name and choice",
        {"diode", "name=1n914", "type=germanium"},
        ".MODEL 1N914 D (IS=276N RS=84M N=1 BV=100 IBV=10U"},
-      {"sign dropped, suffix ignored",
-       {"diode", "VH=-1.2k"},
+      {"sign dropped",
+       {"diode", "VH=-1.2"},
        ".MODEL D1N4005 D (IS=1.35N RS=19.9M N=1.7 BV=600 IBV=10U"},
+      {"a suffix and the unit",
+       {"diode", "VL=650mV", "VH=1.2V"},
+       ".MODEL D1N4005 D (IS=437N RS=10.3M N=2.5 BV=600 IBV=10U"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +126,10 @@ TEST(Batch, RowsTable) {
   EXPECT_EQ(lines[9], "  4  IF           1.000       A      computed");
   EXPECT_EQ(lines[13], "  8  VL           0.650       V      entered");
   EXPECT_EQ(lines[20], " 15  trr          3.000       us     computed");
+  // A time typed in another scale is converted into the row's unit.
+  const std::vector<std::string> converted = lines_of(gen({"diode", "trr=4ns", "--rows"}).out);
+  ASSERT_EQ(converted.size(), 3u + 2u + 16u);
+  EXPECT_EQ(converted[20], " 15  trr          0.004       us     entered");
 }
 
 TEST(Batch, JsonParsesBack) {
@@ -178,6 +185,12 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
       {{"diode", "note=a;b"}, "zentravi-gen: row note: NO ';' HERE"},
       {{"bjt", "type=si"}, "zentravi-gen: row type: one of GeNPN/GePNP/SiNPN/SiPNP"},
       {{"diode", "type=x"}, "zentravi-gen: row type: one of Ge/Si/GaAs"},
+      // A number the row cannot read in its unit: the notice says what it takes.
+      {{"zener-diode", "VZ=1,5"},
+       "zentravi-gen: row VZ: VZ takes volts: a number, optionally with a suffix such as 10, "
+       "10V, 0.5k\n"},
+      {{"diode", "IF=1.5mV"}, "zentravi-gen: row IF: IF takes amperes: a number, optionally"},
+      {{"diode", "IF=abc"}, "zentravi-gen: row IF: IF takes amperes: a number, optionally"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);

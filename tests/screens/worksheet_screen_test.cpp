@@ -225,8 +225,9 @@ TEST_F(WorksheetScreenTest, StoresTypedNumbers) {
       {"a minus sign is dropped", kTestDevice, 11, "-3", 3, "    3.000"},
       {"row 8 keeps its sign", kTestDevice, 8, "-3", -3, "   -3.000"},
       {"the SIDAC keeps every sign", testing_support::kTestSignedDevice, 11, "-3", -3, "   -3.000"},
-      {"no scale suffix", kTestDevice, 11, "10k", 10, "   10.000"},
-      {"no number", kTestDevice, 11, "abc", 0, "    0.0  "},
+      {"a scale suffix", kTestDevice, 11, "10n", 10000, "10000.000"},
+      {"the unit's letters with a suffix", kTestDevice, 6, "1.5A", 1500, " 1500.000"},
+      {"the row's unit as printed", kTestDevice, 5, "75V", 75, "   75.000"},
       {"beyond the double range", kTestDevice, 11, "1e999", 0, "    0.0  "},
       {"exponent", kTestDevice, 11, " 2.5e3", 2500, " 2500.000"},
       {"small", kTestDevice, 11, "4.7e-6", 4.7e-6, " 4.70E-06"},
@@ -366,6 +367,44 @@ TEST_F(WorksheetScreenTest, TextThatWouldBreakTheLibraryIsRefused) {
         {{[&] { EXPECT_TRUE(line_has(21, c.notice)) << con.screen_text(); }, {kEnter}},
          {[&] {
             EXPECT_EQ(sheet.row_texts[c.row], c.row == 0 ? testing_support::kTestPartName : "");
+            EXPECT_EQ(sheet.entered[c.row], 0);
+            EXPECT_EQ(sheet.current_field, c.row + 1);
+          },
+          kLeave}});
+  }
+}
+
+// A number the row cannot read in its unit is refused: the notice says
+// what the row takes, and the row keeps its value and its flag.
+TEST_F(WorksheetScreenTest, ANumberTheRowCannotReadIsRefused) {
+  struct Case {
+    int row;
+    const char* typed;
+    std::vector<const char*> notice;  // the box's lines
+  } const kCases[] = {
+      {5,
+       "1.5 mA",
+       {"VR takes volts: a number, optionally", "with a suffix such as 10, 10V, 0.5k"}},
+      {5, "1,5", {"VR takes volts: a number, optionally", "with a suffix such as 10, 10V, 0.5k"}},
+      {6,
+       "abc",
+       {"IMAX takes milliamperes: a number, optionally", "with a suffix such as 10, 10mA, 0.5A"}},
+      {9, "2x", {"K takes a number, optionally with a suffix such as 10, 0.5k"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    start_fresh(kBt);
+    double before = 0;
+    run(down(c.row),
+        {{[&] { before = sheet.values[c.row]; }, entry(c.typed)},
+         {[&] {
+            for (size_t i = 0; i < c.notice.size(); ++i)
+              EXPECT_TRUE(line_has(21 + static_cast<int>(i), std::string("║  ") + c.notice[i]))
+                  << con.screen_text();
+          },
+          {kEnter}},
+         {[&] {
+            EXPECT_EQ(sheet.values[c.row], before);
             EXPECT_EQ(sheet.entered[c.row], 0);
             EXPECT_EQ(sheet.current_field, c.row + 1);
           },

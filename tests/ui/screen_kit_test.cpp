@@ -119,6 +119,48 @@ TEST_F(ScreenKit, AnAnsweredQuestionIsGoneBeforeTheNextBox) {
   }
 }
 
+// A message longer than a line of the box is broken at blanks onto more
+// lines (at most three, the rest cut with "..."); the border and the key
+// prompt move down with it, and everything comes back after the key.
+TEST_F(ScreenKit, ALongMessageTakesMoreLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;  // as the box shows them, without padding
+  } const kCases[] = {
+      {"72 characters",
+       "VR takes volts: a number, optionally with a suffix such as 10, 10V, 0.5k",
+       {"VR takes volts: a number, optionally", "with a suffix such as 10, 10V, 0.5k"}},
+      {"a word longer than a line",
+       std::string(80, 'W'),
+       {std::string(40, 'W'), std::string(40, 'W')}},
+      {"more than three lines",
+       std::string(300, 'W'),
+       {std::string(71, 'W'), std::string(71, 'W'), std::string(68, 'W') + "..."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    con.set_attr(7);
+    con.clear_screen();
+    ui::screen_texts.message_text = c.text;
+    std::vector<std::string> shown;
+    con.on_empty = [&](platform::MemoryConsole& m) {
+      for (int line = 1; line <= 25; ++line) shown.push_back(m.line_text(line));
+      m.push_key('x');
+      return true;
+    };
+    ui::message_box(20, ui::kNotice, 0);
+    ASSERT_EQ(shown.size(), 25u);
+    const int n = static_cast<int>(c.lines.size());
+    EXPECT_NE(shown[19].find("╔"), std::string::npos);
+    for (int i = 0; i < n; ++i)
+      EXPECT_NE(shown[20 + i].find("║  " + c.lines[i] + " "), std::string::npos) << shown[20 + i];
+    EXPECT_NE(shown[20 + n].find("╚"), std::string::npos) << shown[20 + n];
+    EXPECT_NE(shown[20 + n].find("[ Press any key ]"), std::string::npos) << shown[20 + n];
+    for (int line = 1; line <= 25; ++line) EXPECT_EQ(con.line_text(line), std::string(80, ' '));
+  }
+}
+
 TEST_F(ScreenKit, QuestionAnswers) {
   struct Case {
     const char* name;
