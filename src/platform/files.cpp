@@ -41,6 +41,11 @@ Injection write_injection;
 Injection read_injection;
 void (*write_step_hook)(WriteStep) = nullptr;
 
+// The system calls a write goes through (a test may put its own in place).
+const WriteCalls kSystemCalls = {
+    .write = ::write, .fsync = ::fsync, .rename = ::rename, .ftruncate = ::ftruncate};
+const WriteCalls* write_calls = &kSystemCalls;
+
 void before_step(WriteStep step) {
   if (write_step_hook != nullptr) write_step_hook(step);
 }
@@ -195,7 +200,7 @@ int write_all(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     if (injected(write_injection, WriteStep::write)) return errno;
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = write_calls->write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -264,7 +269,7 @@ struct Folder {
 // Makes a completed rename durable; failure here loses nothing already
 // visible, so it is not reported.
 void sync_folder(const Folder& folder) {
-  if (folder.fd >= 0) ::fsync(folder.fd);
+  if (folder.fd >= 0) write_calls->fsync(folder.fd);
 }
 
 // The temporary files of a write: "." + the file's name + this tag + the
@@ -387,10 +392,11 @@ Attempt replace_once(const std::string& target, const Folder& folder, std::strin
     err = write_all(fd, bytes);
     if (err == 0 && !tail.empty()) err = write_all(fd, tail);
     if (err == 0) before_step(WriteStep::sync);
-    if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
+    if (err == 0 && (injected(write_injection, WriteStep::sync) || write_calls->fsync(fd) != 0))
+      err = errno;
     if (err == 0) before_step(WriteStep::rename);
     if (err == 0 && (injected(write_injection, WriteStep::rename) ||
-                     ::rename(temp.c_str(), target.c_str()) != 0)) {
+                     write_calls->rename(temp.c_str(), target.c_str()) != 0)) {
       err = errno;
     }
   }
@@ -410,8 +416,10 @@ int append_in_place(const std::string& target, const std::string& added) {
   const off_t old_size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
   before_step(WriteStep::write);
   int err = write_all(fd, added);
-  if (err == 0 && (injected(write_injection, WriteStep::sync) || ::fsync(fd) != 0)) err = errno;
-  if (err != 0 && old_size >= 0 && ::ftruncate(fd, old_size) == 0) ::fsync(fd);
+  if (err == 0 && (injected(write_injection, WriteStep::sync) || write_calls->fsync(fd) != 0))
+    err = errno;
+  if (err != 0 && old_size >= 0 && write_calls->ftruncate(fd, old_size) == 0)
+    write_calls->fsync(fd);
   if (::close(fd) != 0 && err == 0) err = errno;
   return err;
 }
@@ -466,6 +474,10 @@ void inject_write_error_for_tests(int err, int times, WriteStep step) {
 }
 
 void set_write_step_hook_for_tests(void (*hook)(WriteStep step)) { write_step_hook = hook; }
+
+void set_write_calls_for_tests(const WriteCalls* calls) {
+  write_calls = calls != nullptr ? calls : &kSystemCalls;
+}
 
 void inject_read_error_for_tests(int err, int times) {
   read_injection = Injection{err, times, WriteStep::write};

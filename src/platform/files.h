@@ -11,6 +11,8 @@
 // missing file is not a device error.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,5 +130,15 @@ void inject_read_error_for_tests(int err, int times);
 // Called at each step of every write before the step is taken (tests stop
 // the process there, as a kill would); nullptr switches it off.
 void set_write_step_hook_for_tests(void (*hook)(WriteStep step));
+// The system calls every write above makes, in place of the system's own
+// (a test records their order or fails one part-way, as a full disk does);
+// nullptr puts the system's back. The table must outlive its use.
+struct WriteCalls {
+  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  int (*fsync)(int fd);  // the file's and, after a rename, its folder's
+  int (*rename)(const char* from, const char* to);
+  int (*ftruncate)(int fd, off_t length);  // the cut-back of a failed append
+};
+void set_write_calls_for_tests(const WriteCalls* calls);
 
 }  // namespace platform

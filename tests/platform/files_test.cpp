@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/directory.h"
@@ -40,6 +44,86 @@ bool recording_hook(bool is_disk, int drive, int code) {
   return true;
 }
 
+// The system calls of the writes, as the seam shows them: each call's name
+// and what it was made on ("temporary" for the write's temporary file, a
+// file by its name, "folder"), in order; a run of writes to one file counts
+// once. A disk that fills up, or an fsync that fails, can be set.
+struct CallLog {
+  std::vector<std::string> calls;
+  size_t room = SIZE_MAX;  // bytes the disk takes; a write beyond fails with ENOSPC
+  int fsync_error = 0;     // the errno the next fsync of a file fails with
+};
+CallLog call_log;
+
+void note(const std::string& call) {
+  if (call_log.calls.empty() || call_log.calls.back() != call) call_log.calls.push_back(call);
+}
+
+std::string name_of_path(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  return platform::is_temporary_name(name) ? "temporary" : name;
+}
+
+std::string name_of_fd(int fd) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? name_of_path(std::string(target, static_cast<size_t>(n))) : "?";
+}
+
+ssize_t logged_write(int fd, const void* bytes, size_t count) {
+  const std::string call = "write " + name_of_fd(fd);
+  if (call_log.room == 0) {
+    note(call + " fails");
+    errno = ENOSPC;
+    return -1;
+  }
+  note(call);
+  const ssize_t n = ::write(fd, bytes, std::min(count, call_log.room));
+  if (n > 0 && call_log.room != SIZE_MAX) call_log.room -= static_cast<size_t>(n);
+  return n;
+}
+
+int logged_fsync(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    note("fsync folder");
+    return ::fsync(fd);
+  }
+  const std::string call = "fsync " + name_of_fd(fd);
+  if (call_log.fsync_error != 0) {
+    note(call + " fails");
+    errno = std::exchange(call_log.fsync_error, 0);
+    return -1;
+  }
+  note(call);
+  return ::fsync(fd);
+}
+
+int logged_rename(const char* from, const char* to) {
+  note("rename " + name_of_path(from) + " to " + name_of_path(to));
+  return ::rename(from, to);
+}
+
+int logged_ftruncate(int fd, off_t length) {
+  note("cut " + name_of_fd(fd) + " back to " + std::to_string(length));
+  return ::ftruncate(fd, length);
+}
+
+const platform::WriteCalls kLoggedCalls = {.write = logged_write,
+                                           .fsync = logged_fsync,
+                                           .rename = logged_rename,
+                                           .ftruncate = logged_ftruncate};
+
+// The calls of one write made with the logged calls in place.
+std::vector<std::string> calls_of(const std::function<void()>& write, CallLog log = {}) {
+  call_log = std::move(log);
+  platform::set_write_calls_for_tests(&kLoggedCalls);
+  write();
+  platform::set_write_calls_for_tests(nullptr);
+  return call_log.calls;
+}
+
 // A temporary current folder, the recording hook installed, and no
 // injected failure left behind for the next test.
 class FilesTest : public ::testing::Test {
@@ -52,6 +136,7 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     platform::inject_write_error_for_tests(0, 0);
     platform::inject_read_error_for_tests(0, 0);
+    platform::set_write_calls_for_tests(nullptr);
     platform::set_device_error_hook(nullptr);
   }
 
@@ -247,6 +332,39 @@ TEST_F(FilesTest, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
+// Every replacement: the temporary file is written and synced before it
+// takes the file's name, and the folder is synced after the rename, so that
+// after a crash the name holds the old content or the whole new one.
+TEST_F(FilesTest, TheTemporaryFileIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
+  struct Case {
+    const char* name;
+    bool exists;  // the file is there before the write
+    std::function<bool()> write;
+  } const kCases[] = {
+      {"write_file_atomic", true,
+       [] { return platform::write_file_atomic("SUB\\zv24.lib", "new"); }},
+      {"write_file_atomic, a new file", false,
+       [] { return platform::write_file_atomic("SUB\\zv24.lib", "new"); }},
+      {"replace_file with a tail", true,
+       [] { return platform::replace_file("SUB\\zv24.lib", "new", "+").ok(); }},
+      {"append_file", true, [] { return platform::append_file("SUB\\zv24.lib", "old", "+").ok(); }},
+      {"append_file, a new file", false,
+       [] { return platform::append_file("SUB\\zv24.lib", "", "+").ok(); }},
+  };
+  const std::vector<std::string> kOrder = {"write temporary", "fsync temporary",
+                                           "rename temporary to zv24.lib", "fsync folder"};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path() / "sub");
+    fs::create_directory(folder.path() / "sub");
+    if (c.exists) folder.write("sub/zv24.lib", "old");
+    bool written = false;
+    EXPECT_EQ(calls_of([&] { written = c.write(); }), kOrder);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(folder_names("sub"), std::vector<std::string>{"zv24.lib"});
+  }
+}
+
 TEST_F(FilesTest, WriteErrorsAskTheHookWithTheirCodeAndRetry) {
   for (const DeviceCase& c : kDeviceCases) {
     SCOPED_TRACE(c.name);
@@ -291,20 +409,42 @@ namespace {
 
 // Runs `body` in a child process as an ordinary user (uid and gid 65534)
 // when the tests run as the superuser, who may write anything; otherwise in
-// a child as the user we are. The body's result is the child's exit status;
-// 77 when the user could not be changed.
-int run_as_ordinary_user(const std::function<int()>& body) {
+// a child as the user we are. The status is the body's result (77 when the
+// user could not be changed); the report, what the body wrote into it.
+struct ChildResult {
+  int status;
+  std::string report;
+};
+
+ChildResult run_as_ordinary_user(const std::function<int(std::string& report)>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {128, ""};
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(pipe_fds[0]);
     if (::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(77);
     }
-    ::_exit(body());
+    std::string report;
+    const int status = body(report);
+    for (size_t done = 0; done < report.size();) {
+      const ssize_t n = ::write(pipe_fds[1], report.data() + done, report.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(status);
   }
+  ::close(pipe_fds[1]);
+  ChildResult result{128, ""};
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    result.report.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
 }
 
 // A process number that no process has now (a child that has ended).
@@ -446,24 +586,29 @@ TEST_F(FilesTest, AppendsInPlaceWhereNoTemporaryFileCanKeepTheFileAsItIs) {
   fs::permissions(folder.path() / "theirs", fs::perms(0777));
   struct stat before;
   ASSERT_EQ(::stat((folder.path() / "theirs/zv24.lib").c_str(), &before), 0);
-  const int status = run_as_ordinary_user([] {
-    if (platform::check_replace("RO\\ZV24.LIB").problem != platform::WriteProblem::folder_read_only)
-      return 1;
-    const platform::WriteResult replaced = platform::replace_file("RO\\ZV24.LIB", "new\r\n");
-    if (replaced.problem != platform::WriteProblem::folder_read_only || replaced.error != EACCES)
-      return 2;
-    // A full disk in place: cut back to the old bytes.
-    platform::inject_write_error_for_tests(ENOSPC, 1, WriteStep::write);
-    const platform::WriteResult full = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
-    if (full.ok() || full.error != ENOSPC) return 5;
-    const platform::WriteResult appended =
-        platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
-    if (!appended.ok() || !appended.in_place) return 3;
-    const platform::WriteResult theirs =
-        platform::append_file("THEIRS\\ZV24.LIB", "old\r\n", "+\r\n");
-    if (!theirs.ok() || !theirs.in_place) return 4;
-    return 0;
-  });
+  const int status = run_as_ordinary_user([&](std::string&) {
+                       if (platform::check_replace("RO\\ZV24.LIB").problem !=
+                           platform::WriteProblem::folder_read_only)
+                         return 1;
+                       const platform::WriteResult replaced =
+                           platform::replace_file("RO\\ZV24.LIB", "new\r\n");
+                       if (replaced.problem != platform::WriteProblem::folder_read_only ||
+                           replaced.error != EACCES)
+                         return 2;
+                       // A disk that fails once the bytes are in: cut back to the old bytes.
+                       platform::inject_write_error_for_tests(ENOSPC, 1, WriteStep::sync);
+                       const platform::WriteResult full =
+                           platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
+                       if (full.ok() || full.error != ENOSPC) return 5;
+                       if (folder.read("ro/zv24.lib") != "old\r\n") return 6;
+                       const platform::WriteResult appended =
+                           platform::append_file("RO\\ZV24.LIB", "old\r\n", "+\r\n");
+                       if (!appended.ok() || !appended.in_place) return 3;
+                       const platform::WriteResult theirs =
+                           platform::append_file("THEIRS\\ZV24.LIB", "old\r\n", "+\r\n");
+                       if (!theirs.ok() || !theirs.in_place) return 4;
+                       return 0;
+                     }).status;
   if (status == 77) GTEST_SKIP() << "cannot run as an ordinary user here";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(folder.read("ro/zv24.lib"), "old\r\n+\r\n");
@@ -474,6 +619,67 @@ TEST_F(FilesTest, AppendsInPlaceWhereNoTemporaryFileCanKeepTheFileAsItIs) {
   ASSERT_EQ(::stat((folder.path() / "theirs/zv24.lib").c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_ino, before.st_ino);
+  fs::permissions(folder.path() / "ro", fs::perms(0755));
+}
+
+// An append in place that fails after some of its bytes are in the file
+// (a disk that fills up part-way, a sync that fails) cuts the file back to
+// its old length and syncs it, so the library holds no part of a model.
+TEST_F(FilesTest, AFailedAppendInPlaceIsCutBackToTheOldLength) {
+  fs::permissions(folder.path(), fs::perms(0755));
+  folder.write("ro/zv24.lib", "old\r\n");
+  fs::permissions(folder.path() / "ro/zv24.lib", fs::perms(0666));
+  fs::permissions(folder.path() / "ro", fs::perms(0555));
+  struct Case {
+    const char* name;
+    size_t room;      // bytes the disk takes
+    int fsync_error;  // the errno the file's fsync fails with
+    const char* outcome;
+    std::vector<std::string> calls;
+    const char* content;
+  } const kCases[] = {
+      {"the disk is full after two bytes",
+       2,
+       0,
+       "failed: no space left on device",
+       {"write zv24.lib", "write zv24.lib fails", "cut zv24.lib back to 5", "fsync zv24.lib"},
+       "old\r\n"},
+      {"the sync fails after every byte is in",
+       SIZE_MAX,
+       EIO,
+       "failed: input/output error",
+       {"write zv24.lib", "fsync zv24.lib fails", "cut zv24.lib back to 5", "fsync zv24.lib"},
+       "old\r\n"},
+      {"written and synced",
+       SIZE_MAX,
+       0,
+       "in place",
+       {"write zv24.lib", "fsync zv24.lib"},
+       "old\r\n+++\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult child = run_as_ordinary_user([&](std::string& report) {
+      platform::WriteResult result;
+      const std::vector<std::string> calls =
+          calls_of([&] { result = platform::append_file("RO\\ZV24.LIB", "old\r\n", "+++\r\n"); },
+                   CallLog{{}, c.room, c.fsync_error});
+      report = result.ok() ? (result.in_place ? "in place" : "replaced")
+                           : "failed: " + platform::error_text(result.error);
+      for (const std::string& call : calls) report += "\n" + call;
+      return 0;
+    });
+    if (child.status == 77) GTEST_SKIP() << "cannot run as an ordinary user here";
+    ASSERT_EQ(child.status, 0);
+    std::vector<std::string> expected = {c.outcome};
+    expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    std::vector<std::string> reported;
+    std::istringstream lines(child.report);
+    for (std::string line; std::getline(lines, line);) reported.push_back(line);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(folder.read("ro/zv24.lib"), c.content);
+    EXPECT_EQ(folder_names("ro"), std::vector<std::string>{"zv24.lib"});
+  }
   fs::permissions(folder.path() / "ro", fs::perms(0755));
 }
 
