@@ -331,6 +331,29 @@ TEST_F(PowerMosfetTest, TypedEntries) {
   }
 }
 
+// RG, worked out from the fall time, is held at 150 / IDmax: a fall time
+// whose RG falls just below that floor gives the floor, one just above it
+// keeps its own RG.
+TEST_F(PowerMosfetTest, RGJustBelowItsFloorOf150OverIDmaxIsRaisedToIt) {
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    const char* rg_line;
+  } const kCases[] = {
+      {"tf 39 ns: RG 9 ohms, below 150 / 15 A", {{16, 39}}, "RG  20  2  10"},
+      {"tf 40 ns: RG 10.6 ohms, just above", {{16, 40}}, "RG  20  2  10.6"},
+      {"IDmax 30 A, tf 72 ns: RG 4.5 ohms, below 150 / 30 A", {{6, 30}, {16, 72}}, "RG  20  2  5"},
+      {"IDmax 30 A, tf 73 ns: RG 5.26 ohms, just above", {{6, 30}, {16, 73}}, "RG  20  2  5.26"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    run(c.entries);
+    EXPECT_EQ(sheet.listing.lines[7], c.rg_line);
+    EXPECT_EQ(notices, std::vector<std::string>{});
+  }
+}
+
 // The threshold's sign follows channel and mode on every pass, however often
 // the worksheet is recomputed and whatever an earlier pass left in the row.
 TEST_F(PowerMosfetTest, ThresholdSignHoldsOnEveryPass) {

@@ -190,6 +190,29 @@ TEST_F(ScrTest, ThresholdsAndReplacements) {
   }
 }
 
+// RG, the gate's resistance above VGT at IGM less RK, is held at RK: a VGM
+// whose RG falls just below RK gives RK, one just above keeps its own RG.
+TEST_F(ScrTest, RGJustBelowItsFloorRKIsRaisedToIt) {
+  struct Case {
+    const char* name;
+    double vgm;
+    const char* rg;
+  } const kCases[] = {
+      {"VGM 0.78 V: RG 6.87 mohms, below RK", 0.78, "RG  2 6    8.13M"},
+      {"VGM 0.79 V: RG 11.9 mohms, just above RK", 0.79, "RG  2 6    11.9M"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    run({{8, c.vgm}});
+    const std::string text = listing();
+    EXPECT_NE(text.find(c.rg), std::string::npos) << text;
+    EXPECT_NE(text.find("RK  3 5    8.13M"), std::string::npos) << text;
+    EXPECT_EQ(notices(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ScrTest, AnAdjustmentReturnsLaterRowsToTheirDefaults) {
   // IT 0 is replaced: IGT and IH typed further down lose their entries.
   run({{5, 7}, {6, 0}, {11, 20}, {15, 5}});
