@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -255,6 +256,64 @@ TEST_F(ModelCheckTest, AWholeCheckEndsWithinItsLimitAndSaysWhatItDidNotFinish) {
   check::check_current_model();
   EXPECT_FALSE(check::check_failed(check::last_check))
       << joined(check::check_table(check::last_check));
+}
+
+// A figure read as a fixed share of its own data-sheet value, on the diode's
+// VM row: the error is (simulated - data sheet) / |data sheet|, so that a
+// simulated value above a negative figure (a threshold of -2.5 V simulated
+// at -2 V) is too high, as it is for a positive one.
+const char* const kShareOfVM[] = {"V1 a 0 DC $(VM*0.8)", "R1 a 0 1k"};
+const char* const kMoreThanVM[] = {"V1 a 0 DC $(VM*1.25)", "R1 a 0 1k"};
+const check::Figure kShareFigures[] = {
+    {.name = "share",
+     .row = 6,
+     .condition = "",
+     .circuit = kShareOfVM,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+    {.name = "more",
+     .row = 6,
+     .condition = "",
+     .circuit = kMoreThanVM,
+     .analysis = ".op",
+     .reader = {.expression = "v(a)"}},
+};
+const check::FigureSet kShareSet = {.figures = kShareFigures, .polarity = {}};
+
+TEST_F(ModelCheckTest, TheErrorOfANegativeFigureHasTheSignOfSimulatedMinusDataSheet) {
+  check_support::build_model(kDiode, {});
+  worksheet::DeviceKind kind = devices::kDiode;
+  kind.figures = &kShareSet;
+  struct Case {
+    const char* name;
+    double datasheet;
+    const char* share_error;  // simulated at 0.8 x the figure
+    const char* more_error;   // simulated at 1.25 x the figure
+  } const kCases[] = {
+      {"negative figure", -2.5, "+20.00", "-25.00"},
+      {"positive figure", 2.5, "-20.00", "+25.00"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    check::Subject subject = check::subject_of_sheet(kind);
+    subject.values[6] = c.datasheet;
+    const check::CheckReport report = check::run_check(subject);
+    const std::vector<std::string> lines = check::check_table(report);
+    const std::string table = joined(lines);
+    ASSERT_EQ(report.figures.size(), 2u) << table;
+    for (const check::FigureResult& f : report.figures) {
+      SCOPED_TRACE(f.figure);
+      ASSERT_TRUE(f.error_percent.has_value()) << table;
+      const char* expected = f.figure == "share" ? c.share_error : c.more_error;
+      EXPECT_NEAR(*f.error_percent, std::stod(expected), 1e-6) << table;
+      // The table's row of the figure shows the same sign.
+      const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(f.figure + " ", 0) == 0;
+      });
+      ASSERT_NE(row, lines.end()) << table;
+      EXPECT_TRUE(contains(*row, std::string(" ") + expected + " ")) << *row;
+    }
+  }
 }
 
 TEST_F(ModelCheckTest, WithoutTheLibraryTheCheckNamesThePackage) {
