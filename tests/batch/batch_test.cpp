@@ -202,6 +202,33 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
   }
 }
 
+// A row number may be written with up to three digits, leading zeros and
+// all; a longer number names no row and is refused, never read past.
+TEST(Batch, RowNumbersOfThreeDigitsNameTheirRows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;  // the same rows by their short names
+  } const kCases[] = {
+      {"one digit", {"triac", "4=100"}, {"triac", "VDRM=100"}},
+      {"two digits", {"triac", "04=100", "16=5"}, {"triac", "VDRM=100", "IH+=5"}},
+      {"three digits", {"triac", "004=100", "016=5"}, {"triac", "VDRM=100", "IH+=5"}},
+  };
+  const std::string defaults = gen({"triac"}).out;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Result r = gen(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result named = gen(c.same_as);
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(r.out, named.out);
+    EXPECT_NE(r.out, defaults);
+  }
+  const Result long_number = gen({"triac", "99999999999=1"});
+  EXPECT_EQ(long_number.status, 2);
+  EXPECT_EQ(long_number.err, "zentravi-gen: TRIAC has no row '99999999999'\n");
+}
+
 TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
   for (const char* name : {"zener-diode", "ZENER DIODE", "Zener_Diode", "zener  diode"}) {
     SCOPED_TRACE(name);
@@ -312,6 +339,55 @@ TEST(Batch, AFailedWriteIsAnError) {
     const int status = pclose(p);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(err.rfind("zentravi-gen: cannot write the output", 0), 0u) << err;
+  }
+}
+
+// Each exit status, with the last line it writes to standard error; the
+// status of each way a run can end, so that a script can tell them apart.
+TEST(Batch, ExitStatusSaysHowTheRunEnded) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* error;           // the start of the last line on standard error; nullptr: none
+    bool output_broken = false;  // standard output cannot be written
+  } const kCases[] = {
+      {"0: done", {"diode", "IF=2"}, 0, nullptr},
+      {"0: done, and the check passed", {"diode", "--check"}, 0, nullptr},
+      {"1: a row refused on every pass",
+       {"igbt", "VGE(th)=100000"},
+       1,
+       "zentravi-gen: row 17 (Cres) is refused on every pass"},
+      {"1: the output cannot be written",
+       {"diode"},
+       1,
+       "zentravi-gen: cannot write the output",
+       true},
+      {"2: a wrong device", {"nosuch"}, 2, "zentravi-gen: unknown device 'nosuch'"},
+      {"2: a wrong row", {"diode", "XX=1"}, 2, "zentravi-gen: DIODE has no row 'XX'"},
+      {"2: a wrong argument", {"diode", "--nosuch"}, 2, "zentravi-gen: unknown option"},
+      {"3: the check failed, a figure without a value",
+       {"jfet", "mode=E", "--check"},
+       3,
+       "zentravi-gen: the model check failed"},
+      {"4: refinement left a figure outside 2 %",
+       {"bjt", "ts=0.001", "--refine"},
+       4,
+       "zentravi-gen: refinement left figures outside 2 %: ts ("},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    if (c.output_broken) out.setstate(std::ios::badbit);
+    const int status = batch::run_batch(c.args, out, err);
+    EXPECT_EQ(status, c.status) << err.str();
+    const std::vector<std::string> errors = lines_of(err.str());
+    if (c.error == nullptr) {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.back().rfind(c.error, 0), 0u) << err.str();
+    }
   }
 }
 
