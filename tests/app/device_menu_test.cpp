@@ -14,6 +14,7 @@
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -307,6 +308,70 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
     EXPECT_EQ(ui::device_index, index);
     EXPECT_EQ(highlighted_entry(), index) << con.screen_text();
     EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
+  }
+}
+
+// What a device's worksheet holds when the user leaves it: the flags of
+// its rows, the values of its numeric rows and the listing.
+struct Left {
+  std::vector<double> values;
+  std::vector<int> entered;
+  std::vector<std::string> listing;
+  bool operator==(const Left&) const = default;
+};
+
+// A device opened after another one starts from its own defaults down to its
+// last row, whatever rows the other device left typed: its worksheet is the
+// one it shows when it is the first device opened.
+TEST_F(DeviceMenu, AnotherDeviceStartsWithNoRowTypedDownToItsLast) {
+  // Opens the device from the menu, leaves it with Esc (and any notice it
+  // shows with Esc too), ends the menu and tells what the worksheet held.
+  auto open_and_leave = [&](int index) {
+    con.clear_keys();
+    ui::device_index = index;
+    bool asked_exit = false;
+    con.on_empty = [&](platform::MemoryConsole& c) {
+      if (c.line_text(25).find("F9=Color   Esc=Exit") != std::string::npos &&
+          c.screen_text().find("[ Press any key ]") == std::string::npos) {
+        if (asked_exit) return false;
+        asked_exit = true;
+        c.push_key(kEsc);
+        c.push_key(kEnter);
+        return true;
+      }
+      c.push_key(kEsc);
+      return true;
+    };
+    con.push_key(kEnter);
+    EXPECT_EQ(app::device_menu(), 1);
+    con.on_empty = nullptr;
+    const worksheet::Worksheet& sheet = worksheet::sheet;
+    const worksheet::DeviceKind& kind = *devices::kind_of(index);
+    const int rows = kind.last_field() + 1;
+    Left left{
+        {sheet.values.begin() + kind.last_text_row + 1, sheet.values.begin() + rows},
+        {sheet.entered.begin(), sheet.entered.begin() + rows},
+        {sheet.listing.lines.begin(), sheet.listing.lines.begin() + sheet.listing.last_line + 1}};
+    return left;
+  };
+  for (int index = 0; index < devices::kDeviceCount; ++index) {
+    SCOPED_TRACE(devices::kind_name(index));
+    SetUp();
+    const Left first = open_and_leave(index);
+    ASSERT_FALSE(first.listing.empty());
+
+    // Another device was open before, with every row typed (the diode's VR,
+    // row 11, is the zener's last row, trr).
+    SetUp();
+    worksheet::sheet.worksheet_device = (index + 1) % devices::kDeviceCount;
+    for (int k = 0; k < worksheet::kMaxRows; ++k) {
+      worksheet::sheet.entered[k] = 1;
+      worksheet::sheet.values[k] = 50;
+    }
+    const Left after_another = open_and_leave(index);
+    EXPECT_EQ(after_another.entered, first.entered);
+    EXPECT_EQ(after_another.values, first.values);
+    EXPECT_EQ(after_another.listing, first.listing);
   }
 }
 
