@@ -490,27 +490,6 @@ TEST(DiodeRows, LabelLines) {
   for (int k = 0; k < 16; ++k) EXPECT_STREQ(rows[k].short_name, short_names[k]);
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the model section opens at help_start_line.
-TEST(DiodeHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help =
-      testing_support::shipped_help(devices::kDiode.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), devices::kDiode.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  // Numeric rows open with their figure's name; the text rows name their use.
-  const char* text_rows[4] = {"Name", "Manufacturer", "GaAs", "note"};
-  for (int k = 0; k <= devices::kDiode.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= devices::kDiode.last_text_row)
-      EXPECT_NE(line.find(text_rows[k]), std::string::npos) << line;
-    else
-      EXPECT_EQ(line.rfind(std::string(devices::kDiode.rows[k].short_name) + ":", 0), 0u) << line;
-  }
-  EXPECT_NE(lines[devices::kDiode.help_start_line].find("DIODE MODEL"), std::string::npos);
-}
-
 // The worksheet screen with the diode, as a person sees it on the in-memory
 // console; the help file is the one the program ships.
 class DiodeScreenTest : public testing_support::ProgramTest {

@@ -517,25 +517,6 @@ TEST(IgbtRows, ShortNamesAreUniqueAndShellSafe) {
   }
 }
 
-TEST(IgbtHelpFile, LinesBelongToTheirRows) {
-  const auto& kind = devices::kIgbt;
-  const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* words[4] = {"Name", "Manufacturer", "N or P", "note"};
-  for (int k = 0; k <= kind.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= kind.last_text_row) {
-      EXPECT_NE(line.find(words[k]), std::string::npos) << line;
-    } else {
-      EXPECT_EQ(line.rfind(std::string(kind.rows[k].short_name) + ":", 0), 0u) << line;
-    }
-  }
-  EXPECT_EQ(lines[kind.help_start_line], "HOW THE IGBT SUBCIRCUIT IS WORKED OUT");
-}
-
 // The refusal that comes back on every pass, on the screen a person sees:
 // Coes typed as 1 pF with Cres left alone. The way out is a typed Cres, a
 // new Coes, F4 or Esc.

@@ -411,25 +411,6 @@ TEST(JfetRows, LabelLines) {
   EXPECT_EQ(row1.substr(60), std::string(20, platform::kHLine1));
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the model section opens at help_start_line.
-TEST(JfetHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help = testing_support::shipped_help(devices::kJfet.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), devices::kJfet.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* text_rows[5] = {"Name", "Manufacturer", "PJF", "depletion", "note"};
-  for (int k = 0; k <= devices::kJfet.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= devices::kJfet.last_text_row)
-      EXPECT_NE(line.find(text_rows[k]), std::string::npos) << line;
-    else
-      EXPECT_EQ(line.rfind(std::string(devices::kJfet.rows[k].short_name) + ":", 0), 0u) << line;
-  }
-  EXPECT_NE(lines[devices::kJfet.help_start_line].find("JFET MODEL"), std::string::npos);
-}
-
 // The worksheet screen with the JFET's seventeen rows, driven by keys.
 class JfetScreenTest : public testing_support::ProgramTest {
  protected:

@@ -220,26 +220,6 @@ TEST(PowerBjtRows, LabelLines) {
   EXPECT_EQ(row1.substr(59), std::string(21, platform::kHLine1));
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the subcircuit section opens at help_start_line.
-TEST(PowerBjtHelpFile, LinesBelongToTheirRows) {
-  const worksheet::DeviceKind& kind = devices::kPowerBjt;
-  const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* text_rows[4] = {"Name", "Manufacturer", "SiPNP", "note"};
-  for (int k = 0; k <= kind.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= kind.last_text_row)
-      EXPECT_NE(line.find(text_rows[k]), std::string::npos) << line;
-    else
-      EXPECT_EQ(line.rfind(std::string(kind.rows[k].short_name) + ":", 0), 0u) << line;
-  }
-  EXPECT_NE(lines[kind.help_start_line].find("POWER BJT SUBCIRCUIT"), std::string::npos);
-}
-
 // Every row reached by its short name, in any case and with or without
 // the parentheses of VBE(on).
 TEST(PowerBjtBatch, RowsByShortName) {

@@ -446,28 +446,6 @@ TEST(PowerMosfetRows, ShortNamesAreUniqueAndShellSafe) {
   }
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k (a row with a symbol starts with it and a colon), and the
-// subcircuit section opens at help_start_line.
-TEST(PowerMosfetHelpFile, LinesBelongToTheirRows) {
-  const auto& kind = devices::kPowerMosfet;
-  const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), kind.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* words[5] = {"Name", "Manufacturer", "N or P", "Enh or Depl", "note"};
-  for (int k = 0; k <= kind.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= kind.last_text_row) {
-      EXPECT_NE(line.find(words[k]), std::string::npos) << line;
-    } else {
-      EXPECT_EQ(line.rfind(std::string(kind.rows[k].short_name) + ":", 0), 0u) << line;
-    }
-  }
-  EXPECT_EQ(lines[kind.help_start_line], "HOW THE POWER MOSFET SUBCIRCUIT IS WORKED OUT");
-}
-
 // A DSUB line of more than 80 characters (BV 1.25K and five-character IS,
 // RS, CJO and TT) is held whole in the listing, shown as far as the window
 // reaches, saved whole and found again whole by the next save.

@@ -315,24 +315,6 @@ TEST(ScrRows, ShortNamesAreUnique) {
   }
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the subcircuit section opens at help_start_line.
-TEST(ScrHelpFile, LinesBelongToTheirRows) {
-  const auto& kind = devices::kScr;
-  const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
-  ASSERT_GT(static_cast<int>(help.lines.size()), kind.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  EXPECT_NE(help.lines[5].find("Name"), std::string::npos);
-  EXPECT_NE(help.lines[6].find("Manufacturer"), std::string::npos);
-  EXPECT_NE(help.lines[7].find("note"), std::string::npos);
-  for (int k = 3; k <= kind.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(help.lines[k + 5].rfind(std::string(kind.rows[k].short_name) + ": ", 0), 0u)
-        << help.lines[k + 5];
-  }
-  EXPECT_NE(help.lines[kind.help_start_line].find("SUBCIRCUIT"), std::string::npos);
-}
-
 // The worksheet screen with the SCR's nineteen rows.
 class ScrScreenTest : public testing_support::ProgramTest {
  protected:

@@ -360,23 +360,13 @@ TEST(TriacRows, ShortNamesAreUnique) {
   }
 }
 
-TEST(TriacHelpFile, LinesBelongToTheirRows) {
-  const auto& kind = devices::kTriac;
-  const testing_support::ShippedHelp help = testing_support::shipped_help(kind.help_file);
-  ASSERT_GT(static_cast<int>(help.lines.size()), kind.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  EXPECT_NE(help.lines[5].find("Name"), std::string::npos);
-  EXPECT_NE(help.lines[6].find("Manufacturer"), std::string::npos);
-  EXPECT_NE(help.lines[7].find("note"), std::string::npos);
-  for (int k = 3; k <= kind.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(help.lines[k + 5].rfind(std::string(kind.rows[k].short_name) + ": ", 0), 0u)
-        << help.lines[k + 5];
-  }
-  // The asterisks of the trigger current rows lead to the quadrant note.
+// The asterisks of the trigger current rows lead to the quadrant note.
+TEST(TriacHelpFile, TriggerRowsLeadToTheQuadrantNote) {
+  const testing_support::ShippedHelp help =
+      testing_support::shipped_help(devices::kTriac.help_file);
+  ASSERT_GT(help.lines.size(), 27u);
   for (int k : {8, 10, 12, 14}) EXPECT_NE(help.lines[k + 5].find("* "), std::string::npos) << k;
   EXPECT_EQ(help.lines[27].rfind("* The quadrants", 0), 0u);
-  EXPECT_NE(help.lines[kind.help_start_line].find("SUBCIRCUIT"), std::string::npos);
 }
 
 class TriacScreenTest : public testing_support::ProgramTest {

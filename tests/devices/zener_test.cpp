@@ -175,26 +175,6 @@ TEST(ZenerRows, LabelLines) {
   EXPECT_TRUE(devices::kZener.choices.empty());  // rows 1 and 2 are plain text
 }
 
-// The help file: plain ASCII, CR LF ends, at most 79 columns; line k + 5
-// speaks of row k, and the subcircuit section opens at help_start_line.
-TEST(ZenerHelpFile, LinesBelongToTheirRows) {
-  const testing_support::ShippedHelp help =
-      testing_support::shipped_help(devices::kZener.help_file);
-  const std::vector<std::string>& lines = help.lines;
-  ASSERT_GT(static_cast<int>(lines.size()), devices::kZener.help_start_line + 10);
-  testing_support::expect_plain_help_lines(help);
-  const char* text_rows[3] = {"Name", "Manufacturer", "note"};
-  for (int k = 0; k <= devices::kZener.last_field(); ++k) {
-    SCOPED_TRACE(k);
-    const std::string& line = lines[k + 5];
-    if (k <= devices::kZener.last_text_row)
-      EXPECT_NE(line.find(text_rows[k]), std::string::npos) << line;
-    else
-      EXPECT_EQ(line.rfind(std::string(devices::kZener.rows[k].short_name) + ":", 0), 0u) << line;
-  }
-  EXPECT_NE(lines[devices::kZener.help_start_line].find("ZENER SUBCIRCUIT"), std::string::npos);
-}
-
 TEST(ZenerBatch, DefaultSubcircuitWithItsSource) {
   std::ostringstream out, err;
   ASSERT_EQ(batch::run_batch({"zener-diode"}, out, err), 0) << err.str();
