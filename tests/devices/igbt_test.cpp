@@ -445,42 +445,6 @@ TEST_F(IgbtTest, ALongModelLineIsHeldWhole) {
   EXPECT_GT(mfin.size(), 80u);
 }
 
-// Saved under a new name: the subcircuit is regenerated under it and
-// appended, its long MFIN line whole.
-TEST_F(IgbtTest, ANewNameRegeneratesTheSubcircuitWithItsLongLine) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  run({{2, 0, kCodeP}, {4, 2231}, {10, 3.456}, {11, 1000}, {12, 0.1}, {13, 492}});
-  const std::string before =
-      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n**********\r\n"
-      "*SRC=IRGBC40U;IRGBC40U;old\r\n.SUBCKT IRGBC40U 71 72 73\r\n.ENDS\r\n**********\r\n";
-  folder.write("LIB/ZV24.LIB", before);
-  std::vector<int> keys = {platform::kEnter, 'n', 'n'};
-  for (char ch : std::string("irgp50")) keys.push_back(ch);
-  keys.push_back(platform::kEnter);
-  con.on_empty = testing_support::answering_notices(
-      notices, [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
-        if (next >= keys.size()) return false;
-        c.push_key(keys[next++]);
-        return true;
-      });
-  sheet.worksheet_mode = worksheet::kModeChanged;
-  library::save_to_library();
-  con.on_empty = nullptr;
-  EXPECT_EQ(sheet.row_texts[0], "IRGP50");
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  ASSERT_EQ(sheet.listing.last_line, 33);
-  EXPECT_EQ(sheet.listing.lines[0].rfind("*SRC=IRGP50;IRGP50;IGBTs;No Diode;", 0), 0u);
-  EXPECT_EQ(sheet.listing.lines[2], ".SUBCKT IRGP50   71 72 73");
-  std::string appended;
-  for (const std::string& line : listing()) appended += line + "\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + appended + "**********\r\n");
-  EXPECT_NE(appended.find("\r\n.MODEL MFIN PMOS (LEVEL=3 VMAX=1.23MEG THETA=69.4M ETA=12.3M "
-                          "VTO=-3.46 KP=2.01MEG)\r\n"),
-            std::string::npos);
-}
-
 TEST(IgbtRows, LabelLines) {
   using worksheet::label_line;
   const auto& kind = devices::kIgbt;

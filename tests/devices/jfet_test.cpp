@@ -312,43 +312,6 @@ TEST_F(JfetTest, TextRowsCarryManufacturerAndNote) {
   EXPECT_EQ(sheet.listing.lines[1].rfind(".MODEL J2N4391 NJF (VTO=1 ", 0), 0u);
 }
 
-// Saving under a new name regenerates the listing without the screen: an
-// enhancement device stays one, with its IDSS kept for the way back.
-TEST_F(JfetTest, RenamedOnSavingTheListingIsRegenerated) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  const std::string kSep = "**********\r\n";
-  const std::string old_copy =
-      "*SRC=J2N5640;J2N5640;JFETs N;Depl;old\r\n"
-      ".MODEL J2N5640 NJF (VTO=-2 BETA=1M LAMBDA=1M RD=1\r\n"
-      "+ RS=1 IS=1F PB=1 FC=.5 CGS=1P CGD=1P)\r\n";
-  const std::string before = "* SPICE library\r\n" + kSep + old_copy + kSep;
-  folder.write("LIB/ZV24.LIB", before);
-  run({{{8, 0.004}}, {{3, 0, kE}}});
-  sheet.worksheet_mode = worksheet::kModeChanged;
-
-  // Save, keep the old copy, new name.
-  for (int key : {platform::kEnter, int('n'), int('n')}) con.push_key(key);
-  con.push_text("j2n4393");
-  con.push_key(platform::kEnter);
-  library::save_to_library();
-  EXPECT_EQ(con.keys_left(), 0u);
-
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  EXPECT_EQ(sheet.row_texts[0], "J2N4393");
-  EXPECT_EQ(sheet.entered[8], kNotApplicable);
-  const std::string regenerated =
-      "*SRC=J2N4393;J2N4393;JFETs N;Enh; 30V 0.02A 35.4ohm \r\n"
-      ".MODEL J2N4393 NJF (VTO=1 BETA=10M LAMBDA=1M RD=4.95\r\n"
-      "+ RS=4.45 IS=5.27F PB=1 FC=.5 CGS=19.3P CGD=5.12P)\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + regenerated + kSep);
-
-  run({{{3, 0, kD}}});
-  EXPECT_EQ(row(8), "0.004");
-  EXPECT_EQ(sheet.entered[8], 1);
-}
-
 // The command-line program: the default card, and an IDSS that survives a
 // switch to enhancement and back, typed row by row as on the screen.
 TEST(JfetBatch, DefaultCardAndModeSwitch) {

@@ -282,37 +282,6 @@ TEST_F(MosfetTest, Edits) {
   }
 }
 
-// Saving under a new name regenerates the listing without the screen, with
-// the P channel and the depletion mode of the worksheet.
-TEST_F(MosfetTest, RenamedOnSavingTheListingIsRegenerated) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  const std::string kSep = "**********\r\n";
-  std::string before = "* SPICE library\r\n" + kSep;
-  for (const char* line : kDefaultLines) before += std::string(line) + "\r\n";
-  before += kSep;
-  folder.write("LIB/ZV24.LIB", before);
-  run({{{2, 0, kP}, {3, 0, kD}, {7, 1.5}}});
-  sheet.worksheet_mode = worksheet::kModeChanged;
-
-  for (int key : {platform::kEnter, int('n'), int('n')}) con.push_key(key);
-  con.push_text("m3n170");
-  con.push_key(platform::kEnter);
-  library::save_to_library();
-  EXPECT_EQ(con.keys_left(), 0u);
-
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  EXPECT_EQ(sheet.row_texts[0], "M3N170");
-  const std::string regenerated =
-      "*SRC=M3N170;M3N170;MOSFETs P;Depl; 25V 0.03A 100ohm \r\n"
-      ".MODEL M3N170 PMOS (LEVEL=1 VTO=1.5 KP=1.12M GAMMA=1.86\r\n"
-      "+ PHI=.75 LAMBDA=2.5M RD=14 RS=14 IS=15F PB=0.8 MJ=0.46\r\n"
-      "+ CBD=7.95P CBS=9.54P CGSO=11.7N CGDO=9.75N CGBO=16N)\r\n"
-      "*   -- Assumes default L=100U W=100U --\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + regenerated + kSep);
-}
-
 // The command-line program: the default card and the P-channel threshold.
 TEST(MosfetBatch, DefaultCardAndPChannel) {
   int status = -1;

@@ -507,38 +507,6 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
   EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
 }
 
-// A new name at the save question regenerates the subcircuit under it.
-TEST_F(PowerMosfetLongLine, ANewNameRegeneratesTheSubcircuit) {
-  run({{2, 0, kCodeP}});
-  const std::string old_copy = platform::format_text(
-      "*SRC=MP15N06E;MP15N06E;old\r\n.SUBCKT MP15N06E 10 20 30\r\n.ENDS \r\n**********\r\n");
-  const std::string before =
-      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 "
-      ">------\r\n**********\r\n" +
-      old_copy;
-  folder.write("LIB/ZV24.LIB", before);
-  std::vector<int> keys = {platform::kEnter, 'n', 'n'};
-  for (char ch : std::string("irf9540")) keys.push_back(ch);
-  keys.push_back(platform::kEnter);
-  con.on_empty = testing_support::answering_notices(
-      notices, [keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
-        if (next >= keys.size()) return false;
-        c.push_key(keys[next++]);
-        return true;
-      });
-  sheet.worksheet_mode = worksheet::kModeChanged;
-  library::save_to_library();
-  con.on_empty = nullptr;
-  EXPECT_EQ(sheet.row_texts[0], "IRF9540");
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  ASSERT_EQ(sheet.listing.last_line, 24);
-  EXPECT_EQ(sheet.listing.lines[0].rfind("*SRC=IRF9540;IRF9540;MOSFETs P;Power <=100V;", 0), 0u);
-  EXPECT_EQ(sheet.listing.lines[2], ".SUBCKT IRF9540  10 20 30");
-  std::string appended;
-  for (const std::string& line : listing()) appended += line + "\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + appended + "**********\r\n");
-}
-
 // The command line: the default subcircuit, 25 lines, and nothing on the
 // error stream.
 TEST(PowerMosfetBatch, DefaultSubcircuit) {

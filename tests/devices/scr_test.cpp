@@ -1,6 +1,7 @@
 // The SCR generator: defaults, adjustments and the subcircuit, driven
 // without the screen (one save-regeneration pass per run); then the form on
-// the screen, saving under a new name and the batch command.
+// the screen and the batch command (saving under a new name:
+// renamed_save_test.cpp).
 #include "devices/scr.h"
 
 #include <gtest/gtest.h>
@@ -396,43 +397,6 @@ TEST_F(ScrScreenTest, FormTitlesAndATypedValue) {
           EXPECT_EQ(shown(19), " " + help.lines[14]);
         },
         {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
-}
-
-// Saving under a new name regenerates the subcircuit with it.
-TEST_F(ScrTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  run({{6, 12}});
-  std::string old_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";
-  const std::string sep = "**********\r\n";
-  const std::string before =
-      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n" + sep +
-      old_copy + sep;
-  folder.write("LIB/ZV24.LIB", before);
-  sheet.worksheet_mode = worksheet::kModeChanged;
-  std::vector<int> keys = {platform::kEnter, 'n', 'n'};
-  for (char ch : std::string("s2n6504")) keys.push_back(ch);
-  keys.push_back(platform::kEnter);
-  size_t next = 0;
-  con.on_empty = [&](platform::MemoryConsole& c) {
-    if (next >= keys.size()) return false;
-    c.push_key(keys[next++]);
-    return true;
-  };
-  library::save_to_library();
-  con.on_empty = nullptr;
-  EXPECT_EQ(next, keys.size());
-  EXPECT_EQ(sheet.row_texts[0], "S2N6504");
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  ASSERT_EQ(sheet.listing.last_line, 19);
-  EXPECT_EQ(sheet.listing.lines[0], "*SRC=S2N6504;S2N6504;SCRs;General; 300V 12A ");
-  EXPECT_EQ(sheet.listing.lines[2], ".SUBCKT S2N6504  1 2 3");
-  EXPECT_EQ(sheet.entered[6], 1);  // the typed IT is kept
-  std::string new_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) new_copy += sheet.listing.lines[i] + "\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
 // What the zentravi-gen program prints on standard output.

@@ -1,7 +1,7 @@
 // The SIDAC generator: defaults, adjustments (numbers keep their sign here),
 // the capacitance from CO or from dv/dt, and the subcircuit; driven without
-// the screen (one save-regeneration pass per run), then the form, saving
-// under a new name and the batch command.
+// the screen (one save-regeneration pass per run), then the form and the
+// batch command (saving under a new name: renamed_save_test.cpp).
 #include "devices/sidac.h"
 
 #include <gtest/gtest.h>
@@ -295,41 +295,6 @@ TEST_F(SidacScreenTest, FormAndASignedEntry) {
           EXPECT_EQ(sheet.current_field, kVco);
         },
         {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
-}
-
-TEST_F(SidacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  run({{kVtm, 1.2}});
-  std::string old_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";
-  const std::string sep = "**********\r\n";
-  const std::string before =
-      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n" + sep +
-      old_copy + sep;
-  folder.write("LIB/ZV24.LIB", before);
-  sheet.worksheet_mode = worksheet::kModeChanged;
-  std::vector<int> keys = {platform::kEnter, 'n', 'n'};
-  for (char ch : std::string("k1050g")) keys.push_back(ch);
-  keys.push_back(platform::kEnter);
-  size_t next = 0;
-  con.on_empty = [&](platform::MemoryConsole& c) {
-    if (next >= keys.size()) return false;
-    c.push_key(keys[next++]);
-    return true;
-  };
-  library::save_to_library();
-  con.on_empty = nullptr;
-  EXPECT_EQ(next, keys.size());
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  ASSERT_EQ(sheet.listing.last_line, 17);
-  EXPECT_EQ(sheet.listing.lines[0], "*SRC=K1050G;K1050G;SIDAC;; 300V 1A ");
-  EXPECT_EQ(sheet.listing.lines[2], ".SUBCKT K1050G    1  2");
-  EXPECT_EQ(sheet.listing.lines[11], "RT2 1 7  0.413");  // the typed VTM is kept
-  std::string new_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) new_copy += sheet.listing.lines[i] + "\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
 // What the zentravi-gen program prints on standard output.

@@ -1,7 +1,8 @@
 // The TRIAC generator: defaults, the four trigger quadrants, the fourth
 // quadrant left out, adjustments in the generator's own order of rows, and
 // the subcircuit; driven without the screen (one save-regeneration pass per
-// run), then the form, saving under a new name and the batch command.
+// run), then the form and the batch command (saving under a new name:
+// renamed_save_test.cpp).
 #include "devices/triac.h"
 
 #include <gtest/gtest.h>
@@ -435,40 +436,6 @@ TEST_F(TriacScreenTest, Igt4TypedAsZero) {
           EXPECT_EQ(sheet.listing.last_line, 28);
         },
         {platform::kEsc, 'n', platform::kEnter, platform::kEnter}}});  // no: "Nothing was saved."
-}
-
-TEST_F(TriacTest, SavingUnderANewNameRegeneratesTheSubcircuit) {
-  testing_support::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "LIB");
-  ui::app_config.library_path = "LIB";
-  run({{kIgt4, 0}});
-  std::string old_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) old_copy += sheet.listing.lines[i] + "\r\n";
-  const std::string sep = "**********\r\n";
-  const std::string before =
-      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n" + sep +
-      old_copy + sep;
-  folder.write("LIB/ZV24.LIB", before);
-  sheet.worksheet_mode = worksheet::kModeChanged;
-  std::vector<int> keys = {platform::kEnter, 'n', 'n'};
-  for (char ch : std::string("t2500d")) keys.push_back(ch);
-  keys.push_back(platform::kEnter);
-  size_t next = 0;
-  con.on_empty = [&](platform::MemoryConsole& c) {
-    if (next >= keys.size()) return false;
-    c.push_key(keys[next++]);
-    return true;
-  };
-  library::save_to_library();
-  con.on_empty = nullptr;
-  EXPECT_EQ(next, keys.size());
-  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
-  ASSERT_EQ(sheet.listing.last_line, 24);
-  EXPECT_EQ(sheet.listing.lines[0], "*SRC=T2500D;T2500D;TRIACs;; 400V 10A ");
-  EXPECT_EQ(sheet.listing.lines[2], ".SUBCKT T2500D    1  2  3");
-  std::string new_copy;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) new_copy += sheet.listing.lines[i] + "\r\n";
-  EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + new_copy + sep);
 }
 
 // What the zentravi-gen program prints on standard output.
