@@ -37,6 +37,10 @@ struct Variant {
   bool normal_ends_line_drawing = false;
 };
 
+// The variant by its name in test listings (not its bytes, which hold a
+// pointer and change from build to build).
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
 const Variant kVariants[] = {
     {"xterm_like", 25, 80, true, true, false, true, false},
     {"no_erase_colour_no_column_moves", 25, 80, false, false, false, true, false},
