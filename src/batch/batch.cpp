@@ -30,7 +30,7 @@ using worksheet::sheet;
 
 constexpr const char* kUsage =
     "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--refine] [--json]\n"
-    "                    [--no-specs] [--date]\n"
+    "                    [--tolerance PERCENT] [--no-specs] [--date]\n"
     "       zentravi-gen --help [DEVICE]\n"
     "       zentravi-gen --version\n"
     "\n"
@@ -59,6 +59,10 @@ constexpr const char* kUsage =
     "  --refine       the refined listing in place of the default one: the\n"
     "                 parameters moved until ngspice gives every figure within\n"
     "                 2 %; with --check the refined model's table\n"
+    "  --tolerance PERCENT\n"
+    "                 the check (implied) marks a figure further than PERCENT\n"
+    "                 from its data-sheet value (10 without the option), and such\n"
+    "                 a figure fails it with exit status 3\n"
     "  --json         one JSON object: device, rows, listing and notices (and\n"
     "                 with --check the check and ngspice's messages; with\n"
     "                 --refine both listings and both checks)\n"
@@ -75,8 +79,9 @@ constexpr const char* kUsage =
     "or argument; 3 the model check failed: ngspice printed an error or a\n"
     "warning, a circuit gave no value (refused, not converged, out of time),\n"
     "or ngspice could not be loaded. A figure far from its data-sheet value is\n"
-    "marked in the table but does not fail the check; 4 after --refine, some\n"
-    "figure stays more than 2 % from its data-sheet value.\n";
+    "marked in the table but does not fail the check, unless it is beyond the\n"
+    "--tolerance given; 4 after --refine, some figure stays more than 2 % from\n"
+    "its data-sheet value.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 
@@ -89,6 +94,7 @@ struct Options {
   bool date = false;
   bool help = false;
   bool version = false;
+  std::optional<double> tolerance;  // --tolerance: percent
   std::string device;
   std::vector<std::pair<std::string, std::string>> entries;  // ROW, TEXT as given
 };
@@ -169,12 +175,13 @@ std::string text_problem(int row, const std::string& text) {
 // Parses the arguments with getopt_long; returns an error text, or "" when
 // they are fine.
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine };
+  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine, kTolerance };
   static const option kLong[] = {
       {"rows", no_argument, nullptr, kRows},
       {"json", no_argument, nullptr, kJson},
       {"check", no_argument, nullptr, kCheck},
       {"refine", no_argument, nullptr, kRefine},
+      {"tolerance", required_argument, nullptr, kTolerance},
       {"no-specs", no_argument, nullptr, kNoSpecs},
       {"date", no_argument, nullptr, kDate},
       {"help", no_argument, nullptr, 'h'},
@@ -193,7 +200,7 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
   opterr = 0;
   std::string problem;
   for (int c; problem.empty() && (c = getopt_long(static_cast<int>(storage.size()), argv.data(),
-                                                  "hV", kLong, nullptr)) != -1;) {
+                                                  ":hV", kLong, nullptr)) != -1;) {
     switch (c) {
       case kRows:
         options.rows = true;
@@ -207,6 +214,17 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
       case kJson:
         options.json = true;
         break;
+      case kTolerance: {
+        const std::optional<double> percent = worksheet::row_number(optarg, "%");
+        if (!percent || !(*percent > 0)) {
+          problem = "--tolerance takes a percentage above 0, such as 5, not '" +
+                    std::string(optarg) + "'";
+        } else {
+          options.tolerance = *percent;
+          options.check = true;
+        }
+        break;
+      }
       case kNoSpecs:
         options.no_specs = true;
         break;
@@ -218,6 +236,9 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
         break;
       case 'V':
         options.version = true;
+        break;
+      case ':':
+        problem = "option '" + std::string(argv[optind - 1]) + "' needs a value";
         break;
       default:
         problem = "unknown option '" + std::string(argv[optind - 1]) + "'";
@@ -299,15 +320,13 @@ nlohmann::json check_json(const check::CheckReport& report) {
   using nlohmann::json;
   json figures = json::array();
   for (const check::FigureResult& f : report.figures) {
-    json figure = {{"figure", f.figure},
-                   {"condition", f.condition},
-                   {"datasheet", f.datasheet},
-                   {"simulated", nullptr},
-                   {"unit", f.unit},
-                   {"error_percent", nullptr},
-                   {"status", check::status_text(f.status)}};
+    json figure = {
+        {"figure", f.figure}, {"condition", f.condition}, {"datasheet", f.datasheet},
+        {"typed", f.typed},   {"typed_value", nullptr},   {"simulated", nullptr},
+        {"unit", f.unit},     {"error_percent", nullptr}, {"status", check::status_text(f.status)}};
     if (f.simulated) figure["simulated"] = *f.simulated;
     if (f.error_percent) figure["error_percent"] = *f.error_percent;
+    if (f.typed_value) figure["typed_value"] = *f.typed_value;
     figure["problem"] = f.problem.empty() ? json(nullptr) : json(f.problem);
     figures.push_back(std::move(figure));
   }
@@ -347,7 +366,8 @@ nlohmann::json refinement_json(const check::Refinement& r) {
 
 void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,
                 const worksheet::TypedRun& run, const check::CheckReport* report,
-                const check::Refinement* refinement, std::ostream& out) {
+                const check::Refinement* refinement, std::optional<double> tolerance,
+                std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
   for (int k = 0; k <= kind.last_field(); ++k) {
@@ -389,6 +409,11 @@ void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& ent
     all["refined_check_messages"] = check_messages_json(refinement->after);
     all["refined_check_failed"] = check::check_failed(refinement->after);
     all["refinement"] = refinement_json(*refinement);
+  }
+  if (tolerance && report != nullptr) {
+    const check::CheckReport& shown = refinement != nullptr ? refinement->after : *report;
+    all["tolerance_percent"] = *tolerance;
+    all["beyond_tolerance"] = check::figures_beyond(shown, *tolerance);
   }
   // Text rows are the program's bytes; anything not UTF-8 is replaced, so
   // the output always parses.
@@ -500,6 +525,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // What the text output shows: the refined listing and its check.
   const check::CheckReport* shown_report = options.refine ? &refinement.after : report;
+  const double mark_percent = options.tolerance.value_or(check::kMarkPercent);
   std::vector<std::string> listing;
   if (options.refine) {
     listing = refinement.listing;
@@ -507,13 +533,15 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
   }
   if (options.json) {
-    write_json(*kind, entries, run, report, options.refine ? &refinement : nullptr, out);
+    write_json(*kind, entries, run, report, options.refine ? &refinement : nullptr,
+               options.tolerance, out);
   } else {
     for (const std::string& line : listing) out << line << "\n";
     if (options.rows) write_rows_table(*kind, out);
     if (options.check && shown_report != nullptr) {
       out << "\n";
-      for (const std::string& line : check::check_table(*shown_report)) out << line << "\n";
+      for (const std::string& line : check::check_table(*shown_report, mark_percent))
+        out << line << "\n";
     }
   }
   const int status = finish_output(out, err);
@@ -522,6 +550,18 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << (options.refine ? "the check of the refined model failed" : "the model check failed")
         << (shown_report->unavailable.empty() ? "" : ": " + shown_report->unavailable) << "\n";
     return 3;
+  }
+  if (status == 0 && shown_report != nullptr && options.tolerance) {
+    const std::vector<std::string> beyond = check::figures_beyond(*shown_report, mark_percent);
+    if (!beyond.empty()) {
+      std::string names;
+      for (const std::string& name : beyond) names += " " + name;
+      err << kPrefix
+          << platform::format_text("%zu %s beyond the tolerance of %g %%:", beyond.size(),
+                                   beyond.size() == 1 ? "figure" : "figures", mark_percent)
+          << names << "\n";
+      return 3;
+    }
   }
   if (status == 0 && options.refine && !refinement.within) {
     std::string outside;

@@ -60,6 +60,8 @@ struct Subject {
   bool p_device = false;                             // biases negated: $(P) is -1
   std::array<double, worksheet::kMaxRows> values{};  // each row in the unit printed on it
   std::array<int, worksheet::kMaxRows> entered{};    // the rows' flags (>= 9: not applicable)
+  // The value typed into a row the worksheet adjusted (worksheet.h).
+  std::array<std::optional<double>, worksheet::kMaxRows> adjusted_from{};
   // The `where` values of figures already simulated; the runner adds each
   // figure's as it goes.
   std::vector<FigurePoint> points;

@@ -218,6 +218,8 @@ FigureResult figure_outline(const Figure& figure, const Subject& subject) {
   result.figure = figure.name != nullptr ? figure.name : row.short_name;
   result.unit = row.unit;
   result.datasheet = subject.values[figure.row];
+  result.typed = subject.entered[figure.row] == 1;
+  result.typed_value = subject.adjusted_from[figure.row];
   result.condition = expand_condition(figure.condition != nullptr ? figure.condition : "", subject,
                                       std::nullopt, figure.reader.where_unit);
   return result;
@@ -403,6 +405,7 @@ Subject subject_of_sheet(const worksheet::DeviceKind& kind) {
   s.model_name = sheet.row_texts[0];
   s.values = sheet.values;
   s.entered = sheet.entered;
+  s.adjusted_from = sheet.adjusted_from;
   if (kind.figures != nullptr) s.p_device = is_p_device(kind.figures->polarity, s.entered);
   return s;
 }
@@ -480,7 +483,49 @@ void check_current_model() {
   last_check = run_check(subject_of_sheet(*kind));
 }
 
-std::vector<std::string> check_table(const CheckReport& report) {
+std::vector<std::string> figures_beyond(const CheckReport& report, double percent) {
+  std::vector<std::string> names;
+  for (const FigureResult& f : report.figures)
+    if (f.error_percent && std::fabs(*f.error_percent) > percent) names.push_back(f.figure);
+  return names;
+}
+
+namespace {
+
+// The data-sheet value as the table shows it: in parentheses when it is the
+// worksheet's own (a default, or a typed value it adjusted).
+std::string datasheet_text(const FigureResult& f) {
+  const std::string value = number_text(f.datasheet);
+  return f.typed ? value : "(" + value + ")";
+}
+
+// "Meets its data sheet: 7 of 7 figures simulated; none beyond 10 %", or
+// that it does not, or that the check failed, and why.
+std::string check_summary(const CheckReport& report, double mark_percent) {
+  size_t simulated = 0;
+  for (const FigureResult& f : report.figures)
+    if (f.simulated) ++simulated;
+  const std::vector<std::string> beyond = figures_beyond(report, mark_percent);
+  std::string verdict = "Meets its data sheet";
+  if (check_failed(report)) {
+    verdict = "CHECK FAILED";
+  } else if (!beyond.empty()) {
+    verdict = "Does not meet its data sheet";
+  }
+  std::string text =
+      platform::format_text("%s: %zu of %s simulated", verdict.c_str(), simulated,
+                            plural(report.figures.size(), "figure", "figures").c_str());
+  if (!report.messages.empty())
+    text += "; " + plural(report.messages.size(), "message", "messages") + " from ngspice";
+  if (beyond.empty()) return text + platform::format_text("; none beyond %g %%", mark_percent);
+  text += platform::format_text("; %zu beyond %g %%:", beyond.size(), mark_percent);
+  for (const std::string& name : beyond) text += " " + name;
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> check_table(const CheckReport& report, double mark_percent) {
   std::vector<std::string> lines;
   lines.push_back(platform::format_text("%s %s simulated in ngspice, figure by figure:",
                                         report.kind_name.c_str(), report.model_name.c_str()));
@@ -492,21 +537,31 @@ std::vector<std::string> check_table(const CheckReport& report) {
   }
   lines.push_back(platform::format_text("%-8s %-30s %10s %10s %-5s %8s", "Figure", "Condition",
                                         "Data sheet", "Simulated", "Unit", "Error %"));
-  size_t marked = 0, without_value = 0;
+  bool marked = false, defaults = false;
   for (const FigureResult& f : report.figures) {
     std::string simulated = f.simulated ? number_text(*f.simulated) : "---";
     std::string error = f.error_percent ? platform::format_text("%+.2f", *f.error_percent) : "";
-    const bool mark = f.error_percent && std::fabs(*f.error_percent) > kMarkPercent;
-    if (mark) ++marked;
-    if (!f.simulated) ++without_value;
+    const bool mark = f.error_percent && std::fabs(*f.error_percent) > mark_percent;
+    marked = marked || mark;
+    defaults = defaults || !f.typed;
     std::string line =
         platform::format_text("%-8s %-30s %10s %10s %-5s %8s%s", f.figure.c_str(),
-                              f.condition.c_str(), number_text(f.datasheet).c_str(),
-                              simulated.c_str(), f.unit.c_str(), error.c_str(), mark ? " *" : "");
+                              f.condition.c_str(), datasheet_text(f).c_str(), simulated.c_str(),
+                              f.unit.c_str(), error.c_str(), mark ? " *" : "");
     lines.push_back(line);
   }
-  if (marked > 0)
-    lines.push_back(platform::format_text("* more than %g %% from the data sheet", kMarkPercent));
+  if (marked)
+    lines.push_back(platform::format_text("* more than %g %% from the data sheet", mark_percent));
+  if (defaults) lines.push_back("( ) the worksheet's own value, not typed into its row");
+  for (const FigureResult& f : report.figures) {
+    if (!f.typed_value) continue;
+    const std::string unit = f.unit.empty() ? "" : " " + f.unit;
+    add_wrapped(lines,
+                platform::format_text("%s: typed %s%s; the worksheet adjusted it and used %s%s",
+                                      f.figure.c_str(), number_text(*f.typed_value).c_str(),
+                                      unit.c_str(), number_text(f.datasheet).c_str(), unit.c_str()),
+                "  ");
+  }
   if (!report.out_of_time.empty()) {
     std::string unfinished;
     for (const FigureResult& f : report.figures)
@@ -527,11 +582,16 @@ std::vector<std::string> check_table(const CheckReport& report) {
     for (const std::string& m : report.messages) lines.push_back("  " + m);
   }
   lines.push_back("");
-  lines.push_back(platform::format_text(
-      "%s: %zu of %s simulated, %s from ngspice, %zu beyond %g %%.",
-      check_failed(report) ? "CHECK FAILED" : "Check passed", report.figures.size() - without_value,
-      plural(report.figures.size(), "figure", "figures").c_str(),
-      plural(report.messages.size(), "message", "messages").c_str(), marked, kMarkPercent));
+  // A long summary goes on at its last "; ", so that no figure is parted
+  // from its number.
+  const std::string summary = check_summary(report, mark_percent);
+  const size_t part = summary.rfind("; ");
+  if (summary.size() <= 78 || part == std::string::npos) {
+    add_wrapped(lines, summary, "  ");
+  } else {
+    lines.push_back(summary.substr(0, part + 1));
+    add_wrapped(lines, "  " + summary.substr(part + 2), "  ");
+  }
   return lines;
 }
 

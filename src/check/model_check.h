@@ -41,11 +41,13 @@ enum class FigureStatus {
 };
 
 struct FigureResult {
-  std::string figure;               // "VM"
-  std::string condition;            // "IF = 100 mA"
-  std::string unit;                 // the row's unit ("V", "pF", "" for a plain number)
-  double datasheet = 0;             // the row's value, in its unit
-  std::optional<double> simulated;  // in the row's unit
+  std::string figure;                 // "VM"
+  std::string condition;              // "IF = 100 mA"
+  std::string unit;                   // the row's unit ("V", "pF", "" for a plain number)
+  double datasheet = 0;               // the row's value, in its unit
+  bool typed = false;                 // typed into its row; else the worksheet's own value
+  std::optional<double> typed_value;  // what was typed into a row the worksheet adjusted
+  std::optional<double> simulated;    // in the row's unit
   std::optional<double>
       error_percent;  // (simulated - data sheet) / data sheet; none for a 0 figure
   FigureStatus status = FigureStatus::failed;
@@ -111,11 +113,19 @@ void add_point(const FigureResult& result, Subject& subject);
 // last_check.
 void check_current_model();
 
+// The figures whose error is more than `percent`, by name, in the
+// report's order.
+std::vector<std::string> figures_beyond(const CheckReport& report, double percent);
+
 // The report as text lines of at most 79 columns: a title, one line per
 // figure (figure, condition, data sheet, simulated, unit, error in %, "*"
-// beyond the mark), then the problems, the figures a time limit cut short,
-// ngspice's messages and a summary.
-std::vector<std::string> check_table(const CheckReport& report);
+// beyond `mark_percent`; a data-sheet value in parentheses is the
+// worksheet's own, not typed), what was typed into a row the worksheet
+// adjusted, then the problems, the figures a time limit cut short,
+// ngspice's messages and a summary that says whether the model meets its
+// data sheet: "Does not meet its data sheet: 7 of 7 figures simulated; 1
+// beyond 10 %: ts".
+std::vector<std::string> check_table(const CheckReport& report, double mark_percent = kMarkPercent);
 
 // The figure as a netlist for ngspice's batch mode (ngspice -b): its circuit
 // with the commands it was given in a .control block, ending with "quit 0".

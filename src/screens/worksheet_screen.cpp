@@ -252,13 +252,13 @@ KeyAction function_key(int code, int n) {
       screen.relabel_pending = true;
       return KeyAction::go_on;
     case platform::kF3:
-      sheet.entered[sheet.last_entry_row] = 0;
+      give_back_row(sheet.last_entry_row);
       ++sheet.current_field;
       sheet.cursor_moved_only = false;
       return KeyAction::recompute;
     case platform::kF4:
       for (int k = sheet.last_text_row + 1; k <= sheet.last_field && k < kMaxRows; ++k)
-        sheet.entered[k] = 0;
+        give_back_row(k);
       sheet.current_field = 0;
       sheet.cursor_moved_only = false;
       return KeyAction::recompute;

@@ -13,9 +13,13 @@ Worksheet sheet;
 
 namespace {
 
+// Rows k.. go back to their defaults; what was typed into them is gone.
 void clear_entered_from(int k) {
-  for (int j = k; j <= sheet.last_field && j < kMaxRows; ++j)
-    if (j >= 0) sheet.entered[j] = 0;
+  for (int j = k; j <= sheet.last_field && j < kMaxRows; ++j) {
+    if (j < 0) continue;
+    sheet.entered[j] = 0;
+    sheet.adjusted_from[j].reset();
+  }
 }
 
 // The cursor goes to the row a notice names, unless the recomputation came
@@ -86,6 +90,7 @@ std::string store_entry(int r, const std::string& text, int flag_before) {
     const bool keeps_sign = current_kind != nullptr && current_kind->keeps_every_sign;
     if (!keeps_sign && r != kSignedRow) v = std::fabs(v);
     sheet.values[r] = v;
+    sheet.adjusted_from[r].reset();
     return "";
   }
   if (const ChoiceRow* choice = choice_row(r)) {
@@ -127,9 +132,20 @@ bool first_showing(const Notice& notice) {
 
 void adjust_entry(int k, double v) {
   sheet.recorded.push_back({NoticeKind::adjusted, k});
+  // An adjusted default keeps the typed value an earlier pass replaced.
+  std::optional<double> typed;
+  if (k >= 0 && k < kMaxRows)
+    typed = sheet.entered[k] == 1 ? sheet.values[k] : sheet.adjusted_from[k];
   sheet.values[k] = v;
   put_cursor_on(k);
   clear_entered_from(k);
+  if (k >= 0 && k < kMaxRows) sheet.adjusted_from[k] = typed;
+}
+
+void give_back_row(int k) {
+  if (k < 0 || k >= kMaxRows) return;
+  sheet.entered[k] = 0;
+  sheet.adjusted_from[k].reset();
 }
 
 void reject_entry(int k) {
@@ -151,7 +167,7 @@ void reset_worksheet(int n, int device) {
   sheet.worksheet_device = device;
   sheet.worksheet_mode = kModeSaved;
   sheet.current_field = 0;
-  for (int k = 0; k <= n && k < kMaxRows; ++k) sheet.entered[k] = 0;
+  for (int k = 0; k <= n && k < kMaxRows; ++k) give_back_row(k);
 }
 
 void reset_worksheet_state() { sheet = Worksheet{}; }

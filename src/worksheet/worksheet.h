@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ struct Worksheet {
   // replaced again by a later check of the same row).
   std::vector<Notice> notices_shown;
   size_t notices_before_pass = 0;  // of notices_shown, those of earlier passes
+  // The value typed into a row that the worksheet then adjusted (the check
+  // shows it beside the value used); none for every other row.
+  std::array<std::optional<double>, kMaxRows> adjusted_from{};
 };
 
 extern Worksheet sheet;
@@ -141,8 +145,13 @@ void begin_pass();
 bool first_showing(const Notice& notice);
 
 // Records the adjustment, then values[k] = v, current_field = k and every
-// row from k on returns to its default.
+// row from k on returns to its default. A value typed into row k is kept in
+// adjusted_from[k].
 void adjust_entry(int k, double v);
+
+// Row k goes back to the program (F3, F4): not entered, and no typed value
+// is kept for it.
+void give_back_row(int k);
 
 // Records the refusal, returns rows k.. to their defaults and puts the
 // cursor on k (last_entry_row = k); the pass then ends with

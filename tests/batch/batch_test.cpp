@@ -411,12 +411,55 @@ TEST(Batch, CheckPrintsTheTableAfterTheListing) {
             "Figure   Condition                      Data sheet  Simulated Unit   Error %");
   const char* const kFigures[] = {"hFE ", "VCE(SAT) ", "VBE(ON) ", "fT ", "ts ", "COB ", "CIB "};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[7 + i].rfind(kFigures[i], 0), 0u) << lines[7 + i];
-  EXPECT_EQ(lines.back().rfind("Check passed: 7 of 7 figures simulated", 0), 0u) << out;
+  // The data sheet's values are the worksheet's own: nothing was typed.
+  EXPECT_NE(lines[11].find("(0.2965)"), std::string::npos) << lines[11];
+  EXPECT_EQ(lines.back(),
+            "Does not meet its data sheet: 7 of 7 figures simulated; 1 beyond 10 %: ts");
 
   // With --rows the check comes after the rows table.
   Result rows = gen({"diode", "--rows", "--check"});
   ASSERT_EQ(rows.status, 0) << rows.err;
   EXPECT_LT(rows.out.find("row  name"), rows.out.find("DIODE D1N4005 simulated in ngspice"));
+}
+
+// --tolerance: the check marks the figures beyond it, and one beyond it
+// fails the check (exit 3); a typed value stands plain in the table, a
+// typed value the worksheet adjusted beside the one it used.
+TEST(Batch, ToleranceFailsTheCheckForAFigureBeyondIt) {
+  Result tight = gen({"diode", "VM=0.75", "trr=0", "--tolerance", "5"});
+  EXPECT_EQ(tight.status, 3) << tight.err;
+  EXPECT_NE(tight.err.find("zentravi-gen: 1 figure beyond the tolerance of 5 %: IR\n"),
+            std::string::npos)
+      << tight.err;
+  const std::vector<std::string> lines = lines_of(tight.out);
+  const auto line_of = [&](const std::string& start) {
+    for (const std::string& line : lines)
+      if (line.rfind(start, 0) == 0) return line;
+    return std::string();
+  };
+  EXPECT_NE(line_of("VM ").find(" 0.75 "), std::string::npos) << tight.out;
+  EXPECT_NE(line_of("VL ").find(" (0.6448) "), std::string::npos) << tight.out;
+  EXPECT_NE(line_of("trr ").find(" (3) "), std::string::npos) << tight.out;
+  EXPECT_EQ(line_of("trr: "), "trr: typed 0 us; the worksheet adjusted it and used 3 us")
+      << tight.out;
+  EXPECT_EQ(line_of("* "), "* more than 5 % from the data sheet");
+  EXPECT_EQ(lines.back(),
+            "Does not meet its data sheet: 7 of 7 figures simulated; 1 beyond 5 %: IR");
+
+  Result loose = gen({"diode", "--tolerance", "100%", "--json"});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  const nlohmann::json j = nlohmann::json::parse(loose.out);
+  EXPECT_EQ(j["tolerance_percent"], 100);
+  EXPECT_EQ(j["beyond_tolerance"], nlohmann::json::array());
+  EXPECT_EQ(j["check"][0]["typed"], false);
+
+  for (const char* wrong : {"0", "-5", "x", "5 V"}) {
+    SCOPED_TRACE(wrong);
+    Result r = gen({"diode", "--tolerance", wrong});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("zentravi-gen: --tolerance takes a percentage above 0", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(gen({"diode", "--tolerance"}).status, 2);
 }
 
 TEST(Batch, CheckInJson) {
@@ -472,7 +515,7 @@ TEST(Batch, RefinePrintsTheRefinedListing) {
     const double error = std::stod(row.substr(row.find_last_of(' ') + 1));
     EXPECT_LE(std::abs(error), 2.0) << row;
   }
-  EXPECT_EQ(lines.back().rfind("Check passed: 7 of 7 figures simulated", 0), 0u) << r.out;
+  EXPECT_EQ(lines.back(), "Meets its data sheet: 7 of 7 figures simulated; none beyond 10 %");
   // The default listing is the same as ever without --refine.
   EXPECT_EQ(lines_of(gen({"bjt"}).out), defaults);
 

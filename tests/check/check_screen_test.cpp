@@ -99,7 +99,9 @@ Shown shown_values(const std::string& text) {
   for (std::string w; in >> w;) words.push_back(w);
   Shown s;
   if (words.size() >= 4) {
-    s.datasheet = std::stod(words[words.size() - 4]);
+    std::string datasheet = words[words.size() - 4];  // "(0.8)": the worksheet's own value
+    if (datasheet.front() == '(') datasheet = datasheet.substr(1, datasheet.size() - 2);
+    s.datasheet = std::stod(datasheet);
     s.simulated = std::stod(words[words.size() - 3]);
   }
   return s;
@@ -184,7 +186,8 @@ TEST_F(CheckScreenTest, InsideTheWindowF1AndF2LeaveTheTable) {
         break;
     }
   });
-  EXPECT_EQ(last_line.rfind(" Check passed: 7 of 7 figures simulated", 0), 0u) << last_line;
+  EXPECT_EQ(last_line,
+            " Does not meet its data sheet: 7 of 7 figures simulated; 1 beyond 10 %: IR");
   EXPECT_TRUE(contains(help_title, "[ DIODE MODEL HELP ]")) << help_title;
   EXPECT_TRUE(contains(listing_title, "[ GENERATED SPICE MODEL ]")) << listing_title;
 }

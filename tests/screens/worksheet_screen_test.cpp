@@ -588,6 +588,15 @@ TEST_F(WorksheetScreenTest, AnAdjustmentIsShownAndClearsTheLaterEntries) {
           EXPECT_EQ(cell(5), "1000     ");  // the cursor's edit text
           EXPECT_EQ(cell(11), "   11.000");
           EXPECT_EQ(cell_attr(11), ui::palette.attr_computed);
+          // The check shows the typed value beside the one used; the rows
+          // below went back to their defaults and keep nothing typed.
+          EXPECT_EQ(sheet.adjusted_from[5], 5000);
+          EXPECT_FALSE(sheet.adjusted_from[11].has_value());
+        },
+        ext(kF3)},
+       {[&] {
+          // Given back to the program, the row keeps no typed value.
+          EXPECT_FALSE(sheet.adjusted_from[5].has_value());
         },
         kLeave}});
 }
