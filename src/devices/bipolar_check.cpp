@@ -95,4 +95,48 @@ check::Reading transition_frequency(const check::Subject& subject, const check::
   return reading;
 }
 
+bool transition_frequency_curve(const check::Subject&, const check::Simulator& sim,
+                                const std::vector<double>& copies,
+                                std::vector<check::SampledSeries>& series, std::string& problem) {
+  if (!sim.run("op")) {
+    problem = "the operating point did not run";
+    return false;
+  }
+  std::vector<double> ic;
+  for (size_t k = 1; k <= copies.size(); ++k) {
+    const std::vector<double> v = sim.values(platform::format_text("abs(i(VC%zu))", k));
+    if (v.empty()) {
+      problem = "the operating point gave no collector current";
+      return false;
+    }
+    ic.push_back(v[0]);
+  }
+  if (!sim.run("ac dec 20 1k 1t")) {
+    problem = "the AC analysis did not run";
+    return false;
+  }
+  const std::vector<double> f = sim.values("real(frequency)");
+  check::SampledSeries s;
+  for (size_t k = 1; k <= copies.size(); ++k) {
+    const std::vector<double> h = sim.values(platform::format_text("mag(i(VC%zu))", k));
+    if (f.size() < 2 || h.size() != f.size()) {
+      problem = "the AC analysis gave no collector current";
+      return false;
+    }
+    // On logarithmic axes, where |h21| falls through 1.
+    std::vector<double> log_f, log_h;
+    for (size_t i = 0; i < f.size() && f[i] > 0 && h[i] > 0; ++i) {
+      log_f.push_back(std::log10(f[i]));
+      log_h.push_back(std::log10(h[i]));
+    }
+    const std::optional<double> x =
+        check::crossing(log_f, log_h, 0, check::Edge::falling, log_f.empty() ? 0 : log_f[0]);
+    if (!x) continue;  // no fT below 1 THz at this current
+    s.x.push_back(ic[k - 1]);
+    s.y.push_back(std::pow(10.0, *x));
+  }
+  series.push_back(std::move(s));
+  return true;
+}
+
 }  // namespace devices

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "devices/bipolar_check.h"
 #include "platform/checked_math.h"
@@ -380,11 +381,53 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kType, .p_codes = {2, 4}}};
 
+// The curves. The gain over the base currents of the check's gain sweep
+// (six decades below ICmax / 10) at VCE 5 V; VCE(SAT) and VBE with IC and
+// IB = IC / 10 forced from ICmax / 10000 up; fT at collector currents from
+// ICmax down four decades; the capacitances over the reverse voltage.
+const char* const kGainCurve[] = {
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(sw))",
+    "VC c 0 DC $(P*5)",
+    "Q1 c b 0 $(model)",
+};
+const char* const kForcedCurrents[] = {
+    "BIC 0 c I = $(P)*pow(10, v(sw))",
+    "BIB 0 b I = $(P)*pow(10, v(sw))/10",
+    "Q1 c b 0 $(model)",
+};
+// Each copy biased by its emitter current (its base on ground through
+// LB#), its collector 5 V above the emitter (see transition_frequency_curve).
+const char* const kTransitionCopies[] = {
+    "IE# x# 0 DC $(P*@x)", "CE# x# 0 1",          "LB# b# 0 1e6",         "IAC# 0 b# DC 0 AC 1",
+    "EC# y# 0 x# 0 1",     "VC# c# y# DC $(P*5)", "Q# c# b# x# $(model)",
+};
+const char* const kOutputCapacitanceCopies[] = {"VS# c# 0 DC $(P*@x) AC 1", "Q# c# 0 x# $(model)"};
+const char* const kInputCapacitanceCopies[] = {"VS# x# 0 DC $(P*@x) AC 1", "Q# c# 0 x# $(model)"};
+constexpr const char* kCopyCapacitance = "abs(imag(i(VS#)))/(2*pi*real(frequency))";
+
+const check::MarkSpec kSaturationMarks[] = {
+    {.figure = "VCE(SAT)", .x = "$(ICsat)", .y = "$(VCESAT)"}};
+const check::MarkSpec kOnVoltageMarks[] = {{.figure = "VBE(ON)", .x = "$(ICon)", .y = "$(VBEON)"}};
+
+const check::CurveSpec kCurves[] = {
+    gain_curve(kGainCurve, kGainMarks),
+    forced_current_curve("VCE(sat)(IC)", "IB = IC/10",
+                         {"VCE(sat)", "V", check::AxisScale::logarithmic}, "$(P)*v(c)",
+                         kForcedCurrents, kSaturationMarks, "VCE(sat)"),
+    forced_current_curve("VBE(IC)", "IB = IC/10", {"VBE", "V"}, "$(P)*v(b)", kForcedCurrents,
+                         kOnVoltageMarks, "VBE(sat)"),
+    transition_curve(kTransitionCopies, kTransitionMarks),
+    output_capacitance_curve(kOutputCapacitanceCopies, kCopyCapacitance, kOutputCapacitanceMarks),
+    input_capacitance_curve(kInputCapacitanceCopies, kCopyCapacitance, kInputCapacitanceMarks),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 // Device 2, its help file, model form, help from line 30, text rows 0-3,
 // rows 0-19, separator on line 18, no silent passes, 15-column value cell,
-// the model check's figures.
+// the model check's figures and the curves.
 const worksheet::DeviceKind kBjt = {
     .kind_name = "BJT",
     .device_index = 2,
@@ -400,6 +443,7 @@ const worksheet::DeviceKind kBjt = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

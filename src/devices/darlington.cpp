@@ -1,6 +1,8 @@
 #include "devices/darlington.h"
 
+#include "check/curve.h"
 #include "check/figure.h"
+#include "devices/bipolar_check.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/value_format.h"
@@ -340,6 +342,42 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kType, .p_codes = {2}}};
 
+// The curves: the pair's gain over the check's base currents at VCE 5 V;
+// VCE with IC and IB = IC / 250 forced; the capacitances over the reverse
+// voltage (CIB as the check reads it, the collector held at the emitter's
+// potential).
+const char* const kGainCurve[] = {
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(sw))",
+    "VC c 0 DC $(P*5)",
+    "X1 c b 0 $(model)",
+};
+const char* const kForcedCurrents[] = {
+    "BIC 0 c I = $(P)*pow(10, v(sw))",
+    "BIB 0 b I = $(P)*pow(10, v(sw))/250",
+    "X1 c b 0 $(model)",
+};
+const char* const kOutputCapacitanceCopies[] = {"VS# c# 0 DC $(P*@x) AC 1", "X# c# 0 x# $(model)"};
+const char* const kInputCapacitanceCopies[] = {"VS# b# 0 DC $(-P*@x) AC 1", "VE# x# 0 DC 0",
+                                               "X# 0 b# x# $(model)"};
+
+const check::MarkSpec kDarlingtonGainMarks[] = {
+    {.figure = "hFE", .x = "$(IChfe)", .y = "$(hFE*1000)"},
+    {.figure = "IH", .x = "$(IH)", .y = "$(hFE*500)", .checked = false},
+};
+const check::MarkSpec kSaturationMarks[] = {{.figure = "VCE", .x = "$(ICsat)", .y = "$(VCE)"}};
+
+const check::CurveSpec kCurves[] = {
+    gain_curve(kGainCurve, kDarlingtonGainMarks),
+    forced_current_curve("VCE(sat)(IC)", "IB = IC/250", {"VCE(sat)", "V"}, "$(P)*v(c)",
+                         kForcedCurrents, kSaturationMarks, "VCE(sat)"),
+    output_capacitance_curve(kOutputCapacitanceCopies, "abs(imag(i(VS#)))/(2*pi*real(frequency))",
+                             kOutputCapacitanceMarks),
+    input_capacitance_curve(kInputCapacitanceCopies, "abs(imag(i(VE#)))/(2*pi*real(frequency))",
+                            kInputCapacitanceMarks),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kDarlington = {
@@ -357,6 +395,7 @@ const worksheet::DeviceKind kDarlington = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

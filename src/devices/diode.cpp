@@ -1,5 +1,6 @@
 #include "devices/diode.h"
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
@@ -297,6 +298,50 @@ const check::Figure kFigures[] = {
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 
+// The curves: the forward voltage over the decades around the three forward
+// figures (a current forced into the anode), the reverse current up to VR,
+// and the capacitance from VR / 1000 to VR at 1 MHz.
+const char* const kForwardSweep[] = {"BI 0 a I = pow(10, v(sw))", "D1 a 0 $(model)"};
+const check::MarkSpec kForwardMarks[] = {
+    {.figure = "VL", .x = "$(IL)", .y = "$(VL)"},
+    {.figure = "VM", .x = "$(IM)", .y = "$(VM)"},
+    {.figure = "VH", .x = "$(IH)", .y = "$(VH)"},
+};
+// The cathode on the swept source, the anode grounded.
+const char* const kReverseSweep[] = {"D1 0 sw $(model)"};
+const check::MarkSpec kReverseMarks[] = {{.figure = "IR", .x = "$(VR)", .y = "$(IR)"}};
+const char* const kCapacitanceCopies[] = {"V# k# 0 DC $(@x) AC 1", "D# 0 k# $(model)"};
+const check::MarkSpec kCapacitanceMarks[] = {{.figure = "CJ", .x = "$(VJ)", .y = "$(CJ)"}};
+
+const check::CurveSpec kCurves[] = {
+    {.name = "VF(IF)",
+     .condition = "",
+     .x = {"IF", "A", check::AxisScale::logarithmic},
+     .y = {"VF", "V"},
+     .circuit = kForwardSweep,
+     .samples = {.from = "$(IL/10)", .to = "$(IH*2)", .count = 61, .logarithmic = true},
+     .y_value = "v(a)",
+     .marks = kForwardMarks,
+     .point_figure = "VF",
+     .point_condition = "IF"},
+    {.name = "IR(VR)",
+     .condition = "",
+     .x = {"VR", "V"},
+     .y = {"IR", "A", check::AxisScale::logarithmic},
+     .circuit = kReverseSweep,
+     .samples = {.from = "$(VR/50)", .to = "$(VR)", .count = 50},
+     .y_value = "-i(VSW)",
+     .marks = kReverseMarks,
+     .point_figure = "IR",
+     .point_condition = "VR"},
+    check::capacitance_curve(
+        "C(VR)", "1 MHz", {"VR", "V", check::AxisScale::logarithmic}, "C", kCapacitanceCopies,
+        {.from = "$(VR/1000)", .to = "$(VR)", .count = 25, .logarithmic = true},
+        "abs(imag(i(V#)))/(2*pi*real(frequency))", kCapacitanceMarks, nullptr, "CJ"),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kDiode = {
@@ -314,6 +359,7 @@ const worksheet::DeviceKind kDiode = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

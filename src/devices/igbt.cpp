@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/curve.h"
 #include "check/figure.h"
+#include "devices/fet_curves.h"
 #include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
@@ -470,6 +472,85 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kChannel, .p_codes = {kChoiceP}}};
 
+// The curves. Gate voltages are shown with the sign VGE(th) has. The
+// transfer curve from 2 V below VGE(th) to 12 V beyond it at the check's VCE
+// (10 V, half the rating below 20 V); the output curves at 2 and 4 V beyond
+// VGE(th) and at VGE(on), up to five times VCE(on), taken as the check
+// takes the on-state; the capacitances at
+// 1 MHz over VCE from BVCES / 500 to BVCES, read as the check reads them.
+const char* const kTransferFamily[] = {
+    "BG g 0 V = $(VGEth)+$(P)*v(sw)",
+    "VC# c# 0 DC $(P*@level)",
+    "X# c# g 0 $(model)",
+};
+// As the check's on-state: over the first half of the sweep the gates rise
+// with the collectors at 0 V, over the second the collectors rise, so that
+// every point is reached from the switched-off device.
+const char* const kOutputFamily[] = {
+    "BC c 0 V = $(P*VCEon*5)*max(v(sw)-1,0)",
+    "BG# g# 0 V = $(@level)*min(v(sw),1)",
+    "VM# c c# DC 0",
+    "X# c# g# 0 $(model)",
+};
+const char* const kInputCapacitanceCopies[] = {"VC# c# 0 DC $(P*@x)", "VG# g# 0 DC 0 AC 1",
+                                               "X# c# g# 0 $(model)"};
+const char* const kOutputCapacitanceCopies[] = {"VC# c# 0 DC $(P*@x) AC 1", "X# c# 0 0 $(model)"};
+const char* const kReverseCapacitanceCopies[] = {"VC# c# 0 DC $(P*@x) AC 1", "VG# g# 0 DC 0",
+                                                 "X# c# g# 0 $(model)"};
+constexpr const char* kCopyGateCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VG#))))";
+constexpr const char* kCopyCollectorCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VC#))))";
+
+std::vector<double> transfer_levels(const check::Subject& subject) {
+  return {transfer_setup(subject).output_voltage};
+}
+
+std::vector<double> output_levels(const check::Subject& subject) {
+  const double threshold = check::row_in_si(subject, kVth);
+  const double on = check::row_in_si(subject, kVgeOn);
+  const double sign = subject.p_device ? -1 : 1;
+  std::vector<double> levels = {threshold + 2 * sign, threshold + 4 * sign};
+  if (std::fabs(on) > std::fabs(levels.back())) levels.push_back(on);
+  return levels;
+}
+
+const check::MarkSpec kTransferMarks[] = {
+    {.figure = "VGE(th)", .x = "$(VGEth)", .y = "2.5e-4", .crossing = true}};
+const check::MarkSpec kOutputMarks[] = {
+    {.figure = "VCE(on)", .x = "$(VCEon)", .y = "$(ICon)", .level = "$(VGEon)", .crossing = true}};
+const check::MarkSpec kInputCapacitanceMarks[] = {
+    {.figure = "Cies", .x = "$(VCE)", .y = "$(Cies)"}};
+const check::MarkSpec kOutputCapacitanceMarks[] = {
+    {.figure = "Coes", .x = "$(VCE)", .y = "$(Coes)"}};
+const check::MarkSpec kReverseCapacitanceMarks[] = {
+    {.figure = "Cres", .x = "$(VCE)", .y = "$(Cres)"}};
+
+constexpr check::AxisSpec kCapacitanceVoltage = {"VCE", "V", check::AxisScale::logarithmic};
+constexpr check::SampleSpec kCapacitanceSamples = {.kind = check::Sampling::copies,
+                                                   .from = "$(BVCES/500)",
+                                                   .to = "$(BVCES)",
+                                                   .count = 21,
+                                                   .logarithmic = true};
+
+const check::CurveSpec kCurves[] = {
+    transfer_curve("IC(VGE)", "VGE", "IC", "", kTransferFamily,
+                   {.from = "-2", .to = "12", .count = 281}, "v(g)", "abs(i(VC#))",
+                   {.levels = transfer_levels, .quantity = "VCE", .unit = "V"}, kTransferMarks),
+    output_curve("IC(VCE)", "VCE", "IC", kOutputFamily, {.from = "0", .to = "2", .count = 201},
+                 "$(P)*v(c)", {.levels = output_levels, .quantity = "VGE", .unit = "V"},
+                 kOutputMarks),
+    check::capacitance_curve("Cies(VCE)", "VGE = 0, 1 MHz", kCapacitanceVoltage, "Cies",
+                             kInputCapacitanceCopies, kCapacitanceSamples, kCopyGateCapacitance,
+                             kInputCapacitanceMarks),
+    check::capacitance_curve("Coes(VCE)", "VGE = 0, 1 MHz", kCapacitanceVoltage, "Coes",
+                             kOutputCapacitanceCopies, kCapacitanceSamples,
+                             kCopyCollectorCapacitance, kOutputCapacitanceMarks),
+    check::capacitance_curve("Cres(VCE)", "VGE = 0, 1 MHz", kCapacitanceVoltage, "Cres",
+                             kReverseCapacitanceCopies, kCapacitanceSamples, kCopyGateCapacitance,
+                             kReverseCapacitanceMarks),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kIgbt = {
@@ -487,6 +568,7 @@ const worksheet::DeviceKind kIgbt = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

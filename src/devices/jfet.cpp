@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "check/curve.h"
 #include "check/figure.h"
+#include "devices/fet_curves.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/value_format.h"
@@ -373,6 +375,72 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kChannel, .p_codes = {kCodeP}}};
 
+// The curves. Gate voltages are shown with the sign the VGS(off) row has.
+// The transfer curve over the check's gate sweep (0 to 1.5 VGS(off)) at VDS
+// 10 V; the output curves of a depletion device at four gate voltages from
+// 0 towards VGS(off); its on resistance VDS / ID at VGS = 0 with ID forced
+// from IDSS / 1000 to IDSS / 2; the capacitances at 1 MHz over the gate
+// voltage from 0 to 1.5 times the row's test voltage.
+const char* const kTransferCurve[] = {
+    "BG g 0 V = $(P*VGSoff*1.5)*v(sw)",
+    "VD d 0 DC $(P*10)",
+    "J1 d g 0 $(model)",
+};
+const char* const kOutputFamily[] = {
+    "VG# g# 0 DC $(P*@level)",
+    "VM# sw d# DC 0",
+    "J# d# g# 0 $(model)",
+};
+const char* const kOnResistanceCurve[] = {"BID 0 d I = $(P)*pow(10, v(sw))", "J1 d 0 0 $(model)"};
+const char* const kInputCapacitanceCopies[] = {"VG# g# 0 DC $(P*@x) AC 1", "J# 0 g# 0 $(model)"};
+const char* const kFeedbackCapacitanceCopies[] = {
+    "VG# g# 0 DC $(P*@x) AC 1",
+    "VD# d# 0 DC 0",
+    "J# d# g# 0 $(model)",
+};
+
+std::vector<double> output_levels(const check::Subject& subject) {
+  const double off = check::row_in_si(subject, kVgsOff);
+  return {0, 0.25 * off, 0.5 * off, 0.75 * off};
+}
+
+const check::MarkSpec kTransferMarks[] = {
+    {.figure = "VGS(off)", .x = "$(VGSoff)", .y = "1e-9", .crossing = true},
+    {.figure = "IDSS", .x = "0", .y = "$(IDSS)"},
+};
+const check::MarkSpec kOutputMarks[] = {
+    {.figure = "IDSS", .x = "10", .y = "$(IDSS)", .level = "0"},
+};
+const check::MarkSpec kOnResistanceMarks[] = {
+    {.figure = "rDS(on)", .x = "$(IDSS/1000)", .y = "$(rDSon)"}};
+const check::MarkSpec kInputCapacitanceMarks[] = {
+    {.figure = "Ciss", .x = "$(VGS)", .y = "$(Ciss)"}};
+const check::MarkSpec kFeedbackCapacitanceMarks[] = {
+    {.figure = "Crss", .x = "$(VGD)", .y = "$(Crss)"}};
+
+const check::CurveSpec kCurves[] = {
+    transfer_curve("ID(VGS)", "VGS", "ID", "VDS = 10 V", kTransferCurve,
+                   {.from = "0", .to = "1", .count = 151}, "$(P)*v(g)", "abs(i(VD))", {},
+                   kTransferMarks),
+    output_curve("ID(VDS)", "VDS", "ID", kOutputFamily, {.from = "0", .to = "$(P*10)", .count = 51},
+                 "$(P)*v(sw)", {.levels = output_levels, .quantity = "VGS", .unit = "V"},
+                 kOutputMarks, depletion),
+    on_resistance_curve(
+        "VGS = 0", kOnResistanceCurve,
+        {.from = "$(IDSS/1000)", .to = "$(IDSS/2)", .count = 41, .logarithmic = true},
+        kOnResistanceMarks, depletion),
+    check::capacitance_curve("Ciss(VGS)", "VDS = 0, 1 MHz", {"VGS", "V"}, "Ciss",
+                             kInputCapacitanceCopies,
+                             {.from = "0", .to = "$(VGS*1.5)", .count = 21},
+                             "abs(imag(i(VG#)))/(2*pi*real(frequency))", kInputCapacitanceMarks),
+    check::capacitance_curve("Crss(VGD)", "VDS = 0, 1 MHz", {"VGD", "V"}, "Crss",
+                             kFeedbackCapacitanceCopies,
+                             {.from = "0", .to = "$(VGD*1.5)", .count = 21},
+                             "abs(imag(i(VD#)))/(2*pi*real(frequency))", kFeedbackCapacitanceMarks),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kJfet = {
@@ -390,6 +458,7 @@ const worksheet::DeviceKind kJfet = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

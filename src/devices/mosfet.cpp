@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "check/curve.h"
 #include "check/figure.h"
+#include "devices/fet_curves.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
 #include "worksheet/value_format.h"
@@ -359,6 +361,89 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kChannel, .p_codes = {kCodeP}}};
 
+// The curves. Gate voltages are shown with the sign VTO has. The transfer
+// curve at VDS 10 V from 1 V below VGS(Th) to 10 V beyond it; the output
+// curves at 1, 2, 4 and 8 V beyond VGS(Th); the on resistance VDS / ID at
+// VGS 10 V with ID forced from ID / 1000 to ID / 2; the capacitances at
+// VGS = 0 and 1 MHz over VDS up to V(BR)DSS; the drain-substrate diode
+// (the body diode) with the gate on the source.
+const char* const kTransferCurve[] = {
+    "BG g 0 V = $(VGSTh)+$(P)*v(sw)",
+    "VD d 0 DC $(P*10)",
+    "M1 d g 0 0 $(model)",
+};
+const char* const kOutputFamily[] = {
+    "VG# g# 0 DC $(@level)",
+    "VM# sw d# DC 0",
+    "M# d# g# 0 0 $(model)",
+};
+const char* const kOnResistanceCurve[] = {
+    "BID 0 d I = $(P)*pow(10, v(sw))",
+    "VG g 0 DC $(P*10)",
+    "M1 d g 0 0 $(model)",
+};
+const char* const kInputCapacitanceCopies[] = {
+    "VG# g# 0 DC 0 AC 1",
+    "VD# d# 0 DC $(P*@x)",
+    "M# d# g# 0 0 $(model)",
+};
+const char* const kFeedbackCapacitanceCopies[] = {
+    "VG# g# 0 DC 0 AC 1",
+    "VD# d# 0 DC $(P*@x)",
+    "M# d# g# 0 0 $(model)",
+};
+const char* const kOutputCapacitanceCopies[] = {"VD# d# 0 DC $(P*@x) AC 1", "M# d# 0 0 0 $(model)"};
+// The current drawn out of the drain, into source and substrate.
+const char* const kBodyDiodeCurve[] = {"BIS 0 s I = $(P)*pow(10, v(sw))", "M1 0 s s s $(model)"};
+
+std::vector<double> output_levels(const check::Subject& subject) {
+  const double threshold = check::row_in_si(subject, kVgsTh);
+  const double sign = subject.p_device ? -1 : 1;
+  return {threshold + sign, threshold + 2 * sign, threshold + 4 * sign, threshold + 8 * sign};
+}
+
+bool enhancement(const check::Subject& subject) { return subject.entered[kMode] != kCodeDepletion; }
+
+const check::MarkSpec kTransferMarks[] = {
+    {.figure = "VGS(Th)", .x = "$(VGSTh)", .y = "1e-5", .crossing = true}};
+const check::MarkSpec kOnResistanceMarks[] = {
+    {.figure = "rDS(on)", .x = "$(ID/1000)", .y = "$(rDSon)"}};
+const check::MarkSpec kInputCapacitanceMarks[] = {
+    {.figure = "Ciss", .x = "$(VDSCiss)", .y = "$(Ciss)"}};
+const check::MarkSpec kFeedbackCapacitanceMarks[] = {
+    {.figure = "Crss", .x = "$(VDSCrss)", .y = "$(Crss)"}};
+const check::MarkSpec kOutputCapacitanceMarks[] = {
+    {.figure = "Coss", .x = "$(VDsub)", .y = "$(Cdsub)"}};
+
+constexpr check::SampleSpec kCapacitanceSamples = {.from = "0", .to = "$(VBRDSS)", .count = 26};
+constexpr const char* kGateCurrentCapacitance = "abs(imag(i(VG#)))/(2*pi*real(frequency))";
+constexpr const char* kDrainCurrentCapacitance = "abs(imag(i(VD#)))/(2*pi*real(frequency))";
+
+const check::CurveSpec kCurves[] = {
+    transfer_curve("ID(VGS)", "VGS", "ID", "VDS = 10 V", kTransferCurve,
+                   {.from = "-1", .to = "10", .count = 221}, "v(g)", "abs(i(VD))", {},
+                   kTransferMarks),
+    output_curve("ID(VDS)", "VDS", "ID", kOutputFamily, {.from = "0", .to = "$(P*10)", .count = 51},
+                 "$(P)*v(sw)", {.levels = output_levels, .quantity = "VGS", .unit = "V"}, {}),
+    on_resistance_curve("VGS = 10 V", kOnResistanceCurve,
+                        {.from = "$(ID/1000)", .to = "$(ID/2)", .count = 41, .logarithmic = true},
+                        kOnResistanceMarks),
+    check::capacitance_curve("Ciss(VDS)", "VGS = 0, 1 MHz", {"VDS", "V"}, "Ciss",
+                             kInputCapacitanceCopies, kCapacitanceSamples, kGateCurrentCapacitance,
+                             kInputCapacitanceMarks),
+    check::capacitance_curve("Crss(VDS)", "VGS = 0, 1 MHz", {"VDS", "V"}, "Crss",
+                             kFeedbackCapacitanceCopies, kCapacitanceSamples,
+                             kDrainCurrentCapacitance, kFeedbackCapacitanceMarks),
+    check::capacitance_curve("Coss(VDS)", "VGS = 0, 1 MHz", {"VDS", "V"}, "Coss",
+                             kOutputCapacitanceCopies, kCapacitanceSamples,
+                             kDrainCurrentCapacitance, kOutputCapacitanceMarks),
+    body_diode_curve("VGS = 0", kBodyDiodeCurve,
+                     {.from = "$(ID/1000)", .to = "$(ID)", .count = 41, .logarithmic = true}, {},
+                     enhancement),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kMosfet = {
@@ -376,6 +461,7 @@ const worksheet::DeviceKind kMosfet = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

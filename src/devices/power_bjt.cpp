@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "devices/bipolar_check.h"
 #include "platform/checked_math.h"
@@ -350,6 +351,48 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kType, .p_codes = {2, 4}}};
 
+// The curves, as the BJT's: the gain over the check's base currents at VCE
+// 5 V; VCE and VBE with IC and IB = IC / 10 forced; fT over four decades of
+// collector current; the capacitances over the reverse voltage, CIB read
+// from the emitter current with the collector held at the emitter's
+// potential (as the check's CIB).
+const char* const kGainCurve[] = {
+    "BIB 0 b I = $(P*ICmax/10)*pow(10, v(sw))",
+    "VC c 0 DC $(P*5)",
+    "X1 c b 0 $(model)",
+};
+const char* const kForcedCurrents[] = {
+    "BIC 0 c I = $(P)*pow(10, v(sw))",
+    "BIB 0 b I = $(P)*pow(10, v(sw))/10",
+    "X1 c b 0 $(model)",
+};
+const char* const kTransitionCopies[] = {
+    "IE# x# 0 DC $(P*@x)", "CE# x# 0 1",          "LB# b# 0 1e6",         "IAC# 0 b# DC 0 AC 1",
+    "EC# y# 0 x# 0 1",     "VC# c# y# DC $(P*5)", "X# c# b# x# $(model)",
+};
+const char* const kOutputCapacitanceCopies[] = {"VS# c# 0 DC $(P*@x) AC 1", "X# c# 0 x# $(model)"};
+const char* const kInputCapacitanceCopies[] = {"VS# b# 0 DC $(-P*@x) AC 1", "VE# x# 0 DC 0",
+                                               "X# 0 b# x# $(model)"};
+
+const check::MarkSpec kSaturationMarks[] = {{.figure = "VCE", .x = "$(ICsat)", .y = "$(VCE)"}};
+const check::MarkSpec kOnVoltageMarks[] = {{.figure = "VBE(on)", .x = "$(ICon)", .y = "$(VBEon)"}};
+
+const check::CurveSpec kCurves[] = {
+    gain_curve(kGainCurve, kGainMarks),
+    forced_current_curve("VCE(sat)(IC)", "IB = IC/10",
+                         {"VCE(sat)", "V", check::AxisScale::logarithmic}, "$(P)*v(c)",
+                         kForcedCurrents, kSaturationMarks, "VCE(sat)"),
+    forced_current_curve("VBE(IC)", "IB = IC/10", {"VBE", "V"}, "$(P)*v(b)", kForcedCurrents,
+                         kOnVoltageMarks, "VBE(sat)"),
+    transition_curve(kTransitionCopies, kTransitionMarks),
+    output_capacitance_curve(kOutputCapacitanceCopies, "abs(imag(i(VS#)))/(2*pi*real(frequency))",
+                             kOutputCapacitanceMarks),
+    input_capacitance_curve(kInputCapacitanceCopies, "abs(imag(i(VE#)))/(2*pi*real(frequency))",
+                            kInputCapacitanceMarks),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kPowerBjt = {
@@ -367,6 +410,7 @@ const worksheet::DeviceKind kPowerBjt = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

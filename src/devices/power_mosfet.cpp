@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/curve.h"
 #include "check/figure.h"
+#include "devices/fet_curves.h"
 #include "devices/transfer_sweep.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
@@ -496,6 +498,127 @@ const check::Figure kFigures[] = {
 const check::FigureSet kFigureSet = {.figures = kFigures,
                                      .polarity = {.row = kChannel, .p_codes = {kChoiceP}}};
 
+// The curves. Gate voltages are shown with the sign VGS(th) has. The
+// transfer curve from 2 V below VGS(th) to 10 V beyond it at the check's
+// VDS (10 V, half the rating below 20 V); the output curves at 1, 2 and 4 V
+// beyond VGS(th) and at VGS 10 V (0 for a depletion device) up to five times
+// rDS(on) x IDmax; the on resistance VDS / ID with ID forced from IDmax /
+// 100 to 2 x IDmax; the capacitances at 1 MHz over VDS from V(BR)DSS / 500
+// to V(BR)DSS, read as the check reads them; the body diode. Where the
+// check takes a depletion device with its gate at twice VGS(th) (off), so
+// do the curves.
+const char* const kTransferFamily[] = {
+    "BG g 0 V = $(VGSth)+$(P)*v(sw)",
+    "VD# d# 0 DC $(P*@level)",
+    "X# d# g 0 $(model)",
+};
+// As the check's on resistance: over the first half of the sweep the gates
+// rise with the drains at 0 V, over the second the drains rise.
+const char* const kOutputFamily[] = {
+    "BD d 0 V = $(P*rDSon*IDmax*5)*max(v(sw)-1,0)",
+    "BG# g# 0 V = $(@level)*min(v(sw),1)",
+    "VM# d d# DC 0",
+    "X# d# g# 0 $(model)",
+};
+const char* const kOnResistanceCurve[] = {
+    "BID 0 d I = $(P)*pow(10, v(sw))",
+    "VG g 0 DC $(P*10)",
+    "X1 d g 0 $(model)",
+};
+const char* const kOnResistanceCurveDepletion[] = {"BID 0 d I = $(P)*pow(10, v(sw))",
+                                                   "X1 d 0 0 $(model)"};
+const char* const kInputCapacitanceCopies[] = {"VD# d# 0 DC $(P*@x)", "VG# g# 0 DC 0 AC 1",
+                                               "X# d# g# 0 $(model)"};
+const char* const kOutputCapacitanceCopies[] = {"VD# d# 0 DC $(P*@x) AC 1", "X# d# 0 0 $(model)"};
+const char* const kReverseCapacitanceCopies[] = {"VD# d# 0 DC $(P*@x) AC 1", "VG# g# 0 DC 0",
+                                                 "X# d# g# 0 $(model)"};
+const char* const kInputCapacitanceCopiesDepletion[] = {
+    "VD# d# 0 DC $(P*@x)", "VG# g# 0 DC $(VGSth*2) AC 1", "X# d# g# 0 $(model)"};
+const char* const kReverseCapacitanceCopiesDepletion[] = {
+    "VD# d# 0 DC $(P*@x) AC 1", "VG# g# 0 DC $(VGSth*2)", "X# d# g# 0 $(model)"};
+const char* const kBodyDiodeCurve[] = {"BIS 0 s I = $(P)*pow(10, v(sw))", "X1 0 s s $(model)"};
+const char* const kBodyDiodeCurveDepletion[] = {"BIS 0 s I = $(P)*pow(10, v(sw))",
+                                                "VG g s DC $(VGSth*2)", "X1 0 g s $(model)"};
+constexpr const char* kCopyGateCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VG#))))";
+constexpr const char* kCopyDrainCapacitance = "1/(2*pi*real(frequency)*abs(imag(1/i(VD#))))";
+
+std::vector<double> transfer_levels(const check::Subject& subject) {
+  return {transfer_setup(subject).output_voltage};
+}
+
+std::vector<double> output_levels(const check::Subject& subject) {
+  const double threshold = check::row_in_si(subject, kVth);
+  const double sign = subject.p_device ? -1 : 1;
+  std::vector<double> levels = {threshold + sign, threshold + 2 * sign, threshold + 4 * sign};
+  const double last = depletion(subject) ? 0 : 10 * sign;
+  if (std::fabs(last) > std::fabs(levels.back())) levels.push_back(last);
+  return levels;
+}
+
+const check::MarkSpec kTransferMarks[] = {
+    {.figure = "VGS(th)", .x = "$(VGSth)", .y = "2.5e-4", .crossing = true}};
+const check::MarkSpec kOutputMarks[] = {{.figure = "rDS(on)",
+                                         .x = "$(rDSon*IDmax/2)",
+                                         .y = "$(IDmax/2)",
+                                         .level = "$(P*10)",
+                                         .checked = false}};
+const check::MarkSpec kOnResistanceMarks[] = {
+    {.figure = "rDS(on)", .x = "$(IDmax/2)", .y = "$(rDSon)"}};
+const check::MarkSpec kInputCapacitanceMarks[] = {
+    {.figure = "Ciss", .x = "$(VDS)", .y = "$(Ciss)"}};
+const check::MarkSpec kOutputCapacitanceMarks[] = {
+    {.figure = "Coss", .x = "$(VDS)", .y = "$(Coss)"}};
+const check::MarkSpec kReverseCapacitanceMarks[] = {
+    {.figure = "Crss", .x = "$(VDS)", .y = "$(Crss)"}};
+const check::MarkSpec kBodyDiodeMarks[] = {{.figure = "VSD", .x = "$(IDmax)", .y = "$(VSD)"}};
+
+constexpr check::AxisSpec kCapacitanceVoltage = {"VDS", "V", check::AxisScale::logarithmic};
+constexpr check::SampleSpec kCapacitanceSamples = {.kind = check::Sampling::copies,
+                                                   .from = "$(VBRDSS/500)",
+                                                   .to = "$(VBRDSS)",
+                                                   .count = 21,
+                                                   .logarithmic = true};
+constexpr check::SampleSpec kOnResistanceSamples = {
+    .from = "$(IDmax/100)", .to = "$(IDmax*2)", .count = 41, .logarithmic = true};
+constexpr check::SampleSpec kBodyDiodeSamples = {
+    .from = "$(IDmax/1000)", .to = "$(IDmax*2)", .count = 41, .logarithmic = true};
+
+const check::CurveSpec kCurves[] = {
+    transfer_curve("ID(VGS)", "VGS", "ID", "", kTransferFamily,
+                   {.from = "-2", .to = "10", .count = 241}, "v(g)", "abs(i(VD#))",
+                   {.levels = transfer_levels, .quantity = "VDS", .unit = "V"}, kTransferMarks),
+    output_curve("ID(VDS)", "VDS", "ID", kOutputFamily, {.from = "0", .to = "2", .count = 101},
+                 "$(P)*v(d)", {.levels = output_levels, .quantity = "VGS", .unit = "V"},
+                 kOutputMarks),
+    on_resistance_curve("VGS = 10 V", kOnResistanceCurve, kOnResistanceSamples, kOnResistanceMarks,
+                        enhancement),
+    on_resistance_curve("VGS = 0", kOnResistanceCurveDepletion, kOnResistanceSamples,
+                        kOnResistanceMarks, depletion),
+    check::capacitance_curve("Ciss(VDS)", "VGS = 0, 1 MHz", kCapacitanceVoltage, "Ciss",
+                             kInputCapacitanceCopies, kCapacitanceSamples, kCopyGateCapacitance,
+                             kInputCapacitanceMarks, enhancement),
+    check::capacitance_curve("Ciss(VDS)", "VGS = $(VGSth*2), 1 MHz", kCapacitanceVoltage, "Ciss",
+                             kInputCapacitanceCopiesDepletion, kCapacitanceSamples,
+                             kCopyGateCapacitance, kInputCapacitanceMarks, depletion),
+    check::capacitance_curve("Coss(VDS)", "VGS = 0, 1 MHz", kCapacitanceVoltage, "Coss",
+                             kOutputCapacitanceCopies, kCapacitanceSamples, kCopyDrainCapacitance,
+                             kOutputCapacitanceMarks, enhancement),
+    check::capacitance_curve("Coss(VDS)", "VGS = $(VGSth*2), 1 MHz", kCapacitanceVoltage, "Coss",
+                             kReverseCapacitanceCopiesDepletion, kCapacitanceSamples,
+                             kCopyDrainCapacitance, kOutputCapacitanceMarks, depletion),
+    check::capacitance_curve("Crss(VDS)", "VGS = 0, 1 MHz", kCapacitanceVoltage, "Crss",
+                             kReverseCapacitanceCopies, kCapacitanceSamples, kCopyGateCapacitance,
+                             kReverseCapacitanceMarks, enhancement),
+    check::capacitance_curve("Crss(VDS)", "VGS = $(VGSth*2), 1 MHz", kCapacitanceVoltage, "Crss",
+                             kReverseCapacitanceCopiesDepletion, kCapacitanceSamples,
+                             kCopyGateCapacitance, kReverseCapacitanceMarks, depletion),
+    body_diode_curve("VGS = 0", kBodyDiodeCurve, kBodyDiodeSamples, kBodyDiodeMarks, enhancement),
+    body_diode_curve("VGS = $(VGSth*2)", kBodyDiodeCurveDepletion, kBodyDiodeSamples,
+                     kBodyDiodeMarks, depletion),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kPowerMosfet = {
@@ -513,6 +636,7 @@ const worksheet::DeviceKind kPowerMosfet = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
@@ -326,11 +327,32 @@ const check::Figure kFigures[] = {
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 
+// The curves, the gate open. The forward characteristic with the anode
+// current forced from IDRM / 100 up to 2 x ITM: the blocking state up to
+// the breakover, then the on-state. The on-state alone, the current forced
+// down from 2 x ITM to the holding current, ending where the device drops
+// out into its blocking state.
+const char* const kForwardCurve[] = {"BI 0 a I = pow(10, v(sw))", "X1 a g 0 $(model)"};
+const check::MarkSpec kBreakoverMarks[] = {
+    {.figure = "VDRM", .x = nullptr, .y = "$(VDRM)"},
+    {.figure = "IDRM", .x = "$(IDRM)", .y = "$(VDRM)", .crossing = true},
+    {.figure = "VTM", .x = "$(ITM)", .y = "$(VTM)"},
+};
+const check::MarkSpec kOnStateMarks[] = {{.figure = "VTM", .x = "$(ITM)", .y = "$(VTM)"}};
+
+const check::CurveSpec kCurves[] = {
+    breakover_curve("V(I) forward", "gate open", kForwardCurve, "$(IDRM/100)", "v(a)", {},
+                    kBreakoverMarks),
+    on_state_curve("gate open", kForwardCurve, "v(a)", {}, kOnStateMarks, "$(VDRM/4)"),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 // Device 9, its help file, subcircuit form, help from line 29, text rows 0-2,
 // rows 0-18, separator on line 18, no silent passes, 15-column value cell,
-// the model check's figures.
+// the model check's figures and the curves.
 const worksheet::DeviceKind kScr = {
     .kind_name = "SCR",
     .device_index = 9,
@@ -345,6 +367,7 @@ const worksheet::DeviceKind kScr = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

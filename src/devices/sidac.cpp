@@ -1,5 +1,6 @@
 #include "devices/sidac.h"
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
@@ -239,11 +240,41 @@ const check::Figure kFigures[] = {
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 
+// The curves, MT2 positive and negative (magnitudes). The characteristic
+// with the MT2 current forced from IBO / 100 up to 2 x ITM: the blocking
+// state up to the breakover, then the on-state. The on-state alone, the
+// current forced down from 2 x ITM, ending where the device drops out into
+// its blocking state. The off-state capacitance at 1 MHz from 0 to 0.8 x
+// VBO.
+const char* const kQuadrantFamily[] = {"BI# 0 a# I = $(@level)*pow(10, v(sw))", "X# a# 0 $(model)"};
+const char* const kCapacitanceCopies[] = {"VS# a# 0 DC $(@x) AC 1", "X# a# 0 $(model)"};
+
+const check::MarkSpec kBreakoverMarks[] = {
+    {.figure = "VBO+", .x = nullptr, .y = "$(VBO)", .level = "1"},
+    {.figure = "VBO-", .x = nullptr, .y = "$(VBO)", .level = "-1"},
+    {.figure = "IBO", .x = "$(IBO)", .y = "$(VBO)", .level = "1", .checked = false},
+};
+const check::MarkSpec kOnStateMarks[] = {
+    {.figure = "VTM", .x = "$(ITM)", .y = "$(VTM)", .level = "1"}};
+const check::MarkSpec kCapacitanceMarks[] = {{.figure = "CO", .x = "$(VCO)", .y = "$(CO)"}};
+
+const check::CurveSpec kCurves[] = {
+    breakover_curve("V(I)", "", kQuadrantFamily, "$(IBO/100)", "$(@level)*v(a#)", kDirections,
+                    kBreakoverMarks),
+    on_state_curve("", kQuadrantFamily, "$(@level)*v(a#)", kDirections, kOnStateMarks, "$(VBO/4)"),
+    check::capacitance_curve("C(V)", "1 MHz", {"VD", "V"}, "C", kCapacitanceCopies,
+                             {.from = "0", .to = "$(VBO*0.8)", .count = 21},
+                             "abs(imag(i(VS#)))/(2*pi*real(frequency))", kCapacitanceMarks, nullptr,
+                             "CO"),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 // Device 11, its help file, subcircuit form, help from line 21, text rows
 // 0-2, rows 0-10, separator on line 15, no silent passes, 16-column cell,
-// the model check's figures.
+// the model check's figures and the curves.
 const worksheet::DeviceKind kSidac = {
     .kind_name = "SIDAC",
     .device_index = 11,
@@ -259,6 +290,7 @@ const worksheet::DeviceKind kSidac = {
     .build_output = build_output,
     .keeps_every_sign = true,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

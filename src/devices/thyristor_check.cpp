@@ -42,4 +42,8 @@ check::Reading holding_current(const check::Simulator& sim, int sign, double fal
   return reading;
 }
 
+std::vector<double> both_directions(const check::Subject&) { return {1, -1}; }
+
+std::string direction(double level) { return level > 0 ? "MT2+" : "MT2-"; }
+
 }  // namespace devices

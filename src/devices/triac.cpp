@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "devices/thyristor_check.h"
 #include "platform/checked_math.h"
@@ -559,11 +560,39 @@ const check::Figure kFigures[] = {
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 
+// The curves, the gate open, MT2 positive and negative (magnitudes). The
+// characteristic with the MT2 current forced from IDRM / 100 up to 2 x ITM:
+// the blocking state up to the breakover, then the on-state. The on-state
+// alone, the current forced down from 2 x ITM, ending where the device
+// drops out into its blocking state.
+const char* const kQuadrantFamily[] = {"BI# 0 a# I = $(@level)*pow(10, v(sw))",
+                                       "X# a# g# 0 $(model)"};
+
+const check::MarkSpec kBreakoverMarks[] = {
+    {.figure = "VDRM+", .x = nullptr, .y = "$(VDRM)", .level = "1"},
+    {.figure = "VDRM-", .x = nullptr, .y = "$(VDRM)", .level = "-1"},
+    {.figure = "IDRM+", .x = "$(IDRM)", .y = "$(VDRM)", .level = "1", .crossing = true},
+    {.figure = "IDRM-", .x = "$(IDRM)", .y = "$(VDRM)", .level = "-1", .crossing = true},
+};
+const check::MarkSpec kOnStateMarks[] = {
+    {.figure = "VTM+", .x = "$(ITM)", .y = "$(VTM)", .level = "1"},
+    {.figure = "VTM-", .x = "$(ITM)", .y = "$(VTM)", .level = "-1"},
+};
+
+const check::CurveSpec kCurves[] = {
+    breakover_curve("V(I)", "gate open", kQuadrantFamily, "$(IDRM/100)", "$(@level)*v(a#)",
+                    kDirections, kBreakoverMarks),
+    on_state_curve("gate open", kQuadrantFamily, "$(@level)*v(a#)", kDirections, kOnStateMarks,
+                   "$(VDRM/4)"),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 // Device 10, its help file, subcircuit form, help from line 32, text rows
 // 0-2, rows 0-20, separator on line 18, no silent passes, 15-column cell,
-// the model check's figures.
+// the model check's figures and the curves.
 const worksheet::DeviceKind kTriac = {
     .kind_name = "TRIAC",
     .device_index = 10,
@@ -578,6 +607,7 @@ const worksheet::DeviceKind kTriac = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

@@ -1,5 +1,6 @@
 #include "devices/zener.h"
 
+#include "check/curve.h"
 #include "check/figure.h"
 #include "platform/checked_math.h"
 #include "platform/text.h"
@@ -223,6 +224,45 @@ const check::Figure kFigures[] = {
 
 const check::FigureSet kFigureSet = {.figures = kFigures, .polarity = {}};
 
+// The curves: the zener voltage over the reverse current from IZT / 100 to
+// the current PD / VZ that the rating allows, the forward voltage over three
+// decades below 2 x IF, and the capacitance from 0 to 0.8 x VZ at 1 MHz.
+const char* const kReverseSweep[] = {"BI 0 k I = pow(10, v(sw))", "X1 0 k $(model)"};
+const char* const kForwardSweep[] = {"BI 0 a I = pow(10, v(sw))", "X1 a 0 $(model)"};
+const char* const kCapacitanceCopies[] = {"V# k# 0 DC $(@x) AC 1", "X# 0 k# $(model)"};
+const check::MarkSpec kZenerMarks[] = {{.figure = "VZ", .x = "$(IZT)", .y = "$(VZ)"}};
+const check::MarkSpec kForwardMarks[] = {{.figure = "VF", .x = "$(IF)", .y = "$(VF)"}};
+const check::MarkSpec kCapacitanceMarks[] = {{.figure = "CJ", .x = "$(VJ)", .y = "$(CJ)"}};
+
+const check::CurveSpec kCurves[] = {
+    {.name = "VZ(IZ)",
+     .condition = "",
+     .x = {"IZ", "A", check::AxisScale::logarithmic},
+     .y = {"VZ", "V"},
+     .circuit = kReverseSweep,
+     .samples = {.from = "$(IZT/100)", .to = "$(PD/VZ)", .count = 61, .logarithmic = true},
+     .y_value = "v(k)",
+     .marks = kZenerMarks,
+     .point_figure = "VZ",
+     .point_condition = "IZ"},
+    {.name = "VF(IF)",
+     .condition = "",
+     .x = {"IF", "A", check::AxisScale::logarithmic},
+     .y = {"VF", "V"},
+     .circuit = kForwardSweep,
+     .samples = {.from = "$(IF/1000)", .to = "$(IF*2)", .count = 61, .logarithmic = true},
+     .y_value = "v(a)",
+     .marks = kForwardMarks,
+     .point_figure = "VF",
+     .point_condition = "IF"},
+    check::capacitance_curve("C(VR)", "1 MHz", {"VR", "V"}, "C", kCapacitanceCopies,
+                             {.from = "0", .to = "$(VZ*0.8)", .count = 21},
+                             "abs(imag(i(V#)))/(2*pi*real(frequency))", kCapacitanceMarks, nullptr,
+                             "CJ"),
+};
+
+const check::CurveSet kCurveSet = {.curves = kCurves};
+
 }  // namespace
 
 const worksheet::DeviceKind kZener = {
@@ -239,6 +279,7 @@ const worksheet::DeviceKind kZener = {
     .pass = pass,
     .build_output = build_output,
     .figures = &kFigureSet,
+    .curves = &kCurveSet,
 };
 
 }  // namespace devices

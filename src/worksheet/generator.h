@@ -19,7 +19,8 @@
 
 namespace check {
 struct FigureSet;  // check/figure.h
-}
+struct CurveSet;   // check/curve.h
+}  // namespace check
 
 namespace worksheet {
 
@@ -79,6 +80,9 @@ struct DeviceKind {
   // The figures the model check simulates (check/figure.h); nullptr when
   // the device has none.
   const check::FigureSet* figures = nullptr;
+  // The characteristic curves its model is drawn along (check/curve.h);
+  // nullptr when the device has none.
+  const check::CurveSet* curves = nullptr;
 
   int last_field() const { return static_cast<int>(rows.size()) - 1; }
 };
