@@ -4,6 +4,9 @@
 // a check built on the command would have to run them. Each circuit's
 // netlist for ngspice -b is its circuit with the commands the check gave it
 // (check::batch_netlist), written to files before the timing starts.
+//
+// Beside it, all curves of each kind's default model (F8, --plot), in this
+// process, each held to 150 ms and shown against the check of that model.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "check/curves.h"
 #include "check/model_check.h"
 #include "devices/device_table.h"
 #include "platform/memory_console.h"
@@ -111,18 +115,56 @@ void ngspice_processes(benchmark::State& state, int device) {
   std::filesystem::remove_all(folder, ec);
 }
 
+void curves_in_process(benchmark::State& state, int device) {
+  const check::Subject subject = default_subject(device);
+  size_t curves = 0;
+  for (auto _ : state) {
+    const check::CurveReport report = check::simulate_curves(subject);
+    if (check::curves_failed(report)) {
+      state.SkipWithError("a curve could not be simulated");
+      break;
+    }
+    curves = report.curves.size();
+    benchmark::DoNotOptimize(report.curves.data());
+  }
+  state.counters["curves"] = static_cast<double>(curves);
+}
+
+// The check of every kind, as the curves' yardstick.
+void check_of_kind(benchmark::State& state, int device) { check_in_process(state, device); }
+
 BENCHMARK_CAPTURE(check_in_process, diode, kDiode)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(check_in_process, bjt, kBjt)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ngspice_processes, diode, kDiode)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ngspice_processes, bjt, kBjt)->Unit(benchmark::kMillisecond);
 
+void register_curve_benchmarks() {
+  for (int device = 0; device < devices::kDeviceCount; ++device) {
+    const std::string kind = devices::kind_name(device);
+    benchmark::RegisterBenchmark(("curves_in_process/" + kind).c_str(), curves_in_process, device)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("check_of_kind/" + kind).c_str(), check_of_kind, device)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::run_with_ratios(argc, argv,
-                         {{"check of the default diode, in-process : ngspice -b per circuit",
-                           "check_in_process/diode", "ngspice_processes/diode", "", 0},
-                          {"check of the default BJT, in-process : ngspice -b per circuit",
-                           "check_in_process/bjt", "ngspice_processes/bjt", "", 0}});
+  register_curve_benchmarks();
+  std::vector<bench::Ratio> ratios = {
+      {"check of the default diode, in-process : ngspice -b per circuit", "check_in_process/diode",
+       "ngspice_processes/diode", "", 0},
+      {"check of the default BJT, in-process : ngspice -b per circuit", "check_in_process/bjt",
+       "ngspice_processes/bjt", "", 0}};
+  std::vector<bench::Limit> limits;
+  for (int device = 0; device < devices::kDeviceCount; ++device) {
+    const std::string kind = devices::kind_name(device);
+    ratios.push_back({"all curves of the default " + kind + " : its check",
+                      "curves_in_process/" + kind, "check_of_kind/" + kind, "", 0});
+    limits.push_back(
+        {"all curves of the default " + kind + ", in-process", "curves_in_process/" + kind, 0.150});
+  }
+  bench::run_with_ratios(argc, argv, ratios, limits);
   return 0;
 }

@@ -85,8 +85,30 @@ inline void print_ratios(const RatioReporter& reporter, const std::vector<Ratio>
   }
 }
 
+// A measure held to a time of its own rather than to a yardstick.
+struct Limit {
+  std::string label;
+  std::string measure;  // the benchmark's name
+  double seconds = 0;   // the most its median may take
+};
+
+inline void print_limits(const RatioReporter& reporter, const std::vector<Limit>& limits) {
+  if (limits.empty()) return;
+  std::printf("\n%-66s %9s  %s\n", "Measure against its limit", "time", "limit");
+  for (const Limit& l : limits) {
+    const RatioReporter::Figures* a = reporter.find(l.measure);
+    if (a == nullptr) {
+      std::printf("%-66s %9s\n", l.label.c_str(), "-");
+      continue;
+    }
+    std::printf("%-66s %6.1f ms  at most %.0f ms: %s\n", l.label.c_str(), a->seconds * 1e3,
+                l.seconds * 1e3, a->seconds <= l.seconds ? "met" : "NOT MET");
+  }
+}
+
 // The whole main of a benchmark program after its benchmarks are registered.
-inline void run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+inline void run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios,
+                            const std::vector<Limit>& limits = {}) {
   std::vector<char*> args(argv, argv + argc);
   bool repetitions_given = false;
   for (int i = 1; i < argc; ++i)
@@ -104,6 +126,7 @@ inline void run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rat
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_ratios(reporter, ratios);
+  print_limits(reporter, limits);
   benchmark::Shutdown();
 }
 
