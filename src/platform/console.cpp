@@ -64,6 +64,14 @@ void Console::put_char(char c) {
   ++x_;
 }
 
+void Console::put_dots(unsigned char dots, char plain) {
+  put_char(plain);
+  if (plain == '\r' || plain == '\n' || plain == '\b' || plain == '\a') return;
+  // put_char has just filled the cell before the cursor.
+  Cell& cell = x_ > 1 ? cells_[y_ - 1][x_ - 2] : cells_[y_ - 1][0];
+  cell.dots = dots;
+}
+
 void Console::write(std::string_view text) {
   const auto attr = static_cast<unsigned char>(attr_);
   size_t i = 0;
@@ -108,7 +116,16 @@ std::string Console::line_bytes(int line) const {
   return s;
 }
 
-std::string Console::line_text(int line) const { return glyphs_to_utf8(line_bytes(line)); }
+std::string Console::line_text(int line) const {
+  std::string text;
+  for (const Cell& c : cells_[std::clamp(line, 1, kLines) - 1]) {
+    if (c.dots != 0)
+      append_utf8(text, braille_to_unicode(c.dots));
+    else
+      append_utf8(text, glyph_to_unicode(static_cast<unsigned char>(c.ch)));
+  }
+  return text;
+}
 
 int Console::read_key() {
   if (!second_code_due_) present();

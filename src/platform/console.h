@@ -18,12 +18,16 @@ namespace platform {
 constexpr int kColumns = 80;
 constexpr int kLines = 25;
 
-// Two bytes without padding, so that whole lines compare as bytes.
+// Three bytes without padding, so that whole lines compare as bytes.
 struct Cell {
   char ch = ' ';           // one screen byte (glyphs.h)
   unsigned char attr = 7;  // background * 16 + foreground
+  // A braille pattern (the dots of U+2800 + dots, glyphs.h), shown in place
+  // of `ch` where the terminal speaks UTF-8; `ch` is then the plain
+  // character shown elsewhere. 0: the cell shows `ch`.
+  unsigned char dots = 0;
 };
-static_assert(sizeof(Cell) == 2, "a cell is two bytes");
+static_assert(sizeof(Cell) == 3, "a cell is three bytes");
 
 class Console {
  public:
@@ -43,6 +47,10 @@ class Console {
   // advance; writing past column 80 wraps to the next line.
   void write(std::string_view text);
   void put_char(char c);
+  // A braille cell at the cursor in the current attribute (Cell::dots):
+  // the pattern where the terminal speaks UTF-8, else `plain`; the cursor
+  // advances as for a printable byte.
+  void put_dots(unsigned char dots, char plain);
 
   // Fills the screen with blanks in the current attribute; cursor to 1,1.
   void clear_screen();
@@ -53,9 +61,11 @@ class Console {
   bool cursor_visible() const { return cursor_visible_; }
 
   const Cell& cell(int column, int line) const;
-  // The screen bytes of one line (80 bytes).
+  // The screen bytes of one line (80 bytes; a braille cell gives its plain
+  // character).
   std::string line_bytes(int line) const;
-  // One line as a person sees it, line drawing in UTF-8 (80 characters).
+  // One line as a person sees it on a terminal that speaks UTF-8: line
+  // drawing and braille in UTF-8 (80 characters).
   std::string line_text(int line) const;
 
   // Lines the terminal shows: 25, or 24 on a terminal of 24 lines, which

@@ -10,6 +10,8 @@ constexpr char32_t kBoxRange[48] = {
     U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',
     U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀'};
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -23,14 +25,21 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
 char32_t glyph_to_unicode(unsigned char c) {
   if (c >= 0x20 && c < 0x7F) return c;
   if (c >= 0xB0 && c <= 0xDF) return kBoxRange[c - 0xB0];
   if (c == 0) return U' ';
   return U'?';
 }
+
+unsigned char braille_bit(int row, int column) {
+  static constexpr unsigned char kBits[4][2] = {
+      {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  if (row < 0 || row > 3 || column < 0 || column > 1) return 0;
+  return kBits[row][column];
+}
+
+char32_t braille_to_unicode(unsigned char dots) { return 0x2800 + dots; }
 
 std::string glyphs_to_utf8(const std::string& screen_text) {
   std::string out;

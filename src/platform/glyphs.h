@@ -30,4 +30,16 @@ char32_t glyph_to_unicode(unsigned char c);
 // Screen bytes -> UTF-8, for tests and for terminals that speak UTF-8.
 std::string glyphs_to_utf8(const std::string& screen_text);
 
+// Appends one character as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+// Braille cells: a pattern of eight dots in a cell two dots wide and four
+// high. Bit (row, column) of the pattern, rows 0 to 3 from the top,
+// columns 0 and 1 from the left, as Unicode numbers them: dots 1 2 3 7
+// down the left column, 4 5 6 8 down the right.
+// braille_bit(0, 0) -> 0x01, braille_bit(3, 1) -> 0x80
+unsigned char braille_bit(int row, int column);
+// The character of a pattern: U+2800 + dots.
+char32_t braille_to_unicode(unsigned char dots);
+
 }  // namespace platform

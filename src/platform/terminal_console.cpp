@@ -246,6 +246,7 @@ void set_output_strings() {
     looks[b] = TerminalLook{tc.fg, tc.bg, tc.bold, tc.reverse};
   }
   set_terminal(output, s, glyphs, looks);
+  show_braille(output, utf8);
 }
 
 // Takes over the terminal; ends the program with a message when it cannot.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/glyphs.h"
 
 namespace platform {
 
@@ -17,15 +20,22 @@ const std::string& made(std::string& slot, std::string (*make)(int), int value) 
   return slot;
 }
 
-bool same_cell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+bool same_cell(const Cell& a, const Cell& b) {
+  return a.ch == b.ch && a.attr == b.attr && a.dots == b.dots;
+}
+
+// How the cell goes out: its braille pattern, or its byte.
+const TerminalGlyph& glyph_of(const TerminalOutput& out, const Cell& cell) {
+  if (cell.dots != 0 && out.braille[cell.dots].length != 0) return out.braille[cell.dots];
+  return out.glyphs[static_cast<unsigned char>(cell.ch)];
+}
 
 // Whether the cell can be written again as it stands, with the attribute
 // and character set now in effect.
 bool writes_as_is(const TerminalOutput& out, const Cell& cell) {
-  const auto byte = static_cast<unsigned char>(cell.ch);
   if (!out.look_known || !(out.looks[cell.attr] == out.look)) return false;
   if (!out.uses_line_drawing) return true;
-  return out.line_drawing == (out.glyphs[byte].line_drawing ? 1 : 0);
+  return out.line_drawing == (glyph_of(out, cell).line_drawing ? 1 : 0);
 }
 
 // The bytes of cells [from, to) of a row written again as they stand, or
@@ -35,7 +45,7 @@ int rewrite_length(const TerminalOutput& out, const Row& row, int from, int to) 
   int length = 0;
   for (int k = from; k < to; ++k) {
     if (!writes_as_is(out, row[k])) return -1;
-    length += out.glyphs[static_cast<unsigned char>(row[k].ch)].length;
+    length += glyph_of(out, row[k]).length;
   }
   return length;
 }
@@ -43,7 +53,7 @@ int rewrite_length(const TerminalOutput& out, const Row& row, int from, int to) 
 void append_glyphs(const TerminalOutput& out, const Row& row, int from, int to,
                    std::string& bytes) {
   for (int k = from; k < to; ++k) {
-    const TerminalGlyph& g = out.glyphs[static_cast<unsigned char>(row[k].ch)];
+    const TerminalGlyph& g = glyph_of(out, row[k]);
     bytes.append(g.bytes.data(), g.length);
   }
 }
@@ -145,7 +155,7 @@ void set_look(TerminalOutput& out, const TerminalLook& want, std::string& bytes)
 // is in effect (-1 when it may not be), so that a run of cells of one
 // attribute checks the look once.
 void put(TerminalOutput& out, const Cell& cell, int& drawn_attr, std::string& bytes) {
-  const TerminalGlyph& g = out.glyphs[static_cast<unsigned char>(cell.ch)];
+  const TerminalGlyph& g = glyph_of(out, cell);
   if (cell.attr != drawn_attr) {
     set_look(out, out.looks[cell.attr], bytes);
     drawn_attr = cell.attr;
@@ -173,10 +183,12 @@ bool clears_as(const TerminalOutput& out, const TerminalLook& look) {
          (out.strings.clear_keeps_colour || look.bg < 0);
 }
 
+bool is_blank(const Cell& cell) { return cell.ch == ' ' && cell.dots == 0; }
+
 // The first column from which the row holds only blanks of one attribute.
 int blanks_from(const Row& row) {
   int from = kColumns;
-  while (from > 0 && row[from - 1].ch == ' ' && row[from - 1].attr == row[kColumns - 1].attr)
+  while (from > 0 && is_blank(row[from - 1]) && row[from - 1].attr == row[kColumns - 1].attr)
     --from;
   return from;
 }
@@ -214,6 +226,19 @@ void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
   for (std::string& s : out.line_moves) s.clear();
   for (std::string& s : out.foregrounds) s.clear();
   for (std::string& s : out.backgrounds) s.clear();
+  forget_terminal(out);
+}
+
+void show_braille(TerminalOutput& out, bool shown) {
+  for (int dots = 0; dots < 256; ++dots) {
+    TerminalGlyph& g = out.braille[dots];
+    g = TerminalGlyph{};
+    if (!shown || dots == 0) continue;
+    std::string text;
+    append_utf8(text, braille_to_unicode(static_cast<unsigned char>(dots)));
+    std::memcpy(g.bytes.data(), text.data(), text.size());
+    g.length = static_cast<unsigned char>(text.size());
+  }
   forget_terminal(out);
 }
 
@@ -256,7 +281,7 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row[c];
       const bool changed =
-          fresh ? !(cell.ch == ' ' && out.looks[cell.attr] == plain) : !same_cell(cell, shown[c]);
+          fresh ? !(is_blank(cell) && out.looks[cell.attr] == plain) : !same_cell(cell, shown[c]);
       if (!changed) continue;
       if (at == out.rows - 1 && c == out.columns - 1 && out.strings.last_cell_scrolls) continue;
       const TerminalLook& look = out.looks[cell.attr];

@@ -62,6 +62,9 @@ using ConsoleCells = std::array<std::array<Cell, kColumns>, kLines>;
 struct TerminalOutput {
   TerminalStrings strings;
   std::array<TerminalGlyph, 256> glyphs{};
+  // How a braille cell (Cell::dots) goes out, by its pattern; a length of 0:
+  // as its plain character (show_braille).
+  std::array<TerminalGlyph, 256> braille{};
   std::array<TerminalLook, 256> looks{};
   int rows = kLines;
   int columns = kColumns;
@@ -91,6 +94,10 @@ struct TerminalOutput {
 void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
                   const std::array<TerminalGlyph, 256>& glyphs,
                   const std::array<TerminalLook, 256>& looks);
+
+// Whether braille cells go out as their patterns (a terminal that speaks
+// UTF-8) or as their plain characters; forgets everything shown.
+void show_braille(TerminalOutput& out, bool shown);
 
 // The terminal was drawn on by someone else or changed its size: nothing
 // it shows, nor its cursor or attribute, is known any more.

@@ -119,6 +119,24 @@ TEST(ConsoleTest, PositionsClampAndLineDrawingReadsAsUtf8) {
   EXPECT_EQ(con.line_bytes(2).size(), 80u);
 }
 
+// A braille cell reads as its pattern in UTF-8 and as its plain character
+// in the screen bytes; text written over it is plain again.
+TEST(ConsoleTest, BrailleCellsReadAsTheirPatternOrTheirPlainCharacter) {
+  MemoryConsole con;
+  con.go_to(79, 3);
+  con.put_dots(platform::braille_bit(0, 0) | platform::braille_bit(3, 1), '/');
+  con.put_dots(0xFF, '#');  // the last column
+  con.put_dots(0x01, '.');  // wraps to the next line, as a printable byte does
+  EXPECT_EQ(con.line_text(3).substr(con.line_text(3).size() - 6), "⢁⣿");
+  EXPECT_EQ(con.line_bytes(3).substr(78), "/#");
+  EXPECT_EQ(trimmed(con, 4), "⠁");
+  EXPECT_EQ(con.where_x(), 2);
+  con.go_to(80, 3);
+  con.write("x");
+  EXPECT_EQ(con.cell(80, 3).dots, 0);
+  EXPECT_EQ(con.line_text(3).substr(con.line_text(3).size() - 4), "⢁x");
+}
+
 TEST(ConsoleTest, ReadKeyEchoWritesOnlyPrintableKeys) {
   MemoryConsole con;
   con.push_text("a");

@@ -35,6 +35,7 @@ struct Variant {
   bool colours;       // else bold and reverse stand for the attributes
   bool line_drawing;  // byte 0xC4 from the alternate set, else as UTF-8
   bool normal_ends_line_drawing = false;
+  bool braille = false;  // braille cells as their patterns, else as their plain characters
 };
 
 // The variant by its name in test listings (not its bytes, which hold a
@@ -42,7 +43,7 @@ struct Variant {
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 const Variant kVariants[] = {
-    {"xterm_like", 25, 80, true, true, false, true, false},
+    {"xterm_like", 25, 80, true, true, false, true, false, false, true},
     {"no_erase_colour_no_column_moves", 25, 80, false, false, false, true, false},
     {"twenty_four_lines", 24, 80, true, true, false, true, false},
     {"wider_and_taller", 30, 100, true, true, false, true, false},
@@ -100,6 +101,7 @@ void set_up(TerminalOutput& out, const Variant& v) {
                          : TerminalLook{-1, -1, (b & 8) != 0, (b & 0x70) == 0x70};
   }
   set_terminal(out, strings_of(v), glyphs, looks);
+  show_braille(out, v.braille);
   out.rows = v.rows;
   out.columns = v.columns;
 }
@@ -276,14 +278,22 @@ void expect_shows(const Emulator& e, const TerminalOutput& out, const ConsoleCel
     for (int c = 0; c < kColumns; ++c) {
       if (v.last_cell_scrolls && at == v.rows - 1 && c == v.columns - 1) continue;
       const Cell& cell = cells[l - 1][c];
-      const TerminalGlyph& g = out.glyphs[static_cast<unsigned char>(cell.ch)];
+      const bool pattern = cell.dots != 0 && v.braille;
+      const TerminalGlyph& g =
+          pattern ? out.braille[cell.dots] : out.glyphs[static_cast<unsigned char>(cell.ch)];
+      if (pattern) {
+        // U+2800 + dots in UTF-8.
+        const std::string want = {'\xE2', static_cast<char>(0xA0 | (cell.dots >> 6)),
+                                  static_cast<char>(0x80 | (cell.dots & 0x3F))};
+        ASSERT_EQ(std::string(g.bytes.data(), g.length), want);
+      }
       const TerminalLook& want = out.looks[cell.attr];
       const Shown& s = e.at(at, c);
       const std::string where = step + " line " + number(l) + " column " + number(c + 1);
       ASSERT_EQ(s.glyph, std::string(g.bytes.data(), g.length)) << where;
       ASSERT_EQ(s.look.bg, want.bg) << where;
       ASSERT_EQ(s.look.reverse, want.reverse) << where;
-      if (cell.ch != ' ') {
+      if (cell.ch != ' ' || cell.dots != 0) {
         ASSERT_EQ(s.look.fg, want.fg) << where;
         ASSERT_EQ(s.look.bold, want.bold) << where;
         ASSERT_EQ(s.line_drawing, g.line_drawing) << where;
@@ -307,7 +317,7 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
   for (auto& row : cells)
     for (Cell& cell : row) cell = Cell{' ', 0x17};
   for (int step = 0; step < 400; ++step) {
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0:  // a few cells anywhere
         for (int k = pick(6); k >= 0; --k)
           cells[pick(kLines)][pick(kColumns)] =
@@ -331,6 +341,14 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
         for (int l = pick(kLines), n = 1 + pick(6); n > 0 && l < kLines; --n, ++l)
           std::rotate(cells[l].begin(), cells[l].begin() + 1 + pick(3), cells[l].end());
         break;
+      case 5: {  // a run of braille cells (a plot), their plain characters beneath
+        auto& row = cells[pick(kLines)];
+        const int from = pick(kColumns);
+        for (int c = from; c < std::min(kColumns, from + 1 + pick(20)); ++c)
+          row[c] = Cell{static_cast<char>(chars[3 + pick(3)]), attrs[pick(7)],
+                        static_cast<unsigned char>(pick(256))};
+        break;
+      }
       case 4:  // the terminal was drawn on by someone else
         e.scribble();
         forget_terminal(out);
