@@ -477,7 +477,8 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 // (10 V, half the rating below 20 V); the output curves at 2 and 4 V beyond
 // VGE(th) and at VGE(on), up to five times VCE(on), taken as the check
 // takes the on-state; the capacitances at
-// 1 MHz over VCE from BVCES / 500 to BVCES, read as the check reads them.
+// 1 MHz over VCE from BVCES / 500 to 0.9 x BVCES
+// (below the output diode's breakdown), read as the check reads them.
 const char* const kTransferFamily[] = {
     "BG g 0 V = $(VGEth)+$(P)*v(sw)",
     "VC# c# 0 DC $(P*@level)",
@@ -527,7 +528,7 @@ const check::MarkSpec kReverseCapacitanceMarks[] = {
 constexpr check::AxisSpec kCapacitanceVoltage = {"VCE", "V", check::AxisScale::logarithmic};
 constexpr check::SampleSpec kCapacitanceSamples = {.kind = check::Sampling::copies,
                                                    .from = "$(BVCES/500)",
-                                                   .to = "$(BVCES)",
+                                                   .to = "$(BVCES*0.9)",
                                                    .count = 21,
                                                    .logarithmic = true};
 

@@ -504,9 +504,9 @@ const check::FigureSet kFigureSet = {.figures = kFigures,
 // beyond VGS(th) and at VGS 10 V (0 for a depletion device) up to five times
 // rDS(on) x IDmax; the on resistance VDS / ID with ID forced from IDmax /
 // 100 to 2 x IDmax; the capacitances at 1 MHz over VDS from V(BR)DSS / 500
-// to V(BR)DSS, read as the check reads them; the body diode. Where the
-// check takes a depletion device with its gate at twice VGS(th) (off), so
-// do the curves.
+// to 0.9 x V(BR)DSS (below the body diode's breakdown), read as the check reads them; the body
+// diode. Where the check takes a depletion device with its gate at twice VGS(th) (off), so do the
+// curves.
 const char* const kTransferFamily[] = {
     "BG g 0 V = $(VGSth)+$(P)*v(sw)",
     "VD# d# 0 DC $(P*@level)",
@@ -575,7 +575,7 @@ const check::MarkSpec kBodyDiodeMarks[] = {{.figure = "VSD", .x = "$(IDmax)", .y
 constexpr check::AxisSpec kCapacitanceVoltage = {"VDS", "V", check::AxisScale::logarithmic};
 constexpr check::SampleSpec kCapacitanceSamples = {.kind = check::Sampling::copies,
                                                    .from = "$(VBRDSS/500)",
-                                                   .to = "$(VBRDSS)",
+                                                   .to = "$(VBRDSS*0.9)",
                                                    .count = 21,
                                                    .logarithmic = true};
 constexpr check::SampleSpec kOnResistanceSamples = {

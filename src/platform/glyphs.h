@@ -20,6 +20,8 @@ constexpr char kTeeLeft1 = '\xB4';      // ┤
 constexpr char kTeeRight21 = '\xC7';    // ╟  double vertical, single line to the right
 constexpr char kTeeLeft21 = '\xB6';     // ╢  double vertical, single line to the left
 constexpr char kFullBlock = '\xDB';     // █
+constexpr char kBottomLeft1 = '\xC0';   // └
+constexpr char kTeeDown1 = '\xC2';      // ┬  single tee opening downwards
 
 // repeat(kHLine2, 3) -> "═══" in screen bytes.
 inline std::string repeat(char c, int n) { return n > 0 ? std::string(n, c) : std::string(); }

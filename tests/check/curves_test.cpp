@@ -220,3 +220,48 @@ TEST_F(CurvesTest, EveryCurveOfTheDefaultModelsPassesThroughItsFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data-sheet points go to the curves that show their figure at their
+// condition; on a family, to the member nearest the level they name.
+TEST(CurvePointsTest, PointsLieOnTheCurvesOfTheirFigureAndCondition) {
+  check::CurveReport report;
+  check::Curve forward;
+  forward.name = "VF(IF)";
+  forward.x = {"IF", "A", true};
+  forward.y = {"VF", "V", false};
+  forward.point_figure = "VF";
+  forward.point_condition = "IF";
+  check::Curve output;
+  output.name = "ID(VDS)";
+  output.x = {"VDS", "V", false};
+  output.y = {"ID", "A", false};
+  output.point_figure = "ID";
+  output.point_condition = "VDS";
+  output.family_quantity = "VGS";
+  for (double level : {4.0, 10.0})
+    output.series.push_back({.model = check::Model::default_model,
+                             .label = "VGS",
+                             .level = level,
+                             .x = {0, 10},
+                             .y = {0, 1}});
+  report.curves = {forward, output};
+
+  const std::vector<check::DatasheetPoint> left =
+      check::place_points(report, {{"vf", 0.62, {{"IF", 1e-3}}},
+                                   {"ID", 0.2, {{"VGS", 9}, {"VDS", 5}}},
+                                   {"ID", 0.3, {{"VDS", 5}}},      // no gate voltage: no member
+                                   {"VF", 0.7, {{"IF", -1e-3}}},   // off a logarithmic axis
+                                   {"hFE", 70, {{"IC", 1e-4}}}});  // no such curve
+  ASSERT_EQ(report.curves[0].points.size(), 1u);
+  EXPECT_EQ(report.curves[0].points[0].x, 1e-3);
+  EXPECT_EQ(report.curves[0].points[0].y, 0.62);
+  ASSERT_EQ(report.curves[1].points.size(), 1u);
+  EXPECT_EQ(report.curves[1].points[0].level, 10.0);
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0].value, 0.3);
+  EXPECT_EQ(left[2].figure, "hFE");
+}
+
+}  // namespace
