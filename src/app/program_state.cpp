@@ -1,6 +1,7 @@
 #include "app/program_state.h"
 
 #include "app/device_menu.h"
+#include "check/curves.h"
 #include "check/model_check.h"
 #include "devices/diode.h"
 #include "platform/checked_math.h"
@@ -10,6 +11,7 @@
 #include "ui/critical_error.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
+#include "viewer/curve_window.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/worksheet.h"
@@ -27,6 +29,8 @@ void reset_program_state() {
   devices::diode_fit = devices::DiodeFit{};
   viewer::reset_viewer_state();
   check::reset_check_state();
+  check::reset_curve_state();
+  viewer::reset_curve_window();
   platform::set_device_error_hook(ui::critical_error_handler);
   platform::set_math_error_hook(worksheet::math_error_hook);
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "app/program_state.h"
+#include "check/curve_files.h"
+#include "check/curves.h"
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
@@ -30,7 +32,8 @@ using worksheet::sheet;
 
 constexpr const char* kUsage =
     "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--refine] [--json]\n"
-    "                    [--tolerance PERCENT] [--no-specs] [--date]\n"
+    "                    [--tolerance PERCENT] [--plot FILE.svg] [--curves FILE.csv]\n"
+    "                    [--no-specs] [--date]\n"
     "       zentravi-gen --help [DEVICE]\n"
     "       zentravi-gen --version\n"
     "\n"
@@ -66,6 +69,11 @@ constexpr const char* kUsage =
     "  --json         one JSON object: device, rows, listing and notices (and\n"
     "                 with --check the check and ngspice's messages; with\n"
     "                 --refine both listings and both checks)\n"
+    "  --plot FILE    the model's characteristic curves simulated in ngspice,\n"
+    "                 written to FILE as one SVG document (a grid of plots, the\n"
+    "                 worksheet's figures marked; with --refine the refined\n"
+    "                 model dashed beside the default one)\n"
+    "  --curves FILE  the same curves' samples written to FILE as CSV\n"
     "  --no-specs     leave the data summary out of the *SRC= line\n"
     "  --date         put the month/year into the *SRC= line\n"
     "  -h, --help     this text; with a DEVICE, that device's rows\n"
@@ -78,10 +86,12 @@ constexpr const char* kUsage =
     "comes to rest), or the output could not be written; 2 a wrong device, row\n"
     "or argument; 3 the model check failed: ngspice printed an error or a\n"
     "warning, a circuit gave no value (refused, not converged, out of time),\n"
-    "or ngspice could not be loaded. A figure far from its data-sheet value is\n"
-    "marked in the table but does not fail the check, unless it is beyond the\n"
-    "--tolerance given; 4 after --refine, some figure stays more than 2 % from\n"
-    "its data-sheet value.\n";
+    "or ngspice could not be loaded, and likewise for a curve of --plot or\n"
+    "--curves (its file is written all the same, with what went wrong in red\n"
+    "in the SVG; 1 when such a file cannot be written). A figure far from its\n"
+    "data-sheet value is marked in the table but does not fail the check,\n"
+    "unless it is beyond the --tolerance given; 4 after --refine, some figure\n"
+    "stays more than 2 % from its data-sheet value.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 
@@ -95,6 +105,8 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<double> tolerance;  // --tolerance: percent
+  std::string plot;                 // --plot FILE: the curves as SVG
+  std::string curves;               // --curves FILE: the curves as CSV
   std::string device;
   std::vector<std::pair<std::string, std::string>> entries;  // ROW, TEXT as given
 };
@@ -175,13 +187,15 @@ std::string text_problem(int row, const std::string& text) {
 // Parses the arguments with getopt_long; returns an error text, or "" when
 // they are fine.
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine, kTolerance };
+  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine, kTolerance, kPlot, kCurves };
   static const option kLong[] = {
       {"rows", no_argument, nullptr, kRows},
       {"json", no_argument, nullptr, kJson},
       {"check", no_argument, nullptr, kCheck},
       {"refine", no_argument, nullptr, kRefine},
       {"tolerance", required_argument, nullptr, kTolerance},
+      {"plot", required_argument, nullptr, kPlot},
+      {"curves", required_argument, nullptr, kCurves},
       {"no-specs", no_argument, nullptr, kNoSpecs},
       {"date", no_argument, nullptr, kDate},
       {"help", no_argument, nullptr, 'h'},
@@ -210,6 +224,12 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
         break;
       case kRefine:
         options.refine = true;
+        break;
+      case kPlot:
+        options.plot = optarg;
+        break;
+      case kCurves:
+        options.curves = optarg;
         break;
       case kJson:
         options.json = true;
@@ -437,6 +457,34 @@ worksheet::TypedRun type_into(int device, const std::vector<Entry>& entries,
   return worksheet::type_entries(*devices::kind_of(device), device, typed);
 }
 
+// --plot and --curves: the curves of the model the entries left (the
+// default listing, with the refined one beside it after --refine), written
+// to their files whole. Returns 0, 1 when a file cannot be written, or 3
+// when a curve could not be simulated (the files say so too).
+int write_curve_files(const worksheet::DeviceKind& kind, const Options& options,
+                      const std::vector<std::string>* refined, std::ostream& err) {
+  if (options.plot.empty() && options.curves.empty()) return 0;
+  const check::CurveReport report = check::simulate_curves(check::subject_of_sheet(kind), refined);
+  int status = 0;
+  auto write = [&](const std::string& path, const std::string& bytes) {
+    if (path.empty() || platform::write_file_atomic(path, bytes)) return;
+    err << kPrefix << "cannot write " << path << "\n";
+    status = 1;
+  };
+  write(options.plot,
+        check::curves_svg(report, std::string(kind.kind_name) + " " + report.model_name));
+  write(options.curves, check::curves_csv(report));
+  if (status != 0) return status;
+  if (!report.unavailable.empty()) {
+    err << kPrefix << "no curves: " << report.unavailable << "\n";
+    return 3;
+  }
+  for (const check::Curve& curve : report.curves)
+    for (const std::string& problem : curve.problems)
+      err << kPrefix << "curve " << curve.name << ": " << problem << "\n";
+  return check::curves_failed(report) ? 3 : 0;
+}
+
 // A failed write to standard output is an error of its own.
 int finish_output(std::ostream& out, std::ostream& err) {
   errno = 0;
@@ -545,6 +593,11 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
   const int status = finish_output(out, err);
+  const int curve_status =
+      status == 0
+          ? write_curve_files(*kind, options, options.refine ? &refinement.listing : nullptr, err)
+          : 0;
+  if (curve_status == 1) return 1;
   if (status == 0 && shown_report != nullptr && check::check_failed(*shown_report)) {
     err << kPrefix
         << (options.refine ? "the check of the refined model failed" : "the model check failed")
@@ -563,6 +616,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return 3;
     }
   }
+  if (curve_status != 0) return curve_status;
   if (status == 0 && options.refine && !refinement.within) {
     std::string outside;
     for (const check::FigureOutcome& o : refinement.outcomes)

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "check/refine.h"
 #include "platform/text.h"
 
 namespace check {
+
+CurveReport last_curves;
 
 namespace {
 
@@ -367,7 +370,10 @@ CurveReport simulate_curves(const Subject& subject, const std::vector<std::strin
   report.model_name = subject.model_name;
   report.listing = subject.listing;
   if (refined != nullptr) report.refined_listing = *refined;
-  if (subject.kind != nullptr) report.device = subject.kind->device_index;
+  if (subject.kind != nullptr) {
+    report.device = subject.kind->device_index;
+    report.kind_name = subject.kind->kind_name;
+  }
   if (subject.kind == nullptr || subject.kind->curves == nullptr) {
     report.unavailable = "This device kind has no curves.";
     return report;
@@ -397,6 +403,51 @@ CurveReport simulate_curves(const Subject& subject, const std::vector<std::strin
   }
   return report;
 }
+
+namespace {
+
+// The model on screen: its subject with the default listing, and the
+// refined listing while it is shown.
+struct CurrentModel {
+  Subject subject;
+  const std::vector<std::string>* refined = nullptr;
+};
+
+std::optional<CurrentModel> current_model() {
+  const worksheet::DeviceKind* kind = worksheet::current_kind;
+  if (kind == nullptr) return std::nullopt;
+  CurrentModel model{subject_of_sheet(*kind), nullptr};
+  const RefinedView& view = refined_view;
+  if (view.shown && view.refinement.device == kind->device_index) {
+    model.subject.listing = view.refinement.default_listing;
+    model.refined = &view.refinement.listing;
+  }
+  return model;
+}
+
+}  // namespace
+
+void simulate_current_curves() {
+  const std::optional<CurrentModel> model = current_model();
+  if (!model) {
+    last_curves = CurveReport{};
+    last_curves.unavailable = "This device kind has no model to draw.";
+    return;
+  }
+  last_curves = simulate_curves(model->subject, model->refined);
+}
+
+bool curves_out_of_date() {
+  const std::optional<CurrentModel> model = current_model();
+  if (!model || last_curves.device != model->subject.kind->device_index ||
+      !last_curves.unavailable.empty())
+    return true;
+  const std::vector<std::string> none;
+  return last_curves.listing != model->subject.listing ||
+         last_curves.refined_listing != (model->refined != nullptr ? *model->refined : none);
+}
+
+void reset_curve_state() { last_curves = CurveReport{}; }
 
 bool curves_failed(const CurveReport& report) {
   if (!report.unavailable.empty()) return true;

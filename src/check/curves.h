@@ -59,7 +59,8 @@ struct Curve {
 };
 
 struct CurveReport {
-  int device = -1;  // device_index; -1 nothing simulated yet
+  int device = -1;        // device_index; -1 nothing simulated yet
+  std::string kind_name;  // "BJT"
   std::string model_name;
   std::vector<std::string> listing;          // the default listing simulated
   std::vector<std::string> refined_listing;  // empty when there was none
@@ -76,6 +77,23 @@ CurveReport simulate_curves(const Subject& subject,
 
 // Whether any curve has a problem (a series missing, an ngspice message).
 bool curves_failed(const CurveReport& report);
+
+// The curves of the model on screen (the worksheet's kind and listing,
+// with the refined listing while it is shown), as last simulated.
+extern CurveReport last_curves;
+
+// Simulates the curves of the model on screen into last_curves: the
+// default listing and, while the refined listing is shown (F7), the refined
+// one beside it.
+void simulate_current_curves();
+
+// Whether last_curves are not those of the model on screen: none yet, made
+// for another kind, nothing simulated (ngspice could not be used), or its
+// default or refined listing has changed since.
+bool curves_out_of_date();
+
+// Back to the start state (no curves).
+void reset_curve_state();
 
 // A data-sheet point: a figure's value at its conditions, in SI units
 // ("VF=0.62@IF=1m" is {"VF", 0.62, {{"IF", 1e-3}}}).

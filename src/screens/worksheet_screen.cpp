@@ -19,6 +19,7 @@
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
+#include "viewer/curve_window.h"
 #include "viewer/text_viewer.h"
 #include "worksheet/generator.h"
 #include "worksheet/value_format.h"
@@ -61,6 +62,8 @@ void draw_window_title() {
   std::string title;
   if (view.lower_window_mode == kCheckMode) {
     title = "[ MODEL CHECK ]";
+  } else if (view.lower_window_mode == viewer::kPlotMode) {
+    title = viewer::curve_window_title();
   } else if (view.lower_window_mode == kListingMode) {
     title = platform::format_text("[ %s ]", sheet.listing.listing_title.c_str());
   } else if (view.subcircuit_mode == 1) {
@@ -181,7 +184,7 @@ int ask_recompute() {
   return 1;
 }
 
-enum class KeyAction { go_on, recompute };
+enum class KeyAction { go_on, recompute, redraw };
 
 constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
 
@@ -251,6 +254,13 @@ KeyAction function_key(int code, int n) {
       viewer::text_viewer();
       screen.relabel_pending = true;
       return KeyAction::go_on;
+    case platform::kF8:
+      // The plot window covers the lower part of the form: the form and the
+      // lower window are drawn again.
+      viewer::open_curve_window();
+      screen.drawn_scroll = kForceRelabel;
+      view.view_draw_only = true;
+      return KeyAction::redraw;
     case platform::kF3:
       give_back_row(sheet.last_entry_row);
       ++sheet.current_field;
@@ -326,10 +336,17 @@ int handle_keys(int n) {
         view.view_draw_only = true;
         sheet.cursor_moved_only = true;
         return ask_recompute();
-      case platform::kTab:
+      case platform::kTab: {
+        const bool plot = view.lower_window_mode == viewer::kPlotMode;
         viewer::text_viewer();
         screen.relabel_pending = true;
+        if (plot) {
+          // The plot window covered the lower part of the form.
+          screen.drawn_scroll = kForceRelabel;
+          view.view_draw_only = true;
+        }
         return kRedraw;
+      }
       case platform::kCtrlS:
         library::save_to_library();
         screen.drawn_scroll = kForceRelabel;
@@ -342,6 +359,7 @@ int handle_keys(int n) {
       case 0: {
         const KeyAction action = function_key(c.read_key(), n);
         if (action == KeyAction::recompute) return ask_recompute();
+        if (action == KeyAction::redraw) return kRedraw;
         break;
       }
       default:
@@ -471,7 +489,8 @@ int worksheet_screen() {
   auto& view = viewer::view_state;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;
-  if (view.lower_window_mode == kListingMode || view.lower_window_mode == kCheckMode)
+  if (view.lower_window_mode == kListingMode || view.lower_window_mode == kCheckMode ||
+      view.lower_window_mode == viewer::kPlotMode)
     view.view_draw_only = true;
 
   for (;;) {

@@ -17,6 +17,7 @@
 #include "ui/app_config.h"
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
+#include "viewer/curve_window.h"
 #include "worksheet/worksheet.h"
 
 namespace viewer {
@@ -86,19 +87,11 @@ std::string window_title() {
 }
 
 void draw_frame() {
-  draw_dim_title_bar();
-  const std::string title = window_title();
-  std::string text;
-  lines_through(text, 40 - static_cast<int>(title.size()) / 2);
-  text += title;
-  lines_through(text, platform::kColumns);
-  print_line(view_state.separator_line, ui::palette.attr_highlight, text);
-
   const char* status = view_state.lower_window_mode == kCheckMode ? kCheckStatus
                        : view_state.lower_window_mode == 2        ? kListingStatus
                        : view_state.separator_line == 1           ? kMenuHelpStatus
                                                                   : kDeviceHelpStatus;
-  print_line(platform::kLines, ui::palette.attr_highlight, status);
+  draw_window_frame(view_state.separator_line, window_title(), status);
 }
 
 // What one window line shows of a slot: at most 79 characters, control
@@ -312,7 +305,18 @@ void check_to_view() {
   view_buffer.view_line_count = count;
 }
 
+void draw_window_frame(int title_line, const std::string& title, const char* status) {
+  draw_dim_title_bar();
+  std::string text;
+  lines_through(text, 40 - static_cast<int>(title.size()) / 2);
+  text += title;
+  lines_through(text, platform::kColumns);
+  print_line(title_line, ui::palette.attr_highlight, text);
+  print_line(platform::kLines, ui::palette.attr_highlight, status);
+}
+
 int text_viewer() {
+  if (view_state.lower_window_mode == kPlotMode) return curve_viewer();
   auto& c = console();
   for (;;) {  // reload point: the text is read and the frame drawn anew
     const int n = c.last_window_line() - view_state.separator_line;

@@ -14,6 +14,7 @@ constexpr int kSlotWidth = 80;
 constexpr int kHelpMode = 1;
 constexpr int kListingMode = 2;
 constexpr int kCheckMode = 3;
+constexpr int kPlotMode = 4;  // the curves (viewer/curve_window.h)
 
 struct ViewBuffer {
   std::array<std::string, kViewSlots> slots;  // at most 80 characters each
@@ -53,8 +54,14 @@ void listing_to_view(int last);
 void check_to_view();
 
 // Shows the buffer in the lower window and scrolls it until Tab or Esc (or
-// only repaints when view_draw_only is set). Returns 0.
+// only repaints when view_draw_only is set). Returns 0. In plot mode the
+// plot window (curve_viewer) takes its place.
 int text_viewer();
+
+// The frame of a window that has the keys: the inactive title bar on line
+// 1, the title centred in double lines on `title_line`, the status text on
+// line 25.
+void draw_window_frame(int title_line, const std::string& title, const char* status);
 
 // Back to the start state (tests).
 void reset_viewer_state();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 struct Result {
@@ -169,6 +171,7 @@ TEST(Batch, WrongArgumentsExitTwoWithNothingOnStdout) {
       {{"diode", "=3"}, "zentravi-gen: expected ROW=TEXT, got '=3'"},
       {{"diode", "--verbose"}, "zentravi-gen: unknown option '--verbose'"},
       {{"diode", "-x"}, "zentravi-gen: unknown option '-x'"},
+      {{"diode", "--plot"}, "zentravi-gen: option '--plot' needs a value"},
       // Text a cell cannot take is refused, never typed as keys or cut.
       {{"diode", "name=\x05"}, "zentravi-gen: row name: control characters cannot be typed"},
       {{"diode", "IF=\x13y"}, "zentravi-gen: row IF: control characters cannot be typed"},
@@ -567,6 +570,32 @@ namespace {
 
 // The batch command never draws on a terminal: it neither links nor loads
 // the curses libraries.
+// --plot and --curves: the curves of both models in their files, beside the
+// listing on standard output; a file that cannot be written is an error of
+// its own.
+TEST(Batch, PlotAndCurvesWriteTheirFiles) {
+  testing_support::TempFolder folder;
+  Result r = gen({"bjt", "--refine", "--plot", "b.svg", "--curves", "b.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("*SRC=MPSA06;", 0), 0u) << r.out;
+  const std::string svg = folder.read("b.svg");
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  for (const char* part : {">BJT MPSA06<", "hFE(IC), VCE = 5 V", "CIB(VEB)", "stroke-dasharray"})
+    EXPECT_NE(svg.find(part), std::string::npos) << part;
+  const std::vector<std::string> csv = lines_of(folder.read("b.csv"));
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv[0], "curve,series,IC (A),hFE");
+  bool refined = false;
+  for (const std::string& line : csv) refined = refined || line.rfind("hFE(IC),refined,", 0) == 0;
+  EXPECT_TRUE(refined);
+
+  r = gen({"diode", "--curves", "no/such/folder/d.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zentravi-gen: cannot write no/such/folder/d.csv\n");
+  EXPECT_EQ(r.out.rfind("*SRC=D1N4005;", 0), 0u) << r.out;
+}
+
 TEST(Batch, NoCursesLibraryIsLoaded) {
   const std::string command = "ldd " + std::string(ZV_GEN_BINARY) + " 2>&1";
   FILE* p = popen(command.c_str(), "r");

@@ -76,7 +76,7 @@ class CurveFilesTest : public testing_support::ProgramTest {};
 
 TEST_F(CurveFilesTest, TheBjtDocumentIsValidSmallAndSelfContained) {
   check_support::build_model(2, {});
-  const check::Subject subject = check::subject_of_sheet(*devices::kDeviceTable[2].kind);
+  const check::Subject subject = check::subject_of_sheet(*devices::kDeviceTable[2]);
   const check::Refinement refined = check::refine(subject);
   const check::CurveReport report = check::simulate_curves(subject, &refined.listing);
   ASSERT_EQ(report.curves.size(), 6u);

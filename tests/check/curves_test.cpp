@@ -154,7 +154,7 @@ TEST_F(CurvesTest, EveryCurveOfTheDefaultModelsPassesThroughItsFigures) {
     SCOPED_TRACE(c.name);
     SetUp();
     check_support::build_model(c.device, c.entries);
-    const check::Subject subject = check::subject_of_sheet(*devices::kDeviceTable[c.device].kind);
+    const check::Subject subject = check::subject_of_sheet(*devices::kDeviceTable[c.device]);
     const check::CurveReport report = check::simulate_curves(subject);
     const check::CheckReport check_report = check::run_check(subject);
     ASSERT_EQ(report.unavailable, "");

@@ -1,0 +1,211 @@
+// F8 in the worksheet: the curves of the model on screen in the plot
+// window, stepped through with the arrow keys, left with Tab to the lower
+// window, and marked out of date once the model changes.
+#include "viewer/curve_window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/model_check.h"
+#include "devices/bjt.h"
+#include "devices/device_table.h"
+#include "platform/keys.h"
+#include "platform/memory_console.h"
+#include "screens/worksheet_screen.h"
+#include "test_support.h"
+#include "ui/current_device.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+constexpr int kSeparator = 18;  // the BJT's lower window title line
+constexpr const char* kCurveStatus =
+    "   Left, Right, PgUp, PgDn = Curve    F8 = Simulate   F1 = Help   Tab = Window";
+constexpr const char* kWorksheetStatus =
+    " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
+
+// Keeps what the screen showed each time it was handed to the terminal
+// while no key was asked for: the notice that stays up during a simulation.
+class RecordingConsole : public platform::MemoryConsole {
+ public:
+  void present() override { shown.push_back(screen_text()); }
+  std::vector<std::string> shown;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class CurveWindowTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    platform::set_console(&screen);
+    folder.write(devices::kBjt.help_file,
+                 testing_support::shipped_help(devices::kBjt.help_file).bytes);
+    // What the menu does before it opens a device.
+    ui::device_index = 2;
+    viewer::view_state.view_top_line = 0;
+    worksheet::sheet.current_field = 0;
+    viewer::view_state.view_draw_only = true;
+    worksheet::screen.drawn_scroll = 50;
+  }
+
+  std::string line(int n) const { return trimmed(screen.line_text(n)); }
+
+  int notices() const {
+    int n = 0;
+    for (const std::string& shown : screen.shown)
+      n += contains(shown, "SIMULATING THE CURVES IN NGSPICE, ONE MOMENT PLEASE") ? 1 : 0;
+    return n;
+  }
+
+  // Runs the BJT; each time the screen waits with no key left, `step` is
+  // called with its count and pushes the next keys (none: leave).
+  void run(const std::function<void(int)>& step) {
+    int count = 0;
+    screen.on_empty = [&](platform::MemoryConsole& c) {
+      const size_t before = c.keys_left();
+      step(count++);
+      if (c.keys_left() == before) {
+        worksheet::sheet.worksheet_mode = worksheet::kModeSaved;  // no save question
+        c.push_key(platform::kEsc);
+      }
+      return true;
+    };
+    worksheet::run_worksheet(devices::kBjt);
+    screen.on_empty = nullptr;
+  }
+
+  RecordingConsole screen;
+  testing_support::TempFolder folder;
+};
+
+TEST_F(CurveWindowTest, F8ShowsTheCurvesOneByOne) {
+  std::vector<std::string> titles;
+  std::string y_label, x_line, status, form_line, lower_title, lower_status;
+  run([&](int step) {
+    switch (step) {
+      case 0:
+        screen.push_ext(platform::kF8);
+        break;
+      case 1:  // the plot window, which takes the keys
+        titles.push_back(line(viewer::kCurveTitleLine));
+        y_label = line(viewer::kCurveTitleLine + 1);
+        x_line = line(24);
+        status = line(25);
+        screen.push_ext(platform::kRight);
+        break;
+      case 2:
+        titles.push_back(line(viewer::kCurveTitleLine));
+        screen.push_ext(platform::kLeft);
+        screen.push_ext(platform::kPageUp);  // round the start to the last
+        break;
+      case 3:
+        titles.push_back(line(viewer::kCurveTitleLine));
+        screen.push_key(platform::kTab);
+        break;
+      case 4:  // back on the form; the plot stays in the lower window
+        form_line = line(8);
+        lower_title = line(kSeparator);
+        lower_status = line(25);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_EQ(notices(), 1);
+  ASSERT_EQ(titles.size(), 3u) << screen.screen_text();
+  EXPECT_TRUE(contains(titles[0], "[ CURVE 1/6: hFE(IC), VCE = 5 V ]")) << titles[0];
+  EXPECT_TRUE(contains(titles[1], "[ CURVE 2/6: VCE(sat)(IC), IB = IC/10 ]")) << titles[1];
+  EXPECT_TRUE(contains(titles[2], "[ CURVE 6/6: CIB(VEB), IC = 0, 1 MHz ]")) << titles[2];
+  EXPECT_EQ(y_label.rfind("hFE ", 0), 0u) << y_label;
+  EXPECT_TRUE(contains(y_label, "default")) << y_label;
+  EXPECT_TRUE(contains(y_label, "O figure")) << y_label;
+  EXPECT_TRUE(contains(x_line, "IC (A)")) << x_line;
+  EXPECT_EQ(status, kCurveStatus);
+  EXPECT_TRUE(contains(form_line, "Max. Continuous Collector Current, ICmax")) << form_line;
+  EXPECT_TRUE(contains(lower_title, "[ CURVE 6/6: CIB(VEB)")) << lower_title;
+  EXPECT_EQ(lower_status, kWorksheetStatus);
+}
+
+TEST_F(CurveWindowTest, AnEntryMarksTheCurvesOutOfDateAndF8SimulatesThemAgain) {
+  std::string after_entry, after_f8;
+  run([&](int step) {
+    switch (step) {
+      case 0:
+        screen.push_ext(platform::kF8);
+        break;
+      case 1:
+        screen.push_key(platform::kTab);
+        break;
+      case 2:
+        EXPECT_FALSE(contains(line(kSeparator), "OUT OF DATE")) << line(kSeparator);
+        for (int i = 0; i < 4; ++i) screen.push_ext(platform::kDown);  // to VCEO
+        screen.push_text("60");
+        screen.push_key(platform::kEnter);
+        break;
+      case 3:
+        after_entry = line(kSeparator);
+        screen.push_ext(platform::kF8);
+        break;
+      case 4:
+        after_f8 = line(viewer::kCurveTitleLine);
+        screen.push_key(platform::kTab);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_TRUE(contains(after_entry, "[ CURVE 1/6: hFE(IC), VCE = 5 V  OUT OF DATE, F8 ]"))
+      << after_entry;
+  EXPECT_TRUE(contains(after_f8, "[ CURVE 1/6: hFE(IC), VCE = 5 V ]")) << after_f8;
+  EXPECT_EQ(notices(), 2);
+}
+
+TEST_F(CurveWindowTest, WithoutNgspiceTheWindowSaysWhatToInstall) {
+  check::check_settings.library_name = "libzentravi-no-such-ngspice.so";
+  std::string window;
+  run([&](int step) {
+    if (step == 0) {
+      screen.push_ext(platform::kF8);
+    } else if (step == 1) {
+      for (int n = viewer::kCurveTitleLine; n <= viewer::kCurveTitleLine + 3; ++n)
+        window += line(n) + " ";
+      screen.push_key(platform::kTab);
+    }
+  });
+  EXPECT_TRUE(contains(window, "[ CURVES: F8 ]")) << window;
+  // The hint, broken between words over the window's lines.
+  EXPECT_TRUE(contains(window, "install the Debian package  libngspice0")) << window;
+}
+
+// Every device with curves says in the first lines of its help, the lines
+// the help window opens with, that F8 plots them, and has a section on them;
+// the menu help lists the key.
+TEST(CurveHelp, EveryDeviceHelpNamesF8) {
+  for (const worksheet::DeviceKind* kind : devices::kDeviceTable) {
+    if (kind->curves == nullptr) continue;
+    SCOPED_TRACE(kind->help_file);
+    const testing_support::ShippedHelp help = testing_support::shipped_help(kind->help_file);
+    ASSERT_GE(help.lines.size(), 5u);
+    std::string header;
+    for (int i = 0; i < 5; ++i) header += help.lines[i] + "\n";
+    EXPECT_TRUE(contains(header, "F8")) << header;
+    EXPECT_TRUE(contains(help.bytes, "\r\nCURVES (F8)\r\n-----------\r\n"));
+    testing_support::expect_plain_help_lines(help);
+  }
+  const testing_support::ShippedHelp menu = testing_support::shipped_help("ZV24MENU.TXT");
+  EXPECT_TRUE(contains(menu.bytes, "    F8 ............... curves")) << "menu help";
+}
+
+}  // namespace
