@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/curves.h"
 #include "check/model_check.h"
 #include "devices/bjt.h"
 #include "devices/device_table.h"
@@ -170,6 +171,37 @@ TEST_F(CurveWindowTest, AnEntryMarksTheCurvesOutOfDateAndF8SimulatesThemAgain) {
       << after_entry;
   EXPECT_TRUE(contains(after_f8, "[ CURVE 1/6: hFE(IC), VCE = 5 V ]")) << after_f8;
   EXPECT_EQ(notices(), 2);
+}
+
+// After F7 the refined model is drawn beside the default one.
+TEST_F(CurveWindowTest, AfterRefinementBothModelsAreDrawn) {
+  std::string legend;
+  run([&](int step) {
+    switch (step) {
+      case 0:
+        screen.push_ext(platform::kF7);
+        break;
+      case 1:  // the refined listing in the lower window, which has the keys
+        screen.push_key(platform::kTab);
+        break;
+      case 2:
+        screen.push_ext(platform::kF8);
+        break;
+      case 3:
+        legend = line(viewer::kCurveTitleLine + 1);
+        screen.push_key(platform::kTab);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_TRUE(contains(legend, "default")) << legend;
+  EXPECT_TRUE(contains(legend, "refined")) << legend;
+  ASSERT_FALSE(check::last_curves.refined_listing.empty());
+  int refined = 0;
+  for (const check::Series& s : check::last_curves.curves[0].series)
+    refined += s.model == check::Model::refined_model ? 1 : 0;
+  EXPECT_EQ(refined, 1);
 }
 
 TEST_F(CurveWindowTest, WithoutNgspiceTheWindowSaysWhatToInstall) {
