@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "screens/worksheet_screen.h"
+#include "screens/worksheet_session.h"
 #include "test_support.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
@@ -28,65 +29,20 @@ constexpr const char* kCheckStatus =
     "   USE ARROWS, PgUp, PgDn, Home, End    F1 = Help   F2 = Listing   Tab = Window";
 constexpr int kSeparator = 18;  // the diode's lower window title line
 
-// Keeps what the screen showed each time it was handed to the terminal
-// while no key was asked for: the notice that stays up during the check.
-class RecordingConsole : public platform::MemoryConsole {
- public:
-  void present() override { shown.push_back(screen_text()); }
-  std::vector<std::string> shown;
-};
+using testing_support::contains;
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class CheckScreenTest : public testing_support::ProgramTest {
+class CheckScreenTest : public testing_support::WorksheetSession {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    platform::set_console(&screen);
-    folder.write(devices::kDiode.help_file,
-                 testing_support::shipped_help(devices::kDiode.help_file).bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = 0;
-    viewer::view_state.view_top_line = 0;
-    worksheet::sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    WorksheetSession::SetUp();
+    open(devices::kDiode);
   }
-
-  std::string line(int n) const { return trimmed(screen.line_text(n)); }
 
   std::string window() const {
     std::string text;
     for (int n = kSeparator + 1; n <= 24; ++n) text += line(n) + "\n";
     return text;
   }
-
-  // Runs the diode; each time the screen waits with no key left, `step` is
-  // called with its count and pushes the next keys (none: leave).
-  void run(const std::function<void(int)>& step) {
-    int count = 0;
-    screen.on_empty = [&](platform::MemoryConsole& c) {
-      const size_t before = c.keys_left();
-      step(count++);
-      if (c.keys_left() == before) {
-        worksheet::sheet.worksheet_mode = worksheet::kModeSaved;  // no save question
-        c.push_key(platform::kEsc);
-      }
-      return true;
-    };
-    worksheet::run_worksheet(devices::kDiode);
-    screen.on_empty = nullptr;
-  }
-
-  RecordingConsole screen;
-  testing_support::TempFolder folder;
 };
 
 // The figure's data-sheet and simulated values from its table line.

@@ -16,30 +16,17 @@
 #include <vector>
 
 #include "check/check_support.h"
+#include "check/curve_support.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
 #include "test_support.h"
 
 namespace {
 
-// y = 1000 x over x from 1m to 1k on logarithmic axes: the frame's corners
-// are the decades 1m and 1k of x and 1 and 1M of y.
+// The line of curve_support, alone in a report.
 check::CurveReport straight_line_report() {
-  check::Curve c;
-  c.name = "Y(X)";
-  c.condition = "Z = 1 V";
-  c.x = {"X", "A", true};
-  c.y = {"Y", "", true};
-  check::Series s;
-  for (int i = 0; i <= 60; ++i) {
-    const double x = std::pow(10.0, -3 + i / 10.0);
-    s.x.push_back(x);
-    s.y.push_back(1000 * x);
-  }
-  c.series.push_back(s);
-  c.marks.push_back({.figure = "F", .x = 1, .y = 1000, .level = {}, .checked = true});
   check::CurveReport report;
-  report.curves.push_back(c);
+  report.curves.push_back(curve_support::straight_line());
   return report;
 }
 
@@ -190,8 +177,8 @@ TEST_F(CurveFilesTest, TheRenderedLineLiesWhereItsDataSays) {
                           gy + fy + (1 - std::log10(y) / 6) * fh);
   };
   const Rgb line_colour = {0x1d, 0x4f, 0x91}, white = {255, 255, 255};
-  // The line's colour within two pixels of each of its points off the mark.
-  for (double x : {2e-3, 1e-2, 0.1, 10.0, 100.0, 500.0}) {
+  // The line's colour within two pixels of each of its points off the marks.
+  for (double x : {2e-3, 3e-2, 0.1, 10.0, 100.0, 500.0}) {
     SCOPED_TRACE(x);
     const auto [px, py] = place(x, 1000 * x);
     int best = 1000;
@@ -239,14 +226,15 @@ TEST_F(CurveFilesTest, TheCsvHasABlockPerCurveWithUnitsInItsHeader) {
     lines.push_back(csv.substr(from, end - from));
     from = end + 1;
   }
-  ASSERT_EQ(lines.size(), 1u + 61 + 1 + 1 + 1 + 2);
+  ASSERT_EQ(lines.size(), 1u + 61 + 2 + 1 + 1 + 2);
   EXPECT_EQ(lines[0], "curve,series,X (A),Y");
   EXPECT_EQ(lines[1], "Y(X),default,0.001,1");
   EXPECT_EQ(lines[61], "Y(X),default,1000,1e+06");
   EXPECT_EQ(lines[62], "Y(X),figure F,1,1000");
-  EXPECT_EQ(lines[63], "");
-  EXPECT_EQ(lines[64], "curve,series,VDS (V),ID (A)");
-  EXPECT_EQ(lines[66], "ID(VDS),refined VGS = 4 V,1,0.0125");
+  EXPECT_EQ(lines[63], "Y(X),point P,0.01,10");
+  EXPECT_EQ(lines[64], "");
+  EXPECT_EQ(lines[65], "curve,series,VDS (V),ID (A)");
+  EXPECT_EQ(lines[67], "ID(VDS),refined VGS = 4 V,1,0.0125");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "platform/memory_console.h"
 #include "screens/worksheet_screen.h"
+#include "screens/worksheet_session.h"
 #include "test_support.h"
 #include "ui/app_config.h"
 #include "ui/current_device.h"
@@ -30,21 +31,6 @@ constexpr const char* kWorksheetStatus =
 constexpr int kSeparator = 18;  // the BJT's lower window title line
 constexpr const char* kComment = "* refined: BF IS TR, all figures within 2 %";
 
-class RecordingConsole : public platform::MemoryConsole {
- public:
-  void present() override { shown.push_back(screen_text()); }
-  std::vector<std::string> shown;
-};
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> sheet_listing() {
   std::vector<std::string> lines;
   for (int i = 0; i <= worksheet::sheet.listing.last_line; ++i)
@@ -52,49 +38,22 @@ std::vector<std::string> sheet_listing() {
   return lines;
 }
 
-class RefineScreenTest : public testing_support::ProgramTest {
+using testing_support::contains;
+
+class RefineScreenTest : public testing_support::WorksheetSession {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    platform::set_console(&screen);
-    folder.write(devices::kBjt.help_file,
-                 testing_support::shipped_help(devices::kBjt.help_file).bytes);
+    WorksheetSession::SetUp();
+    open(devices::kBjt);
     std::filesystem::create_directory(folder.path() / "LIB");
     ui::app_config.library_path = "LIB";
-    ui::device_index = 2;
-    viewer::view_state.view_top_line = 0;
-    worksheet::sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
   }
-
-  std::string line(int n) const { return trimmed(screen.line_text(n)); }
 
   std::string window() const {
     std::string text;
     for (int n = kSeparator + 1; n <= 24; ++n) text += line(n) + "\n";
     return text;
   }
-
-  // Runs the BJT; each time the screen waits with no key left, `step` is
-  // called with its count and pushes the next keys (none: leave).
-  void run(const std::function<void(int)>& step) {
-    int count = 0;
-    screen.on_empty = [&](platform::MemoryConsole& c) {
-      const size_t before = c.keys_left();
-      step(count++);
-      if (c.keys_left() == before) {
-        worksheet::sheet.worksheet_mode = worksheet::kModeSaved;  // no save question
-        c.push_key(platform::kEsc);
-      }
-      return true;
-    };
-    worksheet::run_worksheet(devices::kBjt);
-    screen.on_empty = nullptr;
-  }
-
-  RecordingConsole screen;
-  testing_support::TempFolder folder;
 };
 
 TEST_F(RefineScreenTest, F7ShowsTheRefinedListingUntilARowChanges) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "check/curve_support.h"
 #include "platform/glyphs.h"
 #include "platform/memory_console.h"
 
@@ -15,24 +16,7 @@ namespace {
 
 using platform::MemoryConsole;
 
-// y = 1000 x on logarithmic axes, x over six decades (1m to 1k): a straight
-// line from the bottom left corner of the plot to its top right.
-check::Curve straight_line() {
-  check::Curve c;
-  c.name = "Y(X)";
-  c.x = {"X", "A", true};
-  c.y = {"Y", "", true};
-  check::Series s;
-  for (int i = 0; i <= 60; ++i) {
-    const double x = std::pow(10.0, -3 + i / 10.0);
-    s.x.push_back(x);
-    s.y.push_back(1000 * x);
-  }
-  c.series.push_back(s);
-  c.marks.push_back({.figure = "F", .x = 1, .y = 1000, .level = {}, .checked = true});
-  c.points.push_back({.figure = "P", .x = 0.01, .y = 10, .level = {}, .checked = false});
-  return c;
-}
+using curve_support::straight_line;
 
 // The area of the tests and what follows from it: the y tick labels are at
 // most four characters ("100k"), so the plot starts five columns in, and
