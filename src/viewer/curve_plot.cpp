@@ -244,9 +244,11 @@ void draw_curve_plot(platform::Console& c, const check::Curve& curve, const Plot
   }
   // The x axis, its ticks, their labels and the axis' label at the right.
   const int axis_line = area.top + height - 2;
-  write_at(
-      c, axis_column, axis_line, look.axes,
-      std::string(1, platform::kBottomLeft1) + platform::repeat(platform::kHLine1, plot_columns));
+  // (Built by appending: g++ 12 warns wrongly (-Wrestrict) about a
+  // one-character string joined to another in the optimised build.)
+  std::string axis(1, platform::kBottomLeft1);
+  axis.append(static_cast<size_t>(plot_columns), platform::kHLine1);
+  write_at(c, axis_column, axis_line, look.axes, axis);
   const std::string x_name = axis_label(curve.x);
   const int name_column = area.left + width - static_cast<int>(x_name.size());
   int free_from = area.left;
