@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 
 #include "check/refine.h"
@@ -245,7 +246,8 @@ const char* model_prefix(Model model) {
 }
 
 // Simulates one curve for one listing and adds its series (or its problem).
-void simulate_series(const CurveSpec& spec, const Subject& subject, Model model, Curve& curve) {
+void simulate_series(const CurveSpec& spec, const Subject& subject, Model model,
+                     const TimeLimit& limit, Curve& curve) {
   CurveRun run;
   run.spec = &spec;
   run.subject = &subject;
@@ -301,7 +303,8 @@ void simulate_series(const CurveSpec& spec, const Subject& subject, Model model,
                 .analysis = analysis.empty() ? nullptr : analysis.c_str(),
                 .reader = {.kind = ReadKind::custom, .custom = read_curve}};
   active_curve = &run;
-  const FigureResult result = run_figure(figure, subject);
+  const FigureResult result = time_left(limit) ? run_figure(figure, subject, limit)
+                                               : figure_not_run(figure, subject, limit);
   active_curve = nullptr;
 
   for (const std::string& m : result.messages) curve.problems.push_back(prefix + ("ngspice: " + m));
@@ -385,6 +388,11 @@ CurveReport simulate_curves(const Subject& subject, const std::vector<std::strin
   }
   Subject refined_subject = subject;
   if (refined != nullptr) refined_subject.listing = *refined;
+  // All curves together are held to the check's time limit.
+  const TimeLimit limit = {std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(check_settings.check_time_limit_ms),
+                           platform::format_text("the curves' time limit of %g s",
+                                                 check_settings.check_time_limit_ms / 1000.0)};
   for (const CurveSpec& spec : subject.kind->curves->curves) {
     if (spec.applies != nullptr && !spec.applies(subject)) continue;
     Curve curve;
@@ -396,8 +404,9 @@ CurveReport simulate_curves(const Subject& subject, const std::vector<std::strin
     curve.point_figure = spec.point_figure != nullptr ? spec.point_figure : "";
     curve.point_condition = spec.point_condition != nullptr ? spec.point_condition : "";
     if (spec.family.levels != nullptr) curve.family_quantity = spec.family.quantity;
-    simulate_series(spec, subject, Model::default_model, curve);
-    if (refined != nullptr) simulate_series(spec, refined_subject, Model::refined_model, curve);
+    simulate_series(spec, subject, Model::default_model, limit, curve);
+    if (refined != nullptr)
+      simulate_series(spec, refined_subject, Model::refined_model, limit, curve);
     add_marks(spec, subject, curve);
     report.curves.push_back(std::move(curve));
   }

@@ -70,8 +70,10 @@ struct CurveReport {
 
 // Simulates every curve of the subject's kind that applies, the subject's
 // listing as the default model and, when `refined` is given, that listing
-// as the refined model. A kind without curves, or ngspice that cannot be
-// loaded, gives a report that says so in `unavailable`.
+// as the refined model; each curve within the check's time limit of a
+// figure, all together within that of a check (a curve the time left does
+// not reach says so in its problems). A kind without curves, or ngspice
+// that cannot be loaded, gives a report that says so in `unavailable`.
 CurveReport simulate_curves(const Subject& subject,
                             const std::vector<std::string>* refined = nullptr);
 

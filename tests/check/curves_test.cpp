@@ -223,6 +223,23 @@ TEST_F(CurvesTest, EveryCurveOfTheDefaultModelsPassesThroughItsFigures) {
 
 namespace {
 
+// All curves share the check's time limit: what it does not reach says so
+// and has no series.
+TEST_F(CurvesTest, CurvesBeyondTheTimeLimitSaySo) {
+  check_support::build_model(0, {});
+  check::check_settings.check_time_limit_ms = 0;
+  const check::CurveReport report =
+      check::simulate_curves(check::subject_of_sheet(*devices::kDeviceTable[0]));
+  ASSERT_EQ(report.curves.size(), 3u);
+  for (const check::Curve& curve : report.curves) {
+    SCOPED_TRACE(curve.name);
+    EXPECT_TRUE(curve.series.empty());
+    ASSERT_EQ(curve.problems.size(), 1u);
+    EXPECT_EQ(curve.problems[0], "default: not simulated: the curves' time limit of 0 s ran out");
+  }
+  EXPECT_TRUE(check::curves_failed(report));
+}
+
 // Data-sheet points go to the curves that show their figure at their
 // condition; on a family, to the member nearest the level they name.
 TEST(CurvePointsTest, PointsLieOnTheCurvesOfTheirFigureAndCondition) {
