@@ -12,7 +12,8 @@ std::optional<std::vector<std::string>> list_directory(const std::string& pc_pat
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name != "." && name != ".." && !is_temporary_name(name)) names.push_back(name);
+    if (name != "." && name != ".." && !is_temporary_name(name) && !is_lock_name(name))
+      names.push_back(name);
   }
   ::closedir(d);
   return names;

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -289,39 +289,54 @@ FolderAndName split_target(const std::string& target) {
   return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
-// The process number in a temporary file's name, or 0 when it is none.
-long temporary_owner(const std::string& name) {
-  if (!is_temporary_name(name)) return 0;
-  const size_t tag = name.rfind(kTempTag);
-  return std::strtol(name.c_str() + tag + std::strlen(kTempTag), nullptr, 10);
+// The companion file an update locks: "." + the file's name + this tag.
+constexpr const char* kLockTag = ".zentravi-lock";
+
+constexpr int kDefaultLockWaitMs = 5000;
+int lock_wait = kDefaultLockWaitMs;
+
+using Clock = std::chrono::steady_clock;
+
+// Tries the advisory write lock of an open file (the whole file, owned by
+// the open file): 0 taken, EWOULDBLOCK when another holds it, else the
+// errno (EBADF: not open for writing).
+int try_write_lock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  const int err = errno;
+  if (err == EAGAIN || err == EACCES) return EWOULDBLOCK;
+  if (err != EINVAL) return err;
+  // A system without locks of the open file: flock, also of the open file.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
 }
 
-// Whether a process of that number runs (one we may not signal runs too).
-// A killed process that its parent has not yet collected (a zombie) has
-// closed its files and runs no more.
-bool process_runs(long pid) {
-  if (pid == static_cast<long>(::getpid()))
-    return false;  // a write of ours is never in progress here
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  // "pid (command) state ...": the command may hold blanks and parentheses.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos || close + 2 >= line.size()) return true;
-  const char state = line[close + 2];
-  return state != 'Z' && state != 'X';
-}
-
-// Removes one leftover temporary file when nobody holds it locked.
-bool remove_if_unlocked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool removed = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    removed = ::unlink(path.c_str()) == 0;
+// Takes the lock, waiting while another holds it until the deadline: 0,
+// EWOULDBLOCK (still held then), or the errno.
+int wait_for_lock(int fd, Clock::time_point deadline) {
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    const int err = try_write_lock(fd);
+    if (err != EWOULDBLOCK || Clock::now() >= deadline) return err;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
+}
+
+bool is_regular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Removes one leftover temporary file when nobody holds it locked: the
+// lock is held while the name goes, so a writer that made the file a moment
+// ago and locks it now finds it gone and makes another.
+bool remove_if_unlocked(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool removed = is_regular(fd) && try_write_lock(fd) == 0 && ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
 }
@@ -344,14 +359,78 @@ int remove_stale_beside(const std::string& target, const Folder& folder) {
         name.rfind(kTempTag) != prefix.size() - std::strlen(kTempTag)) {
       continue;
     }
-    const long pid = temporary_owner(name);
-    if (pid <= 0 || pid > INT_MAX || process_runs(pid)) continue;
     stale.push_back(name);
   }
   ::closedir(d);
   int removed = 0;
   for (const std::string& name : stale) removed += remove_if_unlocked(join_path(parts.dir, name));
   return removed;
+}
+
+// Makes a temporary file "<prefix><process number>-XXXXXX" and locks it;
+// the lock tells a later run that the file is in use, whatever its name
+// says. Returns its descriptor (its name in `temp`), or -1 with errno.
+int make_locked_temporary(const std::string& prefix, std::string& temp) {
+  for (;;) {
+    temp = prefix + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int err = wait_for_lock(fd, Clock::now() + std::chrono::milliseconds(lock_wait));
+    struct stat st;
+    if (err == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    // Taken for a leftover and removed by another run's clean-up in the
+    // moment before the lock: another name.
+    ::close(fd);
+    if (err != 0 && err != EWOULDBLOCK) {
+      ::unlink(temp.c_str());
+      errno = err;
+      return -1;
+    }
+  }
+}
+
+// The lock file beside `target`, opened for writing; made when missing, with
+// the permission bits (and group) of the file it locks, so that whoever may
+// write the file may take its lock. -1 when the folder takes no new file.
+int open_companion(const std::string& target) {
+  const FolderAndName parts = split_target(target);
+  const std::string path = join_path(parts.dir, "." + parts.base + kLockTag);
+  for (int tries = 0; tries < 3; ++tries) {
+    bool made = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      made = fd >= 0;
+    }
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // made by another program a moment ago
+      return -1;
+    }
+    if (!is_regular(fd)) {
+      ::close(fd);
+      return -1;
+    }
+    if (made) {
+      struct stat locked;
+      if (::stat(target.c_str(), &locked) == 0 && S_ISREG(locked.st_mode)) {
+        if (::fchown(fd, static_cast<uid_t>(-1), locked.st_gid) != 0) {
+        }  // a group we are no member of: the lock file keeps ours
+        ::fchmod(fd, (locked.st_mode & 0666) | 0200);
+      } else {
+        ::fchmod(fd, new_file_mode() | 0200);
+      }
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// Whether the descriptor is the file that now stands at the path.
+bool stands_at(int fd, const std::string& path) {
+  struct stat open_file;
+  struct stat named;
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
 // What one attempt at writing a file through a temporary file did.
@@ -373,16 +452,13 @@ Attempt replace_once(const std::string& target, const Folder& folder, std::strin
     attempt.err = EISDIR;
     return attempt;
   }
-  std::string temp =
-      join_path(parts.dir, "." + parts.base + kTempTag + std::to_string(::getpid()) + "-XXXXXX");
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = make_locked_temporary(join_path(parts.dir, "." + parts.base + kTempTag), temp);
   if (fd < 0) {
     attempt.err = errno;
     attempt.temp_refused = true;
     return attempt;
   }
-  // The lock tells a later run that the file is in use, whatever its name says.
-  ::flock(fd, LOCK_EX);
   const bool owner_kept = copy_file_mode(fd, target);
   int err = 0;
   if (keep_owner && !owner_kept) {
@@ -581,6 +657,82 @@ WriteResult append_file(const std::string& pc_path, const std::string& old_bytes
     if (err == 0) return {WriteProblem::none, 0, true};
     if (ask_hook(err, drive, true) != Verdict::retry) return {WriteProblem::failed, err, false};
   }
+}
+
+bool is_lock_name(const std::string& name) {
+  const size_t tag_length = std::strlen(kLockTag);
+  return name.size() > tag_length + 1 && name[0] == '.' &&
+         name.compare(name.size() - tag_length, tag_length, kLockTag) == 0;
+}
+
+UpdateLock::UpdateLock(UpdateLock&& other) noexcept
+    : companion_fd_(other.companion_fd_), file_fd_(other.file_fd_), busy_(other.busy_) {
+  other.companion_fd_ = -1;
+  other.file_fd_ = -1;
+}
+
+UpdateLock& UpdateLock::operator=(UpdateLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    companion_fd_ = other.companion_fd_;
+    file_fd_ = other.file_fd_;
+    busy_ = other.busy_;
+    other.companion_fd_ = -1;
+    other.file_fd_ = -1;
+  }
+  return *this;
+}
+
+UpdateLock::~UpdateLock() { release(); }
+
+void UpdateLock::release() {
+  if (file_fd_ >= 0) ::close(file_fd_);
+  if (companion_fd_ >= 0) ::close(companion_fd_);
+  file_fd_ = -1;
+  companion_fd_ = -1;
+}
+
+UpdateLock lock_for_update(const std::string& pc_path) {
+  UpdateLock lock;
+  const std::string target = replaced_file(to_linux_path(pc_path));
+  if (split_target(target).base.empty()) return lock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lock_wait);
+  const auto give_up = [&lock] {
+    lock.release();
+    lock.busy_ = true;
+    return std::move(lock);
+  };
+  lock.companion_fd_ = open_companion(target);
+  if (lock.companion_fd_ >= 0) {
+    const int err = wait_for_lock(lock.companion_fd_, deadline);
+    if (err == EWOULDBLOCK) return give_up();
+    if (err != 0) lock.release();  // a file system without locks: as if none
+  }
+  // The file itself, where it exists and may be written: without the
+  // companion, taken again on the file that stands there after a
+  // replacement made while this program waited.
+  for (;;) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) break;
+    const int err = is_regular(fd) ? wait_for_lock(fd, deadline) : EINVAL;
+    if (err == EWOULDBLOCK) {
+      ::close(fd);
+      return give_up();
+    }
+    if (err == 0 && (lock.companion_fd_ >= 0 || stands_at(fd, target))) {
+      lock.file_fd_ = fd;
+      break;
+    }
+    ::close(fd);
+    if (err != 0) break;
+  }
+  return lock;
+}
+
+int lock_wait_ms() { return lock_wait; }
+
+void set_lock_wait_for_tests(int milliseconds) {
+  lock_wait = milliseconds > 0 ? milliseconds : kDefaultLockWaitMs;
 }
 
 bool is_temporary_name(const std::string& name) {

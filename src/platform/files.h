@@ -100,11 +100,65 @@ WriteResult append_file(const std::string& pc_path, const std::string& old_bytes
 // (".ZV24.LIB.zentravi-4711-a8Bc2Q"); such files are never listed.
 bool is_temporary_name(const std::string& name);
 
+// Whether a name is the lock file of an update (".ZV24.LIB.zentravi-lock");
+// never listed either.
+bool is_lock_name(const std::string& name);
+
 // Removes the temporary files that earlier runs left beside the file when
-// it was being written (killed before the rename): only those whose process
-// is gone and that no process holds locked. Every write above does this
-// first. Returns how many were removed.
+// it was being written (killed before the rename): those that no process
+// holds locked. A writer locks its temporary file from the moment it makes
+// it until it is renamed or removed, so the lock tells a file in use,
+// whatever process number its name carries (the number of a killed run may
+// have gone to another process since). Every write above does this first.
+// Returns how many were removed.
 int remove_stale_temporary_files(const std::string& pc_path);
+
+// The lock of one read-modify-write of a file (a save into a library): while
+// it is held, no other program holding the same lock reads the file to
+// change it, so a write made under it works on the file as it is on disk.
+//
+// The lock is an advisory write lock (fcntl, on the open file: two programs,
+// two threads or two descriptors of one program exclude each other, and
+// closing another descriptor of the file does not drop it; where the system
+// has no such locks, flock). fcntl locks go through the NFS lock manager.
+// It is taken on a companion file beside the file (".ZV24.LIB.zentravi-lock",
+// made with the file's permission bits and group, and left there), since the
+// file itself is replaced by a rename: a lock on it would stay with the old
+// file. The file itself is locked as well, which also excludes a program
+// that can only append to it in place; where the folder takes no companion
+// file, that lock alone is taken, and taken again when the file was
+// replaced meanwhile.
+//
+// Locks that cannot be taken because nothing may be written there (a
+// read-only folder, file or file system) are left out: the write that
+// follows fails with its own cause. Only another program's lock makes the
+// update wait, at most lock_wait_ms(), and then `busy`.
+class UpdateLock {
+ public:
+  UpdateLock() = default;
+  UpdateLock(UpdateLock&& other) noexcept;
+  UpdateLock& operator=(UpdateLock&& other) noexcept;
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+  ~UpdateLock();  // releases the lock
+
+  bool busy() const { return busy_; }
+
+ private:
+  friend UpdateLock lock_for_update(const std::string& pc_path);
+  void release();
+  int companion_fd_ = -1;
+  int file_fd_ = -1;
+  bool busy_ = false;
+};
+
+// Takes the update lock of a file, waiting while another program holds it.
+UpdateLock lock_for_update(const std::string& pc_path);
+
+// How long an update waits for another program's lock (a few seconds);
+// tests shorten it.
+int lock_wait_ms();
+void set_lock_wait_for_tests(int milliseconds);  // 0 puts the default back
 
 // Whether the folder exists: 0, or the errno (ENOENT when it or a folder on
 // its way is missing, ENOTDIR when it is a file, EACCES, ...).

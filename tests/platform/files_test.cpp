@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -484,45 +487,47 @@ TEST_F(FilesTest, TemporaryNamesAreRecognised) {
   }
 }
 
-TEST_F(FilesTest, AWriteRemovesOnlyTemporaryFilesNoProcessOwns) {
-  const std::string dead = std::to_string(ended_process());
-  const std::string ours = std::to_string(::getpid());
-  const std::string gone_1 = ".zv24.lib.zentravi-" + dead + "-abcdef";
-  const std::string gone_2 = ".zv24.lib.zentravi-" + ours + "-ghijkl";  // an earlier write of ours
-  // Killed, and not yet collected by its parent (found by the kill
-  // experiment: the next save came before the terminal had reaped it).
-  const pid_t zombie = ::fork();
-  if (zombie == 0) ::_exit(0);
-  for (int i = 0; i < 1000; ++i) {
-    siginfo_t info{};
-    if (::waitid(P_PID, zombie, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == zombie)
-      break;
-    ::usleep(1000);
+// Holds the lock a writer holds on its temporary file, from a descriptor of
+// its own (as another program would).
+int lock_as_a_writer_does(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    ::close(fd);
+    return -1;
   }
-  const std::string gone_3 = ".zv24.lib.zentravi-" + std::to_string(zombie) + "-zombie";
+  return fd;
+}
+
+TEST_F(FilesTest, AWriteRemovesTheTemporaryFilesNoProcessHoldsLocked) {
+  // The process number in a name tells nothing: the number of a killed run
+  // may belong to another process by now (process 1 runs, and so do we).
+  const std::string dead = std::to_string(ended_process());
+  const std::vector<std::string> gone = {
+      ".zv24.lib.zentravi-" + dead + "-abcdef",
+      ".zv24.lib.zentravi-" + std::to_string(::getpid()) + "-ghijkl",
+      ".zv24.lib.zentravi-1-abcdef",
+  };
   const std::vector<std::string> kept = {
-      ".zv24.lib.zentravi-" + dead + "-locked",   // held locked by a process
-      ".zv24.lib.zentravi-1-abcdef",              // process 1 runs
+      ".zv24.lib.zentravi-" + dead + "-locked",   // held locked by a writer
       ".other.lib.zentravi-" + dead + "-abcdef",  // another file's
       ".zv24.lib.AbCdEf",                         // not the program's
   };
   for (const std::string& name : kept) folder.write(name, "copy");
-  folder.write(gone_1, "copy");
-  folder.write(gone_2, "copy");
-  folder.write(gone_3, "copy");
+  for (const std::string& name : gone) folder.write(name, "copy");
   folder.write("zv24.lib", "old");
-  const int locked = ::open((folder.path() / kept[0]).c_str(), O_RDONLY);
+  const int locked = lock_as_a_writer_does(folder.path() / kept[0]);
   ASSERT_GE(locked, 0);
-  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
 
-  // Never listed, whoever owns them.
+  // Never listed, whoever holds them.
   const auto listed = platform::list_directory(".");
   ASSERT_TRUE(listed.has_value());
-  EXPECT_EQ(std::count(listed->begin(), listed->end(), gone_1), 0);
+  EXPECT_EQ(std::count(listed->begin(), listed->end(), gone[0]), 0);
   EXPECT_EQ(std::count(listed->begin(), listed->end(), kept[0]), 0);
 
   EXPECT_TRUE(platform::write_file_atomic("ZV24.LIB", "new"));
-  ::waitpid(zombie, nullptr, 0);
   std::vector<std::string> expected = kept;
   expected.push_back("zv24.lib");
   std::sort(expected.begin(), expected.end());
@@ -681,6 +686,142 @@ TEST_F(FilesTest, AFailedAppendInPlaceIsCutBackToTheOldLength) {
     EXPECT_EQ(folder_names("ro"), std::vector<std::string>{"zv24.lib"});
   }
   fs::permissions(folder.path() / "ro", fs::perms(0755));
+}
+
+// Another program's update lock, held by a child process until told to let
+// go (a byte on `release`); `taken` gets a byte once it holds it.
+struct LockHolder {
+  pid_t pid = -1;
+  int release = -1;
+};
+
+LockHolder hold_lock_in_child(const std::string& pc_path, const std::function<void()>& as = {}) {
+  int taken[2];
+  int release[2];
+  if (::pipe(taken) != 0 || ::pipe(release) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (as) as();
+    const platform::UpdateLock lock = platform::lock_for_update(pc_path);
+    const char held = lock.busy() ? 'b' : 'h';
+    if (::write(taken[1], &held, 1) != 1) ::_exit(1);
+    char go;
+    if (::read(release[0], &go, 1) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(taken[1]);
+  ::close(release[0]);
+  char held = 0;
+  if (::read(taken[0], &held, 1) != 1 || held != 'h') {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return {};
+  }
+  ::close(taken[0]);
+  return {child, release[1]};
+}
+
+void let_go(LockHolder& holder) {
+  if (holder.pid < 0) return;
+  const char go = 'g';
+  if (::write(holder.release, &go, 1) != 1) ::kill(holder.pid, SIGKILL);
+  ::close(holder.release);
+  ::waitpid(holder.pid, nullptr, 0);
+  holder.pid = -1;
+}
+
+TEST_F(FilesTest, AnUpdateLockExcludesEveryOtherHolderUntilItIsReleased) {
+  platform::set_lock_wait_for_tests(150);
+  folder.write("lib/zv24.lib", "old\r\n");
+  fs::permissions(folder.path() / "lib/zv24.lib", fs::perms(0640));
+  {
+    // Another descriptor of this process (another thread) waits the
+    // whole time and gives up.
+    platform::UpdateLock first = platform::lock_for_update("LIB\\ZV24.LIB");
+    EXPECT_FALSE(first.busy());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(platform::lock_for_update("LIB\\ZV24.LIB").busy());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    // Reading the file through another descriptor (and closing it) keeps
+    // the lock.
+    EXPECT_EQ(platform::read_file("LIB\\ZV24.LIB").bytes, "old\r\n");
+    EXPECT_TRUE(platform::lock_for_update("lib\\zv24.lib").busy());
+  }
+  EXPECT_FALSE(platform::lock_for_update("LIB\\ZV24.LIB").busy()) << "released";
+
+  // Another process.
+  LockHolder holder = hold_lock_in_child("LIB\\ZV24.LIB");
+  ASSERT_GE(holder.pid, 0);
+  EXPECT_TRUE(platform::lock_for_update("LIB\\ZV24.LIB").busy());
+  let_go(holder);
+  EXPECT_FALSE(platform::lock_for_update("LIB\\ZV24.LIB").busy());
+
+  // A holder that lets go within the wait is waited for.
+  platform::set_lock_wait_for_tests(3000);
+  holder = hold_lock_in_child("LIB\\ZV24.LIB");
+  ASSERT_GE(holder.pid, 0);
+  std::thread later([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    let_go(holder);
+  });
+  EXPECT_FALSE(platform::lock_for_update("LIB\\ZV24.LIB").busy());
+  later.join();
+  platform::set_lock_wait_for_tests(0);
+
+  // The lock file stays beside the library, hidden, with its permission
+  // bits, and is never listed; no other file is made.
+  EXPECT_EQ(folder_names("lib"), (std::vector<std::string>{".zv24.lib.zentravi-lock", "zv24.lib"}));
+  EXPECT_EQ(
+      fs::status(folder.path() / "lib/.zv24.lib.zentravi-lock").permissions() & fs::perms::all,
+      fs::perms(0640));
+  EXPECT_EQ(platform::list_directory("LIB"), std::vector<std::string>{"zv24.lib"});
+  EXPECT_TRUE(platform::is_lock_name(".zv24.lib.zentravi-lock"));
+  EXPECT_FALSE(platform::is_temporary_name(".zv24.lib.zentravi-lock"));
+  EXPECT_EQ(folder.read("lib/zv24.lib"), "old\r\n");
+}
+
+TEST_F(FilesTest, WhereTheFolderTakesNoLockFileTheLibraryItselfIsLocked) {
+  // An ordinary user who may append to the library in place but make no
+  // file beside it, against another such program and against one that may
+  // (and so holds the lock file).
+  platform::set_lock_wait_for_tests(150);
+  fs::permissions(folder.path(), fs::perms(0755));
+  folder.write("ro/zv24.lib", "old\r\n");
+  fs::permissions(folder.path() / "ro/zv24.lib", fs::perms(0666));
+  fs::permissions(folder.path() / "ro", fs::perms(0755));
+  const auto as_nobody = [] {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(77);
+    }
+  };
+  const int status = run_as_ordinary_user([](std::string&) {
+                       const platform::UpdateLock first = platform::lock_for_update("RO\\ZV24.LIB");
+                       if (first.busy()) return 1;
+                       if (!platform::lock_for_update("RO\\ZV24.LIB").busy()) return 2;
+                       return 0;
+                     }).status;
+  if (status == 77 || ::geteuid() != 0) GTEST_SKIP() << "cannot run as an ordinary user here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(folder_names("ro"), std::vector<std::string>{"zv24.lib"}) << "no lock file was made";
+
+  // The owner of the folder holds the lock file and the library.
+  fs::permissions(folder.path() / "ro", fs::perms(0755));
+  {
+    const platform::UpdateLock owner = platform::lock_for_update("RO\\ZV24.LIB");
+    ASSERT_FALSE(owner.busy());
+    EXPECT_EQ(run_as_ordinary_user([](std::string&) {
+                return platform::lock_for_update("RO\\ZV24.LIB").busy() ? 0 : 1;
+              }).status,
+              0);
+  }
+  // And the other way round.
+  LockHolder holder = hold_lock_in_child("RO\\ZV24.LIB", as_nobody);
+  ASSERT_GE(holder.pid, 0);
+  EXPECT_TRUE(platform::lock_for_update("RO\\ZV24.LIB").busy());
+  let_go(holder);
+  EXPECT_FALSE(platform::lock_for_update("RO\\ZV24.LIB").busy());
+  platform::set_lock_wait_for_tests(0);
 }
 
 TEST_F(FilesTest, FolderStatusAndMakingFolders) {
