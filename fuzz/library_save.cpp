@@ -135,45 +135,56 @@ bool whole_lines_removed(const std::string& old_bytes, const std::string& kept,
   return true;
 }
 
-std::string listing_text() {
+// The listing as appended, each line ended by `end` (the library's own).
+std::string listing_text(const std::string& end) {
   std::string text;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + "\r\n";
-  return text + library::kSeparator + "\r\n";
+  for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + end;
+  return text + library::kSeparator + end;
 }
 
-void check_library(const std::string& old_bytes, bool existed,
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Whether `now` is the old library with whole lines removed and the model
+// appended with the line end `end`, after the separator or header that an
+// append puts before it.
+bool appended_with(const std::string& old_bytes, const std::string& now, const std::string& end,
                    const std::vector<std::string>& search) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("LIB"))
-    names.push_back(entry.path().filename().string());
-  const std::vector<std::string> alone = {"ZV24.LIB"};
-  if (!(names == alone || (!existed && names.empty()))) fuzzing::fail("another file in the folder");
-  if (names.empty()) return;
-  const std::string now = fuzzing::read_file("LIB/ZV24.LIB");
-  if (whole_lines_removed(old_bytes, now, search)) return;
-  const std::string appended = listing_text();
-  if (now.size() < appended.size() ||
-      now.compare(now.size() - appended.size(), appended.size(), appended) != 0) {
-    std::fprintf(stderr, "old library:\n%s\nnew library:\n%s\n",
-                 fuzzing::escaped(old_bytes).c_str(), fuzzing::escaped(now).c_str());
-    fuzzing::fail("the library changed, and not by removing whole lines");
-  }
+  const std::string appended = listing_text(end);
+  if (!ends_with(now, appended)) return false;
   const std::string before = now.substr(0, now.size() - appended.size());
-  const std::string separator = std::string(library::kSeparator) + "\r\n";
+  const std::string separator = std::string(library::kSeparator) + end;
   std::vector<std::string> candidates = {before};
-  if (before.size() >= separator.size() &&
-      before.compare(before.size() - separator.size(), separator.size(), separator) == 0) {
+  if (ends_with(before, separator)) {
     const std::string without = before.substr(0, before.size() - separator.size());
     candidates.push_back(without);
     const size_t header = without.rfind("* ------< SPICE Library ");
     if (header != std::string::npos) candidates.push_back(without.substr(0, header));
   }
   for (const std::string& candidate : candidates) {
-    if (whole_lines_removed(old_bytes, candidate, search)) return;
-    if (candidate.size() >= 2 && candidate.compare(candidate.size() - 2, 2, "\r\n") == 0 &&
-        whole_lines_removed(old_bytes, candidate.substr(0, candidate.size() - 2), search))
-      return;
+    if (whole_lines_removed(old_bytes, candidate, search)) return true;
+    if (ends_with(candidate, end) &&
+        whole_lines_removed(old_bytes, candidate.substr(0, candidate.size() - end.size()), search))
+      return true;
   }
+  return false;
+}
+
+void check_library(const std::string& old_bytes, bool existed,
+                   const std::vector<std::string>& search) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("LIB"))
+    if (entry.path().filename() != ".ZV24.LIB.zentravi-lock")
+      names.push_back(entry.path().filename().string());
+  const std::vector<std::string> alone = {"ZV24.LIB"};
+  if (!(names == alone || (!existed && names.empty()))) fuzzing::fail("another file in the folder");
+  if (names.empty()) return;
+  const std::string now = fuzzing::read_file("LIB/ZV24.LIB");
+  if (whole_lines_removed(old_bytes, now, search)) return;
+  for (const char* end : {"\r\n", "\n", "\r"})
+    if (appended_with(old_bytes, now, end, search)) return;
   std::fprintf(stderr, "old library:\n%s\nnew library:\n%s\n", fuzzing::escaped(old_bytes).c_str(),
                fuzzing::escaped(now).c_str());
   fuzzing::fail("a line of another model was lost, or the model was not appended whole");

@@ -195,24 +195,128 @@ std::string without_copy(const LibraryText& text, const Found& found) {
   return bytes;
 }
 
+std::string_view line_end_of(const LibraryText& text) {
+  const std::string& b = text.bytes;
+  const size_t end = b.find_last_of("\r\n");
+  if (end == std::string::npos || b[end] == '\r') return end == std::string::npos ? kLineEnd : "\r";
+  return end > 0 && b[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
 std::string appended_text(const LibraryText& text, bool check_separator, const std::string& header,
                           const worksheet::ModelListing& listing) {
+  const std::string_view line_end = line_end_of(text);
   std::string added;
+  const auto add_line = [&added, line_end](std::string_view line) {
+    added += line;
+    added += line_end;
+  };
   if (!text.bytes.empty() && text.bytes.back() != '\n' && text.bytes.back() != '\r') {
     // The last line has no line end: the model starts on a line of its own.
-    added += kLineEnd;
+    added += line_end;
   }
   if (text.line_count == 0) {
-    added += header + kLineEnd;
-    added += std::string(kSeparator) + kLineEnd;
+    add_line(header);
+    add_line(kSeparator);
   } else if (check_separator && !ends_with_separator(text)) {
-    added += std::string(kSeparator) + kLineEnd;
+    add_line(kSeparator);
   }
-  for (int i = 0; i <= listing.last_line && i < worksheet::kListingLines; ++i) {
-    added += listing.lines[i] + kLineEnd;
-  }
-  added += std::string(kSeparator) + kLineEnd;
+  for (int i = 0; i <= listing.last_line && i < worksheet::kListingLines; ++i)
+    add_line(listing.lines[i]);
+  add_line(kSeparator);
   return added;
+}
+
+std::vector<Found> list_copies(const LibraryText& text, const std::string& search) {
+  std::vector<Found> copies;
+  const int count = find_copy(text, search, kLastCopy).copies;
+  for (int target = 1; target <= count; ++target) copies.push_back(find_copy(text, search, target));
+  return copies;
+}
+
+std::string_view copy_bytes(const LibraryText& text, const Found& found) {
+  const size_t begin = text.raw[found.first_raw].begin;
+  const size_t end = found.end_raw < static_cast<int>(text.raw.size())
+                         ? text.raw[found.end_raw].begin
+                         : text.bytes.size();
+  return std::string_view(text.bytes).substr(begin, end - begin);
+}
+
+RemovedCopy removal_of(const LibraryText& text, const std::string& search, const Found& found) {
+  RemovedCopy removed{search, std::string(copy_bytes(text, found)), 0};
+  for (const Found& other : list_copies(text, search)) {
+    if (other.first_raw >= found.first_raw) break;
+    if (copy_bytes(text, other) == removed.bytes) ++removed.occurrence;
+  }
+  return removed;
+}
+
+bool remove_copies(LibraryText& text, const std::vector<RemovedCopy>& removed) {
+  for (const RemovedCopy& r : removed) {
+    int seen = 0;
+    const Found* match = nullptr;
+    const std::vector<Found> copies = list_copies(text, r.search);
+    for (const Found& copy : copies) {
+      if (copy_bytes(text, copy) != r.bytes) continue;
+      if (seen++ == r.occurrence) {
+        match = &copy;
+        break;
+      }
+    }
+    if (match == nullptr) return false;
+    text = split_library(without_copy(text, *match));
+  }
+  return true;
+}
+
+namespace {
+
+// Whether every copy of the name in `now` is one the questions were asked
+// about: each has one of its own bytes in `asked`.
+bool no_new_copy(const LibraryText& asked, const LibraryText& now, const std::string& search) {
+  std::vector<std::string_view> known;
+  for (const Found& copy : list_copies(asked, search)) known.push_back(copy_bytes(asked, copy));
+  for (const Found& copy : list_copies(now, search)) {
+    const auto same = std::find(known.begin(), known.end(), copy_bytes(now, copy));
+    if (same == known.end()) return false;
+    known.erase(same);
+  }
+  return true;
+}
+
+}  // namespace
+
+Commit commit_save(const std::string& path, const SaveDecision& decision, const std::string& header,
+                   const worksheet::ModelListing& listing) {
+  Commit commit;
+  const platform::UpdateLock lock = platform::lock_for_update(path);
+  if (lock.busy()) {
+    commit.status = CommitStatus::busy;
+    return commit;
+  }
+  commit.now = platform::read_file(path);
+  if (commit.now.status == platform::FileStatus::unreadable ||
+      commit.now.status == platform::FileStatus::failed) {
+    commit.status = CommitStatus::unreadable;
+    return commit;
+  }
+  LibraryText text = split_library(commit.now.bytes);
+  if (!remove_copies(text, decision.removed)) {
+    commit.status = CommitStatus::changed;
+    return commit;
+  }
+  if (decision.append && !text.too_large && commit.now.bytes != decision.asked) {
+    LibraryText asked = split_library(decision.asked);
+    remove_copies(asked, decision.removed);
+    if (!no_new_copy(asked, text, decision.search)) {
+      commit.status = CommitStatus::changed;
+      return commit;
+    }
+  }
+  std::string added;
+  if (decision.append) added = appended_text(text, !text.too_large, header, listing);
+  commit.written =
+      write_library(path, text, !decision.removed.empty(), decision.append ? &added : nullptr);
+  return commit;
 }
 
 Written write_library(const std::string& path, const LibraryText& text, bool pending,

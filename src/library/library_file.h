@@ -97,12 +97,38 @@ Found find_copy(const LibraryText& text, const std::string& name, int target);
 // separator line.
 std::string without_copy(const LibraryText& text, const Found& found);
 
-// What an append adds after the file's bytes: a line end for a last line
-// without one, the header of a new file (or, with check_separator, a
-// separator when the file does not end in one), the listing and its
-// closing separator.
+// The line end the file uses: that of its last complete line ("\r\n",
+// "\n" or "\r"); CR LF for a file that has none yet.
+std::string_view line_end_of(const LibraryText& text);
+
+// What an append adds after the file's bytes, every line ended as the file
+// ends its lines: a line end for a last line without one, the header of a
+// new file (or, with check_separator, a separator when the file does not
+// end in one), the listing and its closing separator.
 std::string appended_text(const LibraryText& text, bool check_separator, const std::string& header,
                           const worksheet::ModelListing& listing);
+
+// Every copy of the search text, first to last (at most kLastCopy).
+std::vector<Found> list_copies(const LibraryText& text, const std::string& search);
+
+// A copy's bytes as the file holds them: its lines and closing separator.
+std::string_view copy_bytes(const LibraryText& text, const Found& found);
+
+// One copy a save removes, told apart from the others by its bytes (and,
+// among copies with the same bytes, by its place), so that the removal can
+// be made again on the file as it is when the save writes.
+struct RemovedCopy {
+  std::string search;  // the search text it was found under
+  std::string bytes;   // copy_bytes
+  int occurrence = 0;  // among the copies of that search text with these bytes
+};
+
+// The removal of the copy found in `text` (as the save holds it then).
+RemovedCopy removal_of(const LibraryText& text, const std::string& search, const Found& found);
+
+// Makes the removals one after the other; false (text as far as it got) when
+// a copy to remove is not there.
+bool remove_copies(LibraryText& text, const std::vector<RemovedCopy>& removed);
 
 // The one write at the end of a save. `pending`: copies were removed from
 // `text` in memory; `added` (nullptr: nothing appended) goes after the
@@ -115,5 +141,37 @@ struct Written {
 };
 Written write_library(const std::string& path, const LibraryText& text, bool pending,
                       const std::string* added);
+
+// What a save decided, to be applied to the library as it is on disk when
+// the save writes.
+struct SaveDecision {
+  std::string asked;                 // the file's bytes the questions were asked on ("" none)
+  std::string search;                // search text of the name the model is saved under
+  std::vector<RemovedCopy> removed;  // in the order the save removed them
+  bool append = false;               // the model goes to the end
+  bool writes() const { return append || !removed.empty(); }
+};
+
+enum class CommitStatus {
+  written,     // the decision is on disk (or failed to be: see written.result)
+  changed,     // the file changed and the answers no longer apply: a copy to
+               // remove is gone, or a copy of the name appeared; `now` holds it
+  busy,        // another program holds the library's lock
+  unreadable,  // the file could not be read again under the lock; `now` tells why
+};
+
+struct Commit {
+  CommitStatus status = CommitStatus::written;
+  Written written;
+  platform::ReadResult now;
+};
+
+// The one write that ends a save, made under the library's update lock on
+// the file as it is then: read again, the decision applied to what it holds
+// now. Where the file changed since the questions were asked, the removals
+// are made on the new content as long as each copy is still there and no
+// other copy of the name came in; otherwise nothing is written (`changed`).
+Commit commit_save(const std::string& path, const SaveDecision& decision, const std::string& header,
+                   const worksheet::ModelListing& listing);
 
 }  // namespace library

@@ -35,7 +35,7 @@ constexpr const char* kLineEnd = "\r\n";
 static_assert(kHeldLines == viewer::kViewSlots && kHeldWidth == viewer::kSlotWidth,
               "the library's lines are held in the viewer's buffer");
 
-enum class Outcome { saved, ended };
+enum class Outcome { saved, ended, ask_again };
 
 // The library's lines go into the viewer's buffer, as they always have; the
 // viewer reads its own file again whenever it shows it.
@@ -136,19 +136,54 @@ void report_append_failure(const platform::WriteResult& result) {
   }
 }
 
-// The end of a save: one write of everything it decided. `pending` tells
-// that copies were removed from `text` in memory; with `append` the model
-// goes after them.
-Outcome finish(const LibraryText& text, bool pending, bool append, bool check_separator) {
+// Whether the library as read can be saved into; when not, the notice says
+// why.
+bool readable(const platform::ReadResult& file) {
+  switch (file.status) {
+    case platform::FileStatus::ok:
+    case platform::FileStatus::missing:
+      return true;
+    case platform::FileStatus::unreadable:
+      // A folder or a file we may not read stands under the name: it is
+      // never taken for a missing library, nor overwritten by a new one.
+      show_notice(
+          format_text("Can't save. - Cannot read file %s", ui::app_config.library_file.c_str()),
+          platform::error_text(file.error));
+      return false;
+    case platform::FileStatus::failed:
+      // A device failed while the old file was read: it is not replaced.
+      show_notice(defective_path_text(), platform::error_text(file.error));
+      return false;
+  }
+  return false;
+}
+
+// The end of a save: one write of everything it decided, on the library as
+// it is on disk then. `file` receives the library as read again when it
+// changed so that the questions must be asked again (Outcome::ask_again).
+Outcome finish(const SaveDecision& decision, platform::ReadResult& file) {
+  if (!decision.writes()) return Outcome::ended;
   const auto& config = ui::app_config;
-  std::string added;
-  if (append)
-    added =
-        appended_text(text, check_separator,
-                      library_header(config.library_file, config.program_title, config.month_year),
-                      sheet.listing);
-  const Written written =
-      write_library(library_full_path(), text, pending, append ? &added : nullptr);
+  Commit commit = commit_save(
+      library_full_path(), decision,
+      library_header(config.library_file, config.program_title, config.month_year), sheet.listing);
+  switch (commit.status) {
+    case CommitStatus::busy:
+      show_notice(format_text("Library file %s is in use by another program. Model not saved.",
+                              config.library_file.c_str()));
+      return Outcome::ended;
+    case CommitStatus::changed:
+      show_notice(format_text("Library file %s was changed meanwhile. Searching it again.",
+                              config.library_file.c_str()));
+      file = std::move(commit.now);
+      return Outcome::ask_again;
+    case CommitStatus::unreadable:
+      readable(commit.now);  // the notice of the read
+      return Outcome::ended;
+    case CommitStatus::written:
+      break;
+  }
+  const Written& written = commit.written;
   if (!written.result.ok()) {
     if (written.kind == WriteKind::append) {
       report_append_failure(written.result);
@@ -157,7 +192,7 @@ Outcome finish(const LibraryText& text, bool pending, bool append, bool check_se
     }
     return Outcome::ended;
   }
-  return append ? Outcome::saved : Outcome::ended;
+  return decision.append ? Outcome::saved : Outcome::ended;
 }
 
 // The screen that shows the copy found (at most 18 of its lines).
@@ -236,51 +271,35 @@ bool folder_ready() {
   return true;
 }
 
-// The search, the questions and the one write at the end, after the user
-// agreed to save. Replacements are made in memory: the file on disk holds
-// the old library until the save ends, and then the new one.
-Outcome run_save() {
+// The search and the questions on the library as read. Replacements are
+// made in memory and recorded in the decision; the file on disk holds the
+// old library until the save writes.
+SaveDecision ask(platform::ReadResult& file) {
   auto& c = console();
-  const std::string path = library_full_path();
-  if (!plain_library_name(ui::app_config.library_file)) {
-    show_notice(kLibraryNameNotice);
-    return Outcome::ended;
+  SaveDecision decision;
+  decision.asked = std::move(file.bytes);
+  const auto ending = [&decision](bool append) {
+    decision.append = append;
+    decision.search = search_text(sheet.row_texts[0]);
+    return std::move(decision);
+  };
+  if (file.status == platform::FileStatus::missing) {
+    show_notice(format_text("Old file %s not found. Creating new file.",
+                            ui::app_config.library_file.c_str()));
+    return ending(true);
   }
-  if (!folder_ready()) return Outcome::ended;
-
-  const platform::ReadResult file = platform::read_file(path);
-  switch (file.status) {
-    case platform::FileStatus::ok:
-      break;
-    case platform::FileStatus::missing:
-      show_notice(format_text("Old file %s not found. Creating new file.",
-                              ui::app_config.library_file.c_str()));
-      return finish(LibraryText{}, false, true, false);
-    case platform::FileStatus::unreadable:
-      // A folder or a file we may not read stands under the name: it is
-      // never taken for a missing library, nor overwritten by a new one.
-      show_notice(
-          format_text("Can't save. - Cannot read file %s", ui::app_config.library_file.c_str()),
-          platform::error_text(file.error));
-      return Outcome::ended;
-    case platform::FileStatus::failed:
-      // A device failed while the old file was read: it is not replaced.
-      show_notice(defective_path_text(), platform::error_text(file.error));
-      return Outcome::ended;
-  }
-
-  LibraryText text = split_library(std::move(file.bytes));
-  bool pending = false;  // copies removed in memory, not yet written
+  LibraryText text = split_library(decision.asked);
   int target = kLastCopy;
   for (;;) {
     hold_in_view_buffer(text);
     if (text.too_large) {
       show_notice(
           format_text("Library too large to search for duplicates. %s added at end.", part_name()));
-      return finish(text, pending, true, false);
+      return ending(true);
     }
-    const Found found = find_copy(text, search_text(sheet.row_texts[0]), target);
-    if (found.start < 0) return finish(text, pending, true, true);
+    const std::string search = search_text(sheet.row_texts[0]);
+    const Found found = find_copy(text, search, target);
+    if (found.start < 0) return ending(true);
 
     show_copy(text, found);
     if (target == kLastCopy) target = found.copies;
@@ -288,7 +307,7 @@ Outcome run_save() {
     c.clear_eol();
     c.write(format_text(" Replace this previous %s '%s' (y/n)? y\b", kind(), part_name()));
     const int key = read_replace_answer();
-    if (key == platform::kEsc) return finish(text, pending, false, false);
+    if (key == platform::kEsc) return ending(false);
     if (key == 'n' || key == 'N') {
       if (found.copies >= 2 && target >= 2) {
         --target;  // the copy before this one is shown next
@@ -296,27 +315,45 @@ Outcome run_save() {
       }
       switch (ask_next_step()) {
         case NextStep::append:
-          return finish(text, pending, true, true);
+          return ending(true);
         case NextStep::end:
-          return finish(text, pending, false, false);
+          return ending(false);
         case NextStep::rename:
-          if (!rename_model()) return finish(text, pending, false, false);
+          if (!rename_model()) return ending(false);
           target = kLastCopy;
           continue;
       }
     }
 
     c.write(format_text("\r\n Replacing previous %s '%s'.", kind(), part_name()));
-    const platform::WriteResult writable = platform::check_replace(path);
+    const platform::WriteResult writable = platform::check_replace(library_full_path());
     if (!writable.ok()) {
       report_rewrite_failure(writable);
-      return finish(text, pending, false, false);
+      return ending(false);
     }
+    decision.removed.push_back(removal_of(text, search, found));
     text = split_library(without_copy(text, found));
-    pending = true;
     if (found.copies >= 2) continue;  // the next remaining copy is offered
     wait_for_enter_here();
-    return finish(text, pending, true, true);
+    return ending(true);
+  }
+}
+
+// The search, the questions and the one write at the end, after the user
+// agreed to save; asked again on the library as it is then when another
+// program changed it so that the answers no longer apply.
+Outcome run_save() {
+  if (!plain_library_name(ui::app_config.library_file)) {
+    show_notice(kLibraryNameNotice);
+    return Outcome::ended;
+  }
+  if (!folder_ready()) return Outcome::ended;
+  platform::ReadResult file = platform::read_file(library_full_path());
+  for (;;) {
+    if (!readable(file)) return Outcome::ended;
+    const SaveDecision decision = ask(file);
+    const Outcome outcome = finish(decision, file);
+    if (outcome != Outcome::ask_again) return outcome;
   }
 }
 

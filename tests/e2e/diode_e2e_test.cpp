@@ -8,6 +8,7 @@
 // throw away keys typed ahead of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -29,7 +30,6 @@ constexpr int kLowerFirst = 19;  // first text line of the lower window
 constexpr int kStatusLine = 25;  // status line
 constexpr int kCellFirst = 45;   // value cell, columns 45 to 53
 constexpr int kCellLast = 53;
-constexpr int kAnswersLine = 22;  // "[yes][no]" of a question at row 20
 constexpr const char* kWorksheetStatus =
     " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
 constexpr const char* kListingStatus =
@@ -76,22 +76,6 @@ std::string value_cell(const Capture& cap, int row) {
 bool worksheet_waiting(const Capture& cap) {
   return trim_right(cap.row_text(kStatusLine)) == kWorksheetStatus &&
          contains(cap.row_text(1), "[ DIODE ]");
-}
-
-// The answer a question box offers ("yes" or "no", drawn unlike the box),
-// "" when no question is shown.
-std::string offered_answer(const Capture& cap) {
-  const std::string answers = "[yes][no]";
-  for (int column = 2; column + 8 <= 80; ++column) {
-    if (cap.cells_text(kAnswersLine, column, column + 8) != answers) continue;
-    const std::string box = cap.at(column - 1, kAnswersLine).style;
-    const std::string yes = cap.at(column, kAnswersLine).style;
-    const std::string no = cap.at(column + 5, kAnswersLine).style;
-    if (yes != box && no == box) return "yes";
-    if (no != box && yes == box) return "no";
-    return "";
-  }
-  return "";
 }
 
 std::string month_year_now() {
@@ -223,7 +207,7 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
   // not exist yet and is created with its header.
   ASSERT_FALSE(fs::exists(library));
   ASSERT_TRUE(press("C-s", [](const Capture& c) {
-    return contains(c.text, kSaveQuestion) && offered_answer(c) == "yes";
+    return contains(c.text, kSaveQuestion) && e2e::offered_answer(c) == "yes";
   })) << cap.text;
   ASSERT_TRUE(press("Enter", [](const Capture& c) {
     return contains(c.text, "Old file ZV24.LIB not found. Creating new file.") &&
@@ -243,10 +227,10 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
   // 5. Ctrl+S on the saved worksheet offers no; Left turns it to yes. The
   // earlier copy is found, shown and replaced: still one copy in the file.
   ASSERT_TRUE(press("C-s", [](const Capture& c) {
-    return contains(c.text, kSaveQuestion) && offered_answer(c) == "no";
+    return contains(c.text, kSaveQuestion) && e2e::offered_answer(c) == "no";
   })) << cap.text;
   ASSERT_TRUE(press("Left", [](const Capture& c) {
-    return contains(c.text, kSaveQuestion) && offered_answer(c) == "yes";
+    return contains(c.text, kSaveQuestion) && e2e::offered_answer(c) == "yes";
   })) << cap.text;
   ASSERT_TRUE(press("Enter", [](const Capture& c) {
     return contains(c.row_text(1), "SAVE MODEL/SUBCIRCUIT") &&
@@ -267,12 +251,14 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
   const std::string second_save = e2e::read_file(library);
   EXPECT_EQ(second_save, first_save);
   EXPECT_EQ(split_lines(second_save).size(), 6u);
-  // Only the library file: no copy beside the program, no temporary left.
+  // Only the library file and its hidden lock file: no copy beside the
+  // program, no temporary left.
   std::vector<std::string> in_library_folder;
   for (const auto& entry : fs::directory_iterator(library_folder)) {
     in_library_folder.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(in_library_folder, std::vector<std::string>{"ZV24.LIB"});
+  std::sort(in_library_folder.begin(), in_library_folder.end());
+  EXPECT_EQ(in_library_folder, (std::vector<std::string>{".ZV24.LIB.zentravi-lock", "ZV24.LIB"}));
   EXPECT_FALSE(fs::exists(program_folder / "ZV24.LIB"));
 
   // 6. Escape leaves the saved worksheet without a question; Escape and

@@ -273,4 +273,19 @@ bool menu_shown(const Capture& cap) {
          cap.text.find("Esc=Exit") != std::string::npos;
 }
 
+std::string offered_answer(const Capture& cap) {
+  constexpr int kAnswersLine = 22;  // "[yes][no]" of a question at row 20
+  const std::string answers = "[yes][no]";
+  for (int column = 2; column + 8 <= 80; ++column) {
+    if (cap.cells_text(kAnswersLine, column, column + 8) != answers) continue;
+    const std::string box = cap.at(column - 1, kAnswersLine).style;
+    const std::string yes = cap.at(column, kAnswersLine).style;
+    const std::string no = cap.at(column + 5, kAnswersLine).style;
+    if (yes != box && no == box) return "yes";
+    if (no != box && yes == box) return "no";
+    return "";
+  }
+  return "";
+}
+
 }  // namespace e2e

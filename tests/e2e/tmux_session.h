@@ -103,4 +103,8 @@ class TmuxSession {
 // The device menu with its library line and its status line.
 bool menu_shown(const Capture& cap);
 
+// The answer a question box at row 20 offers ("yes" or "no", drawn unlike
+// the box), "" when no question is shown.
+std::string offered_answer(const Capture& cap);
+
 }  // namespace e2e

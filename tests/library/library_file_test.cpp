@@ -13,6 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ using worksheet::sheet;
 const std::string kHeader =
     "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n";
 const std::string kSep = "**********\r\n";
+const std::string kLockFile = ".ZV24.LIB.zentravi-lock";
 
 // The listing lines of a small diode model; `tag` tells copies apart.
 std::vector<std::string> model_lines(const std::string& name, const std::string& tag) {
@@ -92,26 +95,30 @@ class LibrarySave : public testing_support::ProgramTest {
     sheet.listing.last_line = static_cast<int>(lines.size()) - 1;
   }
 
-  // The listing as the library receives it, closing separator included.
-  std::string appended() const {
+  // The listing as the library receives it, closing separator included,
+  // each line ended as the library ends its lines.
+  std::string appended(const std::string& end = "\r\n") const {
     std::string text;
-    for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + "\r\n";
-    return text + kSep;
+    for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + end;
+    return text + library::kSeparator + end;
   }
 
   // Answers the screen's key requests in order, noting the screen at each.
   void answer(std::vector<int> keys) {
     con.on_empty = [this, keys, next = size_t{0}](platform::MemoryConsole& c) mutable {
       if (next >= keys.size()) return false;
-      Prompt p;
-      for (int l = 1; l <= platform::kLines; ++l) p.lines.push_back(c.line_text(l));
-      p.at_cursor = c.line_text(c.where_y());
-      p.library = library();
-      p.folder = lib_folder_entries();
-      prompts.push_back(p);
+      prompts.push_back(prompt_of(c));
       c.push_key(keys[next++]);
       return true;
     };
+  }
+  Prompt prompt_of(const platform::MemoryConsole& c) const {
+    Prompt p;
+    for (int l = 1; l <= platform::kLines; ++l) p.lines.push_back(c.line_text(l));
+    p.at_cursor = c.line_text(c.where_y());
+    p.library = library();
+    p.folder = lib_folder_entries();
+    return p;
   }
   static std::vector<int> typed(std::vector<int> keys, const std::string& text) {
     for (char ch : text) keys.push_back(ch);
@@ -126,11 +133,13 @@ class LibrarySave : public testing_support::ProgramTest {
 
   std::string library() const { return folder.read("LIB/ZV24.LIB"); }
   void write_library(const std::string& bytes) const { folder.write("LIB/ZV24.LIB", bytes); }
+  // The names in the library folder; the library's lock file, which stays
+  // beside it once a save has been made, is left out.
   std::vector<std::string> lib_folder_entries() const {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& e : std::filesystem::directory_iterator(folder.path() / "LIB", error))
-      names.push_back(e.path().filename().string());
+      if (e.path().filename() != kLockFile) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -552,17 +561,22 @@ TEST_F(LibrarySave, ACopyWithoutClosingSeparatorIsRemovedToTheEnd) {
 }
 
 TEST_F(LibrarySave, AppendingToAFileWithoutFinalSeparator) {
+  // Lines edited in with LF alone after the header: the model follows the
+  // file's last line end.
   struct Case {
     const char* name;
     std::string before;
     std::string added_first;
+    std::string end;
   } kCases[] = {
-      {"last line is a model line", kHeader + kSep + "*SRC=X;X;Diode;Si;\n.MODEL X D\n", kSep},
-      {"last line is a separator", kHeader + kSep + "*SRC=X;X;Diode;Si;\n.MODEL X D\n*****\n", ""},
-      {"separator without a line end", kHeader + kSep + "*SRC=X;\n**********", "\r\n"},
-      {"text without a line end", kHeader + kSep + "* note", "\r\n" + kSep},
-      {"empty file", "", kHeader + kSep},
-      {"only a line without its end", "* note", "\r\n" + kHeader + kSep},
+      {"last line is a model line", kHeader + kSep + "*SRC=X;X;Diode;Si;\n.MODEL X D\n",
+       "**********\n", "\n"},
+      {"last line is a separator", kHeader + kSep + "*SRC=X;X;Diode;Si;\n.MODEL X D\n*****\n", "",
+       "\n"},
+      {"separator without a line end", kHeader + kSep + "*SRC=X;\n**********", "\n", "\n"},
+      {"text without a line end", kHeader + kSep + "* note", "\r\n" + kSep, "\r\n"},
+      {"empty file", "", kHeader + kSep, "\r\n"},
+      {"only a line without its end", "* note", "\r\n" + kHeader + kSep, "\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -570,7 +584,7 @@ TEST_F(LibrarySave, AppendingToAFileWithoutFinalSeparator) {
     sheet.worksheet_mode = worksheet::kModeChanged;
     answer({kEnter});
     save();
-    EXPECT_EQ(library(), c.before + c.added_first + appended());
+    EXPECT_EQ(library(), c.before + c.added_first + appended(c.end));
   }
 }
 
@@ -1075,7 +1089,8 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(shown_copy(prompts[1]), (std::vector<std::string>{"*SRC=D1N4148;D1N4148;Diode;Si;old",
                                                                 ".MODEL D1N4148 D(IS=1N)"}));
-    EXPECT_EQ(library(), kept + appended());
+    // The model is written with the file's own line end.
+    EXPECT_EQ(library(), kept + appended(e));
   }
   // Mixed ends, a CR before a CR LF (an empty line between) and a last CR.
   const std::string mixed =
@@ -1086,7 +1101,7 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
   sheet.worksheet_mode = worksheet::kModeChanged;
   answer({kEnter, 'y', kEnter});
   save();
-  EXPECT_EQ(library(), "* a\r**********\n" + appended());
+  EXPECT_EQ(library(), "* a\r**********\n" + appended("\n"));
   // Found by fuzzing: a line ended by CR alone, the copy, then an empty
   // line ended by LF. Joined, the two ends would read as one and the empty
   // line would be gone: the CR gets its LF.
@@ -1096,7 +1111,7 @@ TEST_F(LibrarySave, CrLfAndCrAloneAreLineEndsAndKeptAsTheyWere) {
   sheet.worksheet_mode = worksheet::kModeChanged;
   answer({kEnter, 'y', kEnter});
   save();
-  EXPECT_EQ(library(), "* a\r**********\r\n\n* b\n" + kSep + appended());
+  EXPECT_EQ(library(), "* a\r**********\r\n\n* b\n**********\n" + appended("\n"));
 }
 
 TEST_F(LibrarySave, ANameThatLooksLikeTheSourceLineStartIsNoCopy) {
@@ -1196,4 +1211,254 @@ TEST_F(LibrarySave, InAReadOnlyFolderAWritableLibraryIsAppendedToButNotReplaced)
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(library(), before + appended());
   EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
+}
+
+namespace {
+
+// Set in the child process that plays another program saving meanwhile: its
+// prompts are answered but not noted.
+bool in_other_program = false;
+
+}  // namespace
+
+// Two programs, or a program and an editor, on one library: what another
+// does while this save waits at a question is never lost.
+class LibrarySaveMeanwhile : public LibrarySave {
+ protected:
+  void TearDown() override {
+    platform::set_lock_wait_for_tests(0);
+    LibrarySave::TearDown();
+  }
+
+  // Answers as a user who saves: yes to the save and to every replace
+  // question, Enter to notices and to the Enter prompt. At the prompt
+  // numbered `at`, `meanwhile` runs first.
+  void answer_saving(int at, const std::function<void()>& meanwhile) {
+    con.on_empty = [this, at, meanwhile](platform::MemoryConsole& c) {
+      if (!in_other_program) {
+        prompts.push_back(prompt_of(c));
+        if (static_cast<int>(prompts.size()) - 1 == at) meanwhile();
+        if (prompts.size() > 20) return false;  // a save that never ends
+      }
+      c.push_key(c.line_text(c.where_y()).find(" Replace this previous") == 0 ? 'y' : kEnter);
+      return true;
+    };
+  }
+
+  // Another program saves the model to its end, in a child process, with
+  // the answers of answer_saving.
+  void other_program_saves(const std::string& name, const std::string& tag) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      in_other_program = true;
+      set_model(name, tag);
+      sheet.worksheet_mode = worksheet::kModeChanged;
+      library::save_to_library();
+      ::_exit(sheet.worksheet_mode == worksheet::kModeSaved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save failed";
+  }
+
+  bool asked_again() const {
+    for (const Prompt& p : prompts)
+      if (p.shows("Library file ZV24.LIB was changed meanwhile. Searching it again.")) return true;
+    return false;
+  }
+
+  // The prompts the save shows when nothing happens meanwhile.
+  int undisturbed_prompts(const std::string& before) {
+    if (before.empty()) {
+      std::filesystem::remove(folder.path() / "LIB/ZV24.LIB");
+    } else {
+      write_library(before);
+    }
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    answer_saving(-1, [] {});
+    save();
+    return static_cast<int>(prompts.size());
+  }
+};
+
+std::string copy_block(const std::string& name, const std::string& tag) {
+  return stored(name, tag) + kSep;
+}
+
+TEST_F(LibrarySaveMeanwhile, AnotherProgramsSaveAtAnyQuestionIsKept) {
+  const std::string other = copy_block("D1N914", "other");
+  struct Case {
+    const char* name;
+    std::string before;                 // "" no library yet
+    const char* other_name;             // what the other program saves
+    std::string after;                  // the library after both
+    bool asked_again_after_first_read;  // the answers no longer apply
+  } kCases[] = {
+      {"it appends while this one replaces", kHeader + kSep + copy_block("D1N4148", "old") + other,
+       "MPSA06", kHeader + kSep + other + copy_block("MPSA06", "b"), false},
+      {"both find no library", "", "MPSA06", kHeader + kSep + copy_block("MPSA06", "b"), false},
+      // The copy this save replaces is gone, another copy of the name came
+      // in: the questions are asked again on the library as it is, and the
+      // other program's copy is shown before it is replaced.
+      {"it replaces the same copy", kHeader + kSep + copy_block("D1N4148", "old") + other,
+       "D1N4148", kHeader + kSep + other, true},
+      {"both make the same new model", "", "D1N4148", kHeader + kSep, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const int moments = undisturbed_prompts(c.before);
+    ASSERT_GE(moments, 1);
+    for (int at = 0; at < moments; ++at) {
+      SCOPED_TRACE("the other save at prompt " + std::to_string(at));
+      if (c.before.empty()) {
+        std::filesystem::remove(folder.path() / "LIB/ZV24.LIB");
+      } else {
+        write_library(c.before);
+      }
+      prompts.clear();
+      sheet.worksheet_mode = worksheet::kModeChanged;
+      answer_saving(at, [&] { other_program_saves(c.other_name, "b"); });
+      save();
+      EXPECT_EQ(library(), c.after + appended());
+      EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
+      // Before the first read (the save question) the other model is simply
+      // there to be found.
+      EXPECT_EQ(asked_again(), c.asked_again_after_first_read && at > 0);
+      if (asked_again()) {
+        bool shown = false;
+        for (const Prompt& p : prompts) shown = shown || p.shows("*SRC=D1N4148;D1N4148;Diode;Si;b");
+        EXPECT_TRUE(shown) << "the other program's copy was offered";
+      }
+      EXPECT_EQ(lib_folder_entries(), std::vector<std::string>{"ZV24.LIB"});
+    }
+  }
+}
+
+TEST_F(LibrarySaveMeanwhile, AnEditorsRewriteBetweenQuestionAndWriteIsKept) {
+  const std::string before =
+      kHeader + kSep + copy_block("D1N4148", "old") + copy_block("D1N914", "other");
+  const std::string edited_other = copy_block("D1N914", "edited");
+  struct Case {
+    const char* name;
+    std::string edited;  // "" the file removed
+    bool in_place;       // written into the file as it stands, not renamed over it
+    std::string after;
+    bool asked_again;
+  } kCases[] = {
+      {"another model edited, renamed over",
+       kHeader + "* a note\r\n" + kSep + copy_block("D1N4148", "old") + edited_other, false,
+       kHeader + "* a note\r\n" + kSep + edited_other, false},
+      {"another model edited in place",
+       kHeader + kSep + copy_block("D1N4148", "old") + edited_other, true,
+       kHeader + kSep + edited_other, false},
+      // The copy to replace is not as it was shown: it is shown again.
+      {"the copy itself edited", kHeader + kSep + copy_block("D1N4148", "edited") + edited_other,
+       false, kHeader + kSep + edited_other, true},
+      {"the copy removed by hand", kHeader + kSep + edited_other, false,
+       kHeader + kSep + edited_other, true},
+      {"the library removed", "", false, kHeader + kSep, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(before);
+    prompts.clear();
+    sheet.worksheet_mode = worksheet::kModeChanged;
+    // At the replace question.
+    answer_saving(1, [&] {
+      const std::filesystem::path lib = folder.path() / "LIB/ZV24.LIB";
+      if (c.edited.empty()) {
+        std::filesystem::remove(lib);
+      } else if (c.in_place) {
+        std::ofstream(lib, std::ios::binary | std::ios::trunc) << c.edited;
+      } else {
+        folder.write("LIB/edit.tmp", c.edited);
+        std::filesystem::rename(folder.path() / "LIB/edit.tmp", lib);
+      }
+    });
+    save();
+    EXPECT_EQ(library(), c.after + appended());
+    EXPECT_EQ(asked_again(), c.asked_again);
+    EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
+  }
+}
+
+TEST_F(LibrarySaveMeanwhile, ALibraryLockedByAnotherProgramKeepsTheModelOnScreen) {
+  platform::set_lock_wait_for_tests(100);
+  const std::string before = kHeader + kSep + copy_block("D1N4148", "old");
+  write_library(before);
+  std::optional<platform::UpdateLock> other;
+  // The other program takes the lock at the last answer and keeps it.
+  answer_saving(2, [&] { other = platform::lock_for_update(library::library_full_path()); });
+  save();
+  ASSERT_TRUE(other.has_value());
+  EXPECT_FALSE(other->busy());
+  EXPECT_TRUE(
+      prompts.back().shows("Library file ZV24.LIB is in use by another program. Model not saved."));
+  EXPECT_EQ(library(), before);
+  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeChanged);
+  EXPECT_EQ(sheet.row_texts[0], "D1N4148");
+
+  // Once it lets go, the same save goes through.
+  other.reset();
+  prompts.clear();
+  answer_saving(-1, [] {});
+  save();
+  EXPECT_EQ(library(), kHeader + kSep + appended());
+  EXPECT_EQ(sheet.worksheet_mode, worksheet::kModeSaved);
+}
+
+// The write at the end of a save on a library that changed after its
+// questions: `asked` is what they saw, `now` what the file holds (the other
+// program's save came between the read and the write).
+TEST_F(LibrarySaveMeanwhile, TheWriteWorksOnTheLibraryAsItIsNow) {
+  const std::string other = copy_block("D1N914", "other");
+  const std::string old_copy = copy_block("D1N4148", "old");
+  const std::string theirs = copy_block("MPSA06", "b");
+  struct Case {
+    const char* name;
+    std::string asked;
+    std::string now;
+    bool replace;  // the save removes its one old copy
+    library::CommitStatus status;
+    std::string after;  // before the appended model
+  } kCases[] = {
+      {"two plain appends", kHeader + kSep + other, kHeader + kSep + other + theirs, false,
+       library::CommitStatus::written, kHeader + kSep + other + theirs},
+      {"two first saves", "", kHeader + kSep + theirs, false, library::CommitStatus::written,
+       kHeader + kSep + theirs},
+      {"a replacement beside another append", kHeader + kSep + old_copy + other,
+       kHeader + kSep + old_copy + other + theirs, true, library::CommitStatus::written,
+       kHeader + kSep + other + theirs},
+      {"the copy moved by an edit", kHeader + kSep + old_copy + other,
+       kHeader + kSep + other + old_copy, true, library::CommitStatus::written,
+       kHeader + kSep + other},
+      {"a copy of the name came in", kHeader + kSep + other,
+       kHeader + kSep + other + copy_block("D1N4148", "b"), false, library::CommitStatus::changed,
+       kHeader + kSep + other + copy_block("D1N4148", "b")},
+      {"the copy to replace is gone", kHeader + kSep + old_copy + other, kHeader + kSep + other,
+       true, library::CommitStatus::changed, kHeader + kSep + other},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    write_library(c.now);
+    library::SaveDecision decision;
+    decision.asked = c.asked;
+    decision.search = library::search_text("D1N4148");
+    decision.append = true;
+    const library::LibraryText asked = library::split_library(c.asked);
+    if (c.replace) {
+      const library::Found found = library::find_copy(asked, decision.search, library::kLastCopy);
+      ASSERT_GE(found.start, 0);
+      decision.removed.push_back(library::removal_of(asked, decision.search, found));
+    }
+    const library::Commit commit = library::commit_save(library::library_full_path(), decision,
+                                                        kHeader.substr(0, 74), sheet.listing);
+    EXPECT_EQ(commit.status, c.status);
+    EXPECT_EQ(library(),
+              c.status == library::CommitStatus::written ? c.after + appended() : c.after);
+    if (c.status == library::CommitStatus::changed) {
+      EXPECT_EQ(commit.now.bytes, c.now);
+    }
+  }
 }
