@@ -94,6 +94,16 @@ constexpr const char* kUsage =
     "stays more than 2 % from its data-sheet value.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
+constexpr size_t kEchoedLength = 60;  // an argument quoted back is cut after this many bytes
+
+// An argument as a message quotes it back: at most kEchoedLength bytes (never
+// in the middle of a UTF-8 character), then "…".
+std::string echoed(std::string_view text) {
+  if (text.size() <= kEchoedLength) return std::string(text);
+  size_t cut = kEchoedLength;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
 
 struct Options {
   bool rows = false;
@@ -261,7 +271,7 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
         problem = "option '" + std::string(argv[optind - 1]) + "' needs a value";
         break;
       default:
-        problem = "unknown option '" + std::string(argv[optind - 1]) + "'";
+        problem = "unknown option '" + echoed(argv[optind - 1]) + "'";
         break;
     }
   }
@@ -273,7 +283,7 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
       continue;
     }
     size_t eq = a.find('=');
-    if (eq == std::string::npos || eq == 0) return "expected ROW=TEXT, got '" + a + "'";
+    if (eq == std::string::npos || eq == 0) return "expected ROW=TEXT, got '" + echoed(a) + "'";
     options.entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
   }
   if (!options.help && !options.version && options.device.empty()) return "no device given";
@@ -384,10 +394,26 @@ nlohmann::json refinement_json(const check::Refinement& r) {
           {"simulations", r.simulations}};
 }
 
+// The entry after which the worksheet refused the row on every pass, "" for
+// the defaults.
+std::string refusing_entry(const std::vector<Entry>& entries, const worksheet::TypedRun& run) {
+  for (auto n = run.notices.rbegin(); n != run.notices.rend(); ++n)
+    if (n->notice.kind == worksheet::NoticeKind::refused && n->notice.row == run.refused_row)
+      return n->entry >= 0 ? entries[n->entry].given : "";
+  return "";
+}
+
+// What the JSON object says of a run: its exit status and, for a worksheet
+// that did not come to its listing, why.
+struct JsonEnd {
+  int status = 0;
+  const worksheet::TypedRun* refused = nullptr;  // refused or runaway
+};
+
 void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,
                 const worksheet::TypedRun& run, const check::CheckReport* report,
                 const check::Refinement* refinement, std::optional<double> tolerance,
-                std::ostream& out) {
+                const JsonEnd& end, std::ostream& out) {
   using nlohmann::json;
   json rows = json::array();
   for (int k = 0; k <= kind.last_field(); ++k) {
@@ -404,7 +430,8 @@ void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& ent
     rows.push_back(std::move(row));
   }
   json listing = json::array();
-  for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
+  if (end.refused == nullptr)
+    for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
   json notices = json::array();
   for (const worksheet::EntryNotice& n : run.notices) {
     const int row = n.notice.row;
@@ -413,9 +440,20 @@ void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& ent
     notices.push_back(std::move(notice));
   }
   json all = {{"device", devices::kind_name(kind.device_index)},
+              {"status", end.status},
               {"rows", std::move(rows)},
               {"listing", std::move(listing)},
               {"notices", std::move(notices)}};
+  if (end.refused != nullptr) {
+    if (end.refused->end == worksheet::TypedEnd::refused) {
+      const std::string entry = refusing_entry(entries, *end.refused);
+      all["refused"] = {{"row", end.refused->refused_row},
+                        {"name", row_name(kind, end.refused->refused_row)},
+                        {"entry", entry.empty() ? json(nullptr) : json(entry)}};
+    } else {
+      all["refused"] = {{"row", nullptr}, {"name", nullptr}, {"entry", nullptr}};
+    }
+  }
   if (report != nullptr) {
     all["check"] = check_json(*report);
     all["check_messages"] = check_messages_json(*report);
@@ -518,7 +556,8 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string names;
     for (int i = 0; i < devices::kDeviceCount; ++i)
       names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i]->kind_name);
-    err << kPrefix << "unknown device '" << options.device << "' (one of: " << names << ")\n";
+    err << kPrefix << "unknown device '" << echoed(options.device) << "' (one of: " << names
+        << ")\n";
     return 2;
   }
   const worksheet::DeviceKind* kind = devices::kind_of(*device);
@@ -528,7 +567,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (const auto& [row, text] : options.entries) {
       std::optional<int> k = find_row(*kind, row);
       if (!k) {
-        err << kPrefix << devices::kind_name(*device) << " has no row '" << row << "'\n";
+        err << kPrefix << devices::kind_name(*device) << " has no row '" << echoed(row) << "'\n";
         return 2;
       }
       entries.push_back(Entry{*k, text, row + "=" + text});
@@ -550,13 +589,20 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   const worksheet::TypedRun run = type_into(*device, entries, options);
   for (const worksheet::EntryNotice& n : run.notices) err << notice_line(*kind, entries, n);
-  if (run.end == worksheet::TypedEnd::runaway) {
-    err << kPrefix << "the worksheet did not come to rest\n";
-    return 1;
-  }
-  if (run.end == worksheet::TypedEnd::refused) {
-    err << kPrefix << "row " << run.refused_row << " (" << row_name(*kind, run.refused_row)
-        << ") is refused on every pass; the worksheet would wait for another row to change\n";
+  if (run.end != worksheet::TypedEnd::done) {
+    // With --json the rows and notices are still one object, with the status.
+    if (options.json) {
+      write_json(*kind, entries, run, nullptr, nullptr, std::nullopt, JsonEnd{1, &run}, out);
+      finish_output(out, err);
+    }
+    if (run.end == worksheet::TypedEnd::runaway) {
+      err << kPrefix << "the worksheet did not come to rest\n";
+    } else {
+      const std::string entry = refusing_entry(entries, run);
+      err << kPrefix << "row " << run.refused_row << " (" << row_name(*kind, run.refused_row)
+          << ") is refused on every pass" << (entry.empty() ? "" : " after " + entry)
+          << "; the worksheet would wait for another row to change\n";
+    }
     return 1;
   }
 
@@ -580,9 +626,24 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   } else {
     for (int i = 0; i <= sheet.listing.last_line; ++i) listing.push_back(sheet.listing.lines[i]);
   }
+  // The status the run ends with (unless the output cannot be written),
+  // the curves' files written first so that the JSON object holds it.
+  const int curve_status =
+      write_curve_files(*kind, options, options.refine ? &refinement.listing : nullptr, err);
+  const bool check_failed = shown_report != nullptr && check::check_failed(*shown_report);
+  const std::vector<std::string> beyond =
+      !check_failed && shown_report != nullptr && options.tolerance
+          ? check::figures_beyond(*shown_report, mark_percent)
+          : std::vector<std::string>{};
+  const bool outside = options.refine && !refinement.within;
+  const int status = curve_status == 1                 ? 1
+                     : check_failed || !beyond.empty() ? 3
+                     : curve_status != 0               ? curve_status
+                     : outside                         ? 4
+                                                       : 0;
   if (options.json) {
     write_json(*kind, entries, run, report, options.refine ? &refinement : nullptr,
-               options.tolerance, out);
+               options.tolerance, JsonEnd{status, nullptr}, out);
   } else {
     for (const std::string& line : listing) out << line << "\n";
     if (options.rows) write_rows_table(*kind, out);
@@ -592,42 +653,35 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << line << "\n";
     }
   }
-  const int status = finish_output(out, err);
-  const int curve_status =
-      status == 0
-          ? write_curve_files(*kind, options, options.refine ? &refinement.listing : nullptr, err)
-          : 0;
+  if (const int written = finish_output(out, err); written != 0) return written;
   if (curve_status == 1) return 1;
-  if (status == 0 && shown_report != nullptr && check::check_failed(*shown_report)) {
+  if (check_failed) {
     err << kPrefix
         << (options.refine ? "the check of the refined model failed" : "the model check failed")
         << (shown_report->unavailable.empty() ? "" : ": " + shown_report->unavailable) << "\n";
     return 3;
   }
-  if (status == 0 && shown_report != nullptr && options.tolerance) {
-    const std::vector<std::string> beyond = check::figures_beyond(*shown_report, mark_percent);
-    if (!beyond.empty()) {
-      std::string names;
-      for (const std::string& name : beyond) names += " " + name;
-      err << kPrefix
-          << platform::format_text("%zu %s beyond the tolerance of %g %%:", beyond.size(),
-                                   beyond.size() == 1 ? "figure" : "figures", mark_percent)
-          << names << "\n";
-      return 3;
-    }
+  if (!beyond.empty()) {
+    std::string names;
+    for (const std::string& name : beyond) names += " " + name;
+    err << kPrefix
+        << platform::format_text("%zu %s beyond the tolerance of %g %%:", beyond.size(),
+                                 beyond.size() == 1 ? "figure" : "figures", mark_percent)
+        << names << "\n";
+    return 3;
   }
   if (curve_status != 0) return curve_status;
-  if (status == 0 && options.refine && !refinement.within) {
-    std::string outside;
+  if (outside) {
+    std::string figures;
     for (const check::FigureOutcome& o : refinement.outcomes)
-      if (!o.within) outside += " " + o.figure + " (" + o.why + ")";
+      if (!o.within) figures += " " + o.figure + " (" + o.why + ")";
     err << kPrefix
         << platform::format_text("refinement left figures outside %g %%:",
                                  check::refine_settings.target_percent)
-        << outside << "\n";
+        << figures << "\n";
     return 4;
   }
-  return status;
+  return 0;
 }
 
 }  // namespace batch

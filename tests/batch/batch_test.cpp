@@ -116,6 +116,57 @@ TEST(Batch, AComputationalErrorOnTheLastEntryIsRecomputed) {
   EXPECT_EQ(j["listing"][1].get<std::string>().find("IS=-"), std::string::npos) << j["listing"][1];
 }
 
+TEST(Batch, ARefusedWorksheetNamesTheRowAndItsEntryAndStillGivesItsJson) {
+  const Result r = gen({"igbt", "VGE(th)=100000", "--json"});
+  EXPECT_EQ(r.status, 1);
+  const nlohmann::json j = nlohmann::json::parse(r.out);  // one object, nothing after it
+  EXPECT_EQ(j["device"], "IGBT");
+  EXPECT_EQ(j["status"], 1);
+  EXPECT_EQ(j["refused"],
+            (nlohmann::json{{"row", 17}, {"name", "Cres"}, {"entry", "VGE(th)=100000"}}));
+  EXPECT_EQ(j["listing"], nlohmann::json::array()) << "no listing of a worksheet left waiting";
+  ASSERT_EQ(j["rows"].size(), 25u);
+  EXPECT_EQ(j["rows"][10]["state"], "entered");
+  ASSERT_FALSE(j["notices"].empty());
+  EXPECT_EQ(j["notices"].back()["text"], "LAST ENTRY CAUSED A PROGRAM ERROR");
+  EXPECT_EQ(lines_of(r.err).back(),
+            "zentravi-gen: row 17 (Cres) is refused on every pass after VGE(th)=100000; the "
+            "worksheet would wait for another row to change");
+  // Without --json: the same message, nothing on standard output.
+  const Result text = gen({"igbt", "VGE(th)=100000"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, r.err);
+}
+
+TEST(Batch, AnArgumentQuotedBackIsCutAfterSixtyBytes) {
+  const std::string long_name(100000, 'x');
+  const std::string accents = "\xc3\xa9" + std::string(58, 'e') + "\xc3\xa9\xc3\xa9";  // 62 bytes
+  const std::string sixty(60, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;  // the message's start
+  } const kCases[] = {
+      {"device", {long_name}, "zentravi-gen: unknown device '" + sixty + "\u2026' (one of: "},
+      {"row", {"diode", long_name + "=1"}, "zentravi-gen: DIODE has no row '" + sixty + "\u2026'"},
+      {"entry", {"diode", long_name}, "zentravi-gen: expected ROW=TEXT, got '" + sixty + "\u2026'"},
+      {"option",
+       {"diode", "--" + long_name},
+       "zentravi-gen: unknown option '--" + std::string(58, 'x') + "\u2026'"},
+      // Never in the middle of a character.
+      {"UTF-8", {accents}, "zentravi-gen: unknown device '" + accents.substr(0, 60) + "\u2026'"},
+      {"just sixty", {sixty}, "zentravi-gen: unknown device '" + sixty + "' (one of: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Result r = gen(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err.substr(0, 200);
+    EXPECT_LT(r.err.size(), 250u);
+  }
+}
+
 TEST(Batch, RowsTable) {
   Result r = gen({"diode", "--rows", "VL=0.65"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -139,6 +190,8 @@ TEST(Batch, JsonParsesBack) {
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["device"], "DIODE");
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_FALSE(j.contains("refused"));
   ASSERT_EQ(j["rows"].size(), 16u);
   EXPECT_EQ(j["rows"][0]["name"], "name");
   EXPECT_EQ(j["rows"][0]["value"], "D1N4005");
