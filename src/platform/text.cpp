@@ -47,4 +47,12 @@ bool equals_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_nocase(a, b);
 }
 
+std::string shortened(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width == 0) return std::string();
+  const size_t head = (width - 1) / 2;
+  const size_t tail = width - 1 - head;
+  return std::string(text.substr(0, head)) + "~" + std::string(text.substr(text.size() - tail));
+}
+
 }  // namespace platform

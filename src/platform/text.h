@@ -19,4 +19,9 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix);
 // Whether two texts are equal without regard to ASCII case.
 bool equals_nocase(std::string_view a, std::string_view b);
 
+// A text in at most `width` characters: whole, or cut in the middle with
+// "~" so that its start and its ending stay in sight.
+// shortened("power_mosfets.lib", 12) -> "power~ts.lib"
+std::string shortened(std::string_view text, size_t width);
+
 }  // namespace platform

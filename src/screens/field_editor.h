@@ -12,7 +12,9 @@ namespace worksheet {
 // function or cursor key (its second code left to read), 13 after Enter
 // (the typed text) or 15 after Esc while typing (the starting text back).
 // For width 9 the first typed character also sets worksheet_mode 0 and
-// marks the row under the worksheet cursor entered.
-int edit_field(std::string& text, int w);
+// marks the row under the worksheet cursor entered. The text holds at most
+// w characters, or `capacity` when that is more: such a field scrolls,
+// showing the last w characters of a longer text.
+int edit_field(std::string& text, int w, int capacity = 0);
 
 }  // namespace worksheet

@@ -37,7 +37,6 @@ constexpr int kWindowLines = 19;  // list window: screen lines 5 to 23
 constexpr int kWindowTop = 5;
 constexpr int kPageStep = 18;
 constexpr int kNameWidth = 12;  // a listed name as the window shows it
-constexpr int kBaseLength = 8;  // a chosen library name: 8 characters and ".LIB"
 constexpr int kPathFieldWidth = 50;
 constexpr int kEditorFieldWidth = 50;
 constexpr int kNoticeRow = 20;
@@ -65,19 +64,23 @@ bool listed_as_library(const std::string& entry) {
   return platform::to_upper(entry).find(".LIB") != std::string::npos;
 }
 
-// The ".LIB" names of the library folder in the order the system gives
-// them, at most kMaxLibraryNames; nothing when the folder cannot be listed.
+// Names in the order a person looks them up: without regard to case, and
+// in their own case where only that differs.
+bool sorted_before(const std::string& a, const std::string& b) {
+  const std::string upper_a = platform::to_upper(a), upper_b = platform::to_upper(b);
+  return upper_a != upper_b ? upper_a < upper_b : a < b;
+}
+
+// The ".LIB" names of the library folder (any case) sorted by name, whole,
+// at most kMaxLibraryNames; nothing when the folder cannot be listed.
 std::optional<std::vector<std::string>> library_names() {
   auto entries = platform::list_directory(app_config.library_path);
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
-  for (const std::string& entry : *entries) {
-    if (!listed_as_library(entry)) continue;
-    if (static_cast<int>(names.size()) == kMaxLibraryNames) break;
-    // The window and the name field are 12 columns wide; a longer name
-    // keeps its first 12 characters, which decide the chosen name anyway.
-    names.push_back(entry.substr(0, kNameWidth));
-  }
+  for (const std::string& entry : *entries)
+    if (listed_as_library(entry)) names.push_back(entry);
+  std::sort(names.begin(), names.end(), sorted_before);
+  if (static_cast<int>(names.size()) > kMaxLibraryNames) names.resize(kMaxLibraryNames);
   if (names.empty()) names.push_back(app_config.library_file);
   return names;
 }
@@ -135,19 +138,29 @@ void draw_window(const std::vector<std::string>& names, int selection) {
     const int index = worksheet::screen.form_scroll + j;
     const int attr = index == selection ? palette.attr_highlight : palette.attr_entered;
     const std::string text =
-        index > last ? std::string(kNameWidth, ' ') : format_text("%12s", names[index].c_str());
+        index > last ? std::string(kNameWidth, ' ')
+                     : format_text("%12s", platform::shortened(names[index], kNameWidth).c_str());
     print_at(4, kWindowTop + j, attr, text);
   }
 }
 
-// "mylib" -> "MYLIB.LIB", "verylongname" -> "VERYLONG.LIB",
-// "test.txt" -> "TEST.LIB"; nothing for a text without a name before its
-// first ".".
+// The library file a typed name chooses, in the case and length typed: a
+// name ending in ".lib" in any case as it stands, another the part before
+// its first "." with ".lib" (".LIB" when that part has no lower-case
+// letter). "transistors" -> "transistors.lib", "MYLIB" -> "MYLIB.LIB",
+// "Power.LIB" -> "Power.LIB", "test.txt" -> "test.lib"; nothing for a text
+// without a name before its first ".".
 std::optional<std::string> chosen_library_file(const std::string& typed) {
-  const std::string upper = platform::to_upper(typed);
-  const std::string base = upper.substr(0, std::min(upper.find('.'), size_t{kBaseLength}));
+  constexpr std::string_view kExtension = ".LIB";
+  if (typed.size() > kExtension.size() &&
+      platform::equals_nocase(std::string_view(typed).substr(typed.size() - kExtension.size()),
+                              kExtension))
+    return typed;
+  const std::string base = typed.substr(0, typed.find('.'));
   if (base.empty()) return std::nullopt;
-  return format_text("%s.LIB", base.c_str());
+  const bool lower =
+      std::any_of(base.begin(), base.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  return base + (lower ? ".lib" : ".LIB");
 }
 
 // Reads one answer key with echo; a function or cursor key counts as one
@@ -274,7 +287,7 @@ void library_options() {
 
         c.go_to(4, 3);
         std::string typed = names[selection];
-        const int result = worksheet::edit_field(typed, kNameWidth);
+        const int result = worksheet::edit_field(typed, kNameWidth, ui::kLibraryFileCapacity);
         c.set_attr(palette.attr_window);
         if (result == platform::kEsc) return;
         if (result == platform::kEnter) {
@@ -283,6 +296,12 @@ void library_options() {
           if (typed[0] == '.' || !file || !plain_library_name(typed.substr(0, typed.find('.'))) ||
               !plain_library_name(*file)) {
             show_notice(kLibraryNameNotice);
+            redraw = true;
+            continue;
+          }
+          if (static_cast<int>(file->size()) > ui::kLibraryFileCapacity) {
+            show_notice(format_text("The name is longer than %d characters; the old one is kept.",
+                                    ui::kLibraryFileCapacity));
             redraw = true;
             continue;
           }
@@ -368,7 +387,8 @@ void change_library_path() {
                             ui::kLibraryPathCapacity));
     return;
   }
-  app_config.library_path = platform::to_upper(text);
+  // The path is used as typed: folder names are told apart by case here.
+  app_config.library_path = text;
 }
 
 void change_editor() {

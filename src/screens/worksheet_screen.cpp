@@ -86,10 +86,15 @@ void draw_window_title() {
 // near column 38, the library file name ending in column 79.
 void draw_title_bar() {
   const std::string kind = devices::kind_name(ui::device_index);
-  const std::string& library_file = ui::app_config.library_file;
   std::string bar = platform::format_text(" %s ", ui::app_config.program_title.c_str());
   lines_through(bar, 37 - static_cast<int>(kind.size()) / 2);
   bar += platform::format_text("[ %s ]", kind.c_str());
+  // A long library name is shortened in the middle to end in column 79,
+  // one double line after the kind name.
+  constexpr int kLibraryText = 10;  // " Library: "
+  const int room = platform::kColumns - 2 - static_cast<int>(bar.size()) - kLibraryText;
+  const std::string library_file =
+      platform::shortened(ui::app_config.library_file, static_cast<size_t>(std::max(room, 1)));
   lines_through(bar, 69 - static_cast<int>(library_file.size()));
   bar += platform::format_text(" Library: %s", library_file.c_str());
   if (static_cast<int>(bar.size()) > platform::kColumns) bar.resize(platform::kColumns);

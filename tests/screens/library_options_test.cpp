@@ -93,7 +93,7 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
   }
 
   // The names holding ".LIB" in any case of a folder of the test's, hidden
-  // names left out, in the order the system lists them (read here with
+  // names left out, sorted by name without regard to case (read here with
   // std::filesystem, not with the program's own listing).
   std::vector<std::string> listed(const std::string& sub) const {
     std::vector<std::string> names;
@@ -105,6 +105,10 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
       if (name[0] != '.' && upper.find(".LIB") != std::string::npos) names.push_back(name);
     }
     EXPECT_FALSE(ec) << sub;
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      const std::string upper_a = platform::to_upper(a), upper_b = platform::to_upper(b);
+      return upper_a != upper_b ? upper_a < upper_b : a < b;
+    });
     return names;
   }
 
@@ -159,35 +163,32 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
   testing_support::TempFolder folder;
 };
 
-TEST_F(LibraryOptionsTest, ListsLibNamesInFolderOrderAndStartsOnTheLast) {
+TEST_F(LibraryOptionsTest, ListsLibNamesSortedByNameAndStartsOnTheLast) {
   // Any case of ".LIB" counts, as in every file name of the program; a
   // hidden name (a write's temporary file among them) never does.
-  add_files({"A.LIB", "B.LIB", "C.LIB", "x.lib", "c.Lib", "OLD.LIB.BAK", "README.TXT",
+  add_files({"C.LIB", "x.lib", "A.LIB", "c.Lib", "OLD.LIB.BAK", "B.LIB", "README.TXT",
              ".ZV24.LIB.zentravi-4711-a8Bc2Q", ".ZV24.LIB.5hXyZq", ".HIDDEN.LIB"});
-  const std::vector<std::string> order = listed("LIBS");
-  ASSERT_EQ(order.size(), 6u);
   run_script(library::library_options, {[&] {
-               EXPECT_EQ(window_names(), order);
+               EXPECT_EQ(window_names(),
+                         (std::vector<std::string>{"A.LIB", "B.LIB", "C.LIB", "c.Lib",
+                                                   "OLD.LIB.BAK", "x.lib"}));
                EXPECT_EQ(highlighted_line(), 10);
-               EXPECT_EQ(window_name(10), order.back());
-               EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
-                         (std::set<std::string>{"A.LIB", "B.LIB", "C.LIB", "x.lib", "c.Lib",
-                                                "OLD.LIB.BAK"}));
+               EXPECT_EQ(window_name(10), "x.lib");
                con.push_key(kEsc);
              }});
   EXPECT_EQ(app_config.library_file, "ZV24.LIB");
 }
 
-// A name longer than the window keeps to the box and still gives an
-// eight-character library name.
-TEST_F(LibraryOptionsTest, LongFileNameStaysInsideTheBox) {
-  add_files({"A_VERY_LONG_NAME.LIB"});
+// A name longer than the window keeps to the box, shown with its start and
+// its ending, and is chosen whole.
+TEST_F(LibraryOptionsTest, LongFileNameStaysInsideTheBoxAndIsChosenWhole) {
+  add_files({"power_mosfets.lib"});
   run_script(library::library_options, {[&] {
-               EXPECT_EQ(text_at(5, 1, 19), " ║ A_VERY_LONG_ ║  ");
-               EXPECT_EQ(text_at(3, 1, 19), " ║ A_VERY_LONG_ ║  ");
+               EXPECT_EQ(text_at(5, 1, 19), " ║ power~ts.lib ║  ");
+               EXPECT_EQ(text_at(3, 1, 19), " ║ _mosfets.lib ║  ");
                con.push_key(kEnter);
              }});
-  EXPECT_EQ(app_config.library_file, "A_VERY_L.LIB");
+  EXPECT_EQ(app_config.library_file, "power_mosfets.lib");
 }
 
 TEST_F(LibraryOptionsTest, DrawsTheListScreen) {
@@ -226,11 +227,15 @@ TEST_F(LibraryOptionsTest, EnterOrTypedNameChoosesTheLibraryFile) {
     const char* expected;
   } kCases[] = {
       {"Enter alone takes the selection", {kEnter}, "ONLY.LIB"},
-      {"lower case name", {'m', 'y', 'l', 'i', 'b', kEnter}, "MYLIB.LIB"},
-      {"long name keeps eight",
-       {'v', 'e', 'r', 'y', 'l', 'o', 'n', 'g', 'n', 'a', 'm', 'e', kEnter},
-       "VERYLONG.LIB"},
-      {"extension replaced", {'t', 'e', 's', 't', '.', 't', 'x', 't', kEnter}, "TEST.LIB"},
+      {"lower case name", {'m', 'y', 'l', 'i', 'b', kEnter}, "mylib.lib"},
+      {"upper case name", {'M', 'Y', 'L', 'I', 'B', kEnter}, "MYLIB.LIB"},
+      {"a long name keeps its length",
+       {'t', 'r', 'a', 'n', 's', 'i', 's', 't', 'o', 'r', 's', kEnter},
+       "transistors.lib"},
+      {"its own extension in any case",
+       {'P', 'o', 'w', 'e', 'r', '.', 'L', 'I', 'B', kEnter},
+       "Power.LIB"},
+      {"another extension replaced", {'t', 'e', 's', 't', '.', 't', 'x', 't', kEnter}, "test.lib"},
 
       {"typed then erased",
        {'a', 'b', platform::kBackspace, platform::kBackspace, kEnter},
@@ -456,6 +461,9 @@ TEST_F(LibraryOptionsTest, AMissingFolderIsMadeOnYesAndListed) {
 TEST_F(LibraryOptionsTest, F6ListsTheNewPath) {
   add_files({"FIRST.LIB"});
   add_files({"SECOND.LIB"}, "other");
+  // A folder whose name differs only in case is another folder: the path
+  // is used as typed.
+  add_files({"WRONG.LIB"}, "OTHER");
   run_script(library::library_options,
              {
                  [&] {
@@ -472,7 +480,7 @@ TEST_F(LibraryOptionsTest, F6ListsTheNewPath) {
                    con.push_key(kEnter);
                  },
                  [&] {
-                   EXPECT_EQ(app_config.library_path, "OTHER");
+                   EXPECT_EQ(app_config.library_path, "other");
                    EXPECT_EQ(window_names(), std::vector<std::string>{"SECOND.LIB"});
                    con.push_key(kEnter);
                  },
@@ -520,11 +528,12 @@ TEST_F(LibraryOptionsTest, PathDialogue) {
   } kCases[] = {
       {"Esc first gives the program folder", "..\\PR", "", kEsc, "."},
       {"Enter alone keeps the path", "..\\PR", "", kEnter, "..\\PR"},
-      {"typed path upper-cased", "..\\PR", "libs\\new", kEnter, "LIBS\\NEW"},
-      {"Esc after typing stores the shown path upper-cased", "d:\\models", "x", kEsc, "D:\\MODELS"},
+      {"typed path as typed", "..\\PR", "libs\\new", kEnter, "libs\\new"},
+      {"a Unix path as typed", "..\\PR", "/srv/lib", kEnter, "/srv/lib"},
+      {"Esc after typing keeps the shown path", "d:\\models", "x", kEsc, "d:\\models"},
       {"typed then erased keeps the path", "..\\PR", "a\b", kEnter, "..\\PR"},
       {"as long as the setting", "..\\PR", std::string(29, 'p'), kEnter,
-       "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
+       "ppppppppppppppppppppppppppppp"},
       // Refused with a notice that says why; the old path stays.
       {"longer than the setting", "..\\PR", std::string(34, 'p'), kEnter, "..\\PR",
        "The path is longer than 29 characters; the old path is kept."},

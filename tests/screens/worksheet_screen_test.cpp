@@ -166,6 +166,18 @@ TEST_F(WorksheetScreenTest, FormAsAPersonSeesIt) {
           });
 }
 
+// A library name of any length keeps to the title bar, ending in column
+// 79: a long one shows its start and its ending.
+TEST_F(WorksheetScreenTest, TheTitleBarShortensALongLibraryName) {
+  ui::app_config.library_file = "transistors_of_1997_and_1998.lib";
+  run({}, {{[&] {
+              EXPECT_EQ(con.line_text(1),
+                        " ZENTRAVI 2.4.3 ════════════════════[ BJT ]═ Library: "
+                        "transistors_~and_1998.lib ");
+            },
+            kLeave}});
+}
+
 TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
   struct Case {
     const char* name;
