@@ -1,3 +1,3 @@
 #include "app/program.h"
 
-int main() { return app::run_program(); }
+int main(int argc, char** argv) { return app::run_program(argc, argv); }
