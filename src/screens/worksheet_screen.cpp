@@ -231,38 +231,69 @@ void run_refinement() {
   screen.drawn_scroll = kForceRelabel;
 }
 
+// F6: the check, then its table in the lower window.
+void check_model() {
+  run_model_check();
+  viewer::view_state.lower_window_mode = kCheckMode;
+  viewer::view_state.view_top_line = 0;
+}
+
+// The lower window takes the keys until Tab or Esc. F6, F7 and Ctrl+S
+// pressed there work as from the form, and the window takes the keys again:
+// with the check's table, the refined listing, or after saving on the
+// screen drawn anew. The labels are reloaded at the next key.
+void work_in_window(int n, viewer::ViewerEnd end) {
+  for (;; end = viewer::text_viewer()) {
+    switch (end) {
+      case viewer::ViewerEnd::back:
+        screen.relabel_pending = true;
+        return;
+      case viewer::ViewerEnd::check:
+        check_model();
+        break;
+      case viewer::ViewerEnd::refine:
+        run_refinement();
+        break;
+      case viewer::ViewerEnd::save:
+        library::save_to_library();
+        // The save's screens covered the form; the window draws its own frame.
+        screen.drawn_scroll = kForceRelabel;
+        draw_form(n, true);
+        break;
+    }
+  }
+}
+
+void work_in_window(int n) { work_in_window(n, viewer::text_viewer()); }
+
 // The second code of a function or cursor key pressed in a cell.
 KeyAction function_key(int code, int n) {
   auto& view = viewer::view_state;
   switch (code) {
     case platform::kF1:
       view.lower_window_mode = kHelpMode;
-      viewer::text_viewer();
-      screen.relabel_pending = true;
+      work_in_window(n);
       return KeyAction::go_on;
     case platform::kF2:
       if (view.lower_window_mode == kHelpMode) view.view_top_line = 0;
       if (view.lower_window_mode == kCheckMode) view.view_top_line = view.listing_top_line;
       view.lower_window_mode = kListingMode;
-      viewer::text_viewer();
-      screen.relabel_pending = true;
+      work_in_window(n);
       return KeyAction::go_on;
     case platform::kF6:
-      run_model_check();
-      view.lower_window_mode = kCheckMode;
-      view.view_top_line = 0;
-      viewer::text_viewer();
-      screen.relabel_pending = true;
+      check_model();
+      work_in_window(n);
       return KeyAction::go_on;
     case platform::kF7:
       run_refinement();
-      viewer::text_viewer();
-      screen.relabel_pending = true;
+      work_in_window(n);
       return KeyAction::go_on;
     case platform::kF8:
       // The plot window covers the lower part of the form: the form and the
       // lower window are drawn again.
-      viewer::open_curve_window();
+      // A worksheet key pressed in the help or listing it turned to is done.
+      if (const viewer::ViewerEnd end = viewer::open_curve_window(); end != viewer::ViewerEnd::back)
+        work_in_window(n, end);
       screen.drawn_scroll = kForceRelabel;
       view.view_draw_only = true;
       return KeyAction::redraw;
@@ -343,8 +374,7 @@ int handle_keys(int n) {
         return ask_recompute();
       case platform::kTab: {
         const bool plot = view.lower_window_mode == viewer::kPlotMode;
-        viewer::text_viewer();
-        screen.relabel_pending = true;
+        work_in_window(n);
         if (plot) {
           // The plot window covered the lower part of the form.
           screen.drawn_scroll = kForceRelabel;

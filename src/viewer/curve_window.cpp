@@ -126,26 +126,26 @@ PlotLook plot_look() {
           .point = background | 5};         // magenta
 }
 
-void open_curve_window() {
+ViewerEnd open_curve_window() {
   if (check::curves_out_of_date()) simulate_with_notice();
   view_state.lower_window_mode = kPlotMode;
   view_state.view_draw_only = false;
-  curve_viewer();
+  return curve_viewer();
 }
 
-int curve_viewer() {
+ViewerEnd curve_viewer() {
   auto& c = console();
   const int last = c.last_window_line();
   if (view_state.view_draw_only) {
     draw_plot(view_state.separator_line + 1, last);
-    return 0;
+    return ViewerEnd::back;
   }
   c.set_cursor_visible(false);
   for (;;) {
     draw_window_frame(kCurveTitleLine, curve_window_title(), kCurveStatus);
     draw_plot(kCurveTitleLine + 1, last);
     const int key = c.read_key();
-    if (key == platform::kTab || key == platform::kEsc) return 0;
+    if (key == platform::kTab || key == platform::kEsc) return ViewerEnd::back;
     if (key != 0) continue;
     const check::CurveReport* report = current_report();
     const int count = report != nullptr ? static_cast<int>(report->curves.size()) : 0;

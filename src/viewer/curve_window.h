@@ -9,6 +9,7 @@
 #include <string>
 
 #include "viewer/curve_plot.h"
+#include "viewer/text_viewer.h"
 
 namespace viewer {
 
@@ -23,7 +24,8 @@ extern CurveWindow curve_window;
 // F8 in the worksheet: simulates the curves of the model on screen when
 // they are out of date, with a notice that stays up while ngspice runs;
 // then the lower window shows them and the plot window takes the keys.
-void open_curve_window();
+// Returns how the window was left (curve_viewer).
+ViewerEnd open_curve_window();
 
 // The plot window. With view_state.view_draw_only it only draws the plot
 // below the separator line. Otherwise it draws its frame and the plot from
@@ -31,8 +33,9 @@ void open_curve_window();
 // show the curve before, Right and Page Down the one after (round the end),
 // Home and End the first and the last; F8 simulates them again when they
 // are out of date; F1 and F2 turn the lower window to the help and the
-// listing. Returns 0.
-int curve_viewer();
+// listing. Returns why it ended: Tab or Esc, or a worksheet key pressed in
+// the help or listing it turned to (text_viewer).
+ViewerEnd curve_viewer();
 
 // The window's title: "[ CURVE 2/6: VCE(sat)(IC), IB = IC/10 ]", with
 // " OUT OF DATE, F8" before the closing bracket once the model has

@@ -315,9 +315,12 @@ void draw_window_frame(int title_line, const std::string& title, const char* sta
   print_line(platform::kLines, ui::palette.attr_highlight, status);
 }
 
-int text_viewer() {
+ViewerEnd text_viewer() {
   if (view_state.lower_window_mode == kPlotMode) return curve_viewer();
   auto& c = console();
+  // Below a worksheet's form (not the menu's help, whose window starts on
+  // line 1) the worksheet's own keys work as from the form.
+  const bool worksheet_keys = view_state.separator_line != 1;
   for (;;) {  // reload point: the text is read and the frame drawn anew
     const int n = c.last_window_line() - view_state.separator_line;
     if (view_state.lower_window_mode == kCheckMode) {
@@ -325,7 +328,7 @@ int text_viewer() {
     } else if (view_state.lower_window_mode == 2) {
       listing_to_view(worksheet::sheet.listing.last_line);
     } else if (load_text_file(view_state.help_file_name) == 0) {
-      return 0;
+      return ViewerEnd::back;
     }
     c.set_cursor_visible(false);
     if (!view_state.view_draw_only) draw_frame();
@@ -333,18 +336,26 @@ int text_viewer() {
     bool reload = false;
     while (!reload) {  // draw point: the text lines for the current top
       draw_text_lines(n);
-      if (view_state.view_draw_only) return 0;
+      if (view_state.view_draw_only) return ViewerEnd::back;
 
       // Keys typed ahead are kept and taken in order.
       const int key = c.read_key();
       int& top = view_state.view_top_line;
-      if (key == platform::kTab || key == platform::kEsc) {
+      // Where the window stands is kept for the next time it opens.
+      const auto keep_place = [&] {
         if (view_state.lower_window_mode == 2) {
           view_state.listing_top_line = top;
         } else if (view_state.lower_window_mode == 1) {
           view_state.help_start_line = top;
         }
-        return 0;
+      };
+      if (key == platform::kTab || key == platform::kEsc) {
+        keep_place();
+        return ViewerEnd::back;
+      }
+      if (key == platform::kCtrlS && worksheet_keys) {
+        keep_place();
+        return ViewerEnd::save;
       }
       if (key == platform::kEnter) {
         ++top;
@@ -352,7 +363,12 @@ int text_viewer() {
       }
       if (key != 0) continue;
 
-      switch (c.read_key()) {
+      const int code = c.read_key();
+      if (worksheet_keys && (code == platform::kF6 || code == platform::kF7)) {
+        keep_place();
+        return code == platform::kF6 ? ViewerEnd::check : ViewerEnd::refine;
+      }
+      switch (code) {
         case platform::kDown:
           ++top;
           break;

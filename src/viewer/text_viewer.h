@@ -53,10 +53,15 @@ void listing_to_view(int last);
 // another device (or none checked yet) a line saying F6 checks it.
 void check_to_view();
 
-// Shows the buffer in the lower window and scrolls it until Tab or Esc (or
-// only repaints when view_draw_only is set). Returns 0. In plot mode the
-// plot window (curve_viewer) takes its place.
-int text_viewer();
+// Why the viewer returned: Tab or Esc (or only repainted), or, in a
+// worksheet's lower window, a key of the worksheet for the worksheet screen
+// to do as from the form: F6 (check), F7 (refine) or Ctrl+S (save).
+enum class ViewerEnd { back, check, refine, save };
+
+// Shows the buffer in the lower window and scrolls it until Tab or Esc, or
+// a worksheet key (or only repaints when view_draw_only is set). In plot
+// mode the plot window (curve_viewer) takes its place.
+ViewerEnd text_viewer();
 
 // The frame of a window that has the keys: the inactive title bar on line
 // 1, the title centred in double lines on `title_line`, the status text on

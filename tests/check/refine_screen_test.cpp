@@ -271,6 +271,56 @@ TEST_F(RefineScreenTest, ATypedRowUnderTheCursorKeepsItsTextAndTheRefinedListing
       << library;
 }
 
+// Inside the check window F7 refines, and inside the window with the
+// refined listing Ctrl+S saves it, as from the form; the window takes the
+// keys again afterwards.
+TEST_F(RefineScreenTest, F7AndCtrlSWorkInsideTheCheckAndRefinementWindows) {
+  std::string refined_title, after_save_title, after_save_status, form_status;
+  run([&](int step) {
+    const std::string text = screen.screen_text();
+    switch (step) {
+      case 0:
+        screen.push_ext(platform::kF6);
+        break;
+      case 1:  // the check window takes the keys: F7 there
+        EXPECT_TRUE(contains(line(kSeparator), "[ MODEL CHECK ]")) << text;
+        screen.push_ext(platform::kF7);
+        break;
+      case 2:  // the refined listing, still in the window: Ctrl+S there
+        refined_title = line(kSeparator);
+        screen.push_key(platform::kCtrlS);
+        break;
+      case 3:
+        EXPECT_TRUE(contains(text, "Save BJT MPSA06 in library file ZV24.LIB?")) << text;
+        screen.push_text("y\r");
+        break;
+      case 4:
+        EXPECT_TRUE(contains(text, "Old file ZV24.LIB not found")) << text;
+        screen.push_key(platform::kEnter);
+        break;
+      case 5:  // saved; the window takes the keys again over the whole screen
+        after_save_title = line(kSeparator);
+        after_save_status = line(25);
+        EXPECT_TRUE(contains(line(2), ".MODEL Name (MPSA06) │ MPSA06")) << text;
+        screen.push_key(platform::kTab);
+        break;
+      case 6:
+        form_status = line(25);
+        break;
+      default:
+        break;
+    }
+  });
+  EXPECT_TRUE(contains(refined_title, "[ REFINED SPICE MODEL ]")) << refined_title;
+  EXPECT_TRUE(contains(after_save_title, "[ REFINED SPICE MODEL ]")) << after_save_title;
+  EXPECT_EQ(after_save_status,
+            "   USE ARROWS, PgUp, PgDn, Home, End          F1 = Help         Tab = Window");
+  EXPECT_EQ(form_status, kWorksheetStatus);
+  EXPECT_TRUE(contains(folder.read("LIB/ZV24.LIB"), std::string(kComment) + "\r\n"))
+      << folder.read("LIB/ZV24.LIB");
+  EXPECT_EQ(worksheet::sheet.worksheet_mode, worksheet::kModeSaved);
+}
+
 // Every device whose figures move a parameter says in the first lines of
 // its help, the lines the help window opens with, that F7 refines the model.
 TEST(RefineHelp, TheFirstHelpLinesNameF7) {

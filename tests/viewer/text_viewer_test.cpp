@@ -165,6 +165,35 @@ TEST_F(TextViewerTest, TwentyFourLinesMakeTheWindowOneLineShorter) {
   EXPECT_NE(con.line_text(25).find("USE ARROWS"), std::string::npos);  // the status line stays
 }
 
+// Below a worksheet's form F6, F7 and Ctrl+S end the viewer for the
+// worksheet to do them, keeping the window's place; in the menu's help they
+// are keys like any other.
+TEST_F(TextViewerTest, WorksheetKeysEndTheViewerBelowAWorksheetOnly) {
+  struct Case {
+    Key key;
+    viewer::ViewerEnd end;
+  } const kCases[] = {
+      {{true, platform::kF6}, viewer::ViewerEnd::check},
+      {{true, platform::kF7}, viewer::ViewerEnd::refine},
+      {{false, platform::kCtrlS}, viewer::ViewerEnd::save},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key.code);
+    open_device_help("HELP.TXT", numbered_lines(30));
+    view_state.view_top_line = 0;
+    push({{true, kDown}, c.key});
+    EXPECT_EQ(viewer::text_viewer(), c.end);
+    EXPECT_EQ(view_state.help_start_line, 1);
+    EXPECT_EQ(con.keys_left(), 0u);
+
+    view_state.separator_line = 1;  // the menu's help
+    view_state.view_top_line = 0;
+    push({c.key, {false, kEsc}});
+    EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
+    EXPECT_EQ(con.keys_left(), 0u);
+  }
+}
+
 TEST_F(TextViewerTest, TabLeavesLikeEscAndCursorIsHidden) {
   open_device_help("HELP.TXT", numbered_lines(30));
   con.push_ext(kDown);
@@ -277,7 +306,7 @@ TEST_F(TextViewerTest, AMissingHelpFileIsReportedOnceAndTheWindowSaysSo) {
     c.push_key(kEnter);  // the notice; no other key is waited for
     return true;
   };
-  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(con.line_text(19).rfind(line, 0), 0u) << con.line_text(19);
   EXPECT_EQ(trimmed(con.line_text(20)), "");
@@ -285,14 +314,14 @@ TEST_F(TextViewerTest, AMissingHelpFileIsReportedOnceAndTheWindowSaysSo) {
   // Drawn again: no second notice.
   con.clear_screen();
   view_state.view_draw_only = true;
-  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(con.line_text(19).rfind(line, 0), 0u);
   con.on_empty = nullptr;
 
   folder.write("ZVNOFILE.TXT", "NOW HERE\r\n");
   view_state.view_draw_only = true;
-  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
   EXPECT_EQ(trimmed(con.line_text(19)), " NOW HERE");
 }
 
@@ -384,7 +413,7 @@ TEST_F(TextViewerTest, DrawOnlyRepaintsTheTextLinesAndTakesNoKey) {
   view_state.view_draw_only = true;
   view_state.view_top_line = 10;
   // No key queued: waiting for one would throw.
-  EXPECT_EQ(viewer::text_viewer(), 0);
+  EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
   EXPECT_EQ(trimmed(con.line_text(1)), "");
   EXPECT_EQ(trimmed(con.line_text(18)), "");
   EXPECT_EQ(trimmed(con.line_text(25)), "");
