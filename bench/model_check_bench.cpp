@@ -44,7 +44,7 @@ check::Subject default_subject(int device) {
   platform::set_console(&console);
   app::reset_program_state();
   ui::device_index = device;
-  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::listing;
   worksheet::take_listing_settings();
   worksheet::type_entries(*devices::kind_of(device), device, {});
   return check::subject_of_sheet(*devices::kind_of(device));

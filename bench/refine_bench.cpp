@@ -34,7 +34,7 @@ check::Subject subject_of(int device, std::vector<Typed> typed) {
   platform::set_console(&console);
   app::reset_program_state();
   ui::device_index = device;
-  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::listing;
   std::vector<worksheet::TypedEntry> entries;
   for (const Typed& t : typed) entries.push_back({t.row, t.text});
   worksheet::take_listing_settings();

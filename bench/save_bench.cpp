@@ -78,7 +78,7 @@ void save(benchmark::State& state, int models) {
   fs::current_path(bench_folder() / "ZENTRAVI");
   app::reset_program_state();
   ui::device_index = 0;
-  viewer::view_state.lower_window_mode = viewer::kListingMode;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::listing;
   worksheet::take_listing_settings();
   worksheet::type_entries(devices::kDiode, 0, {});
   worksheet::sheet.row_texts[0] = "D0";

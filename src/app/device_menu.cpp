@@ -20,9 +20,7 @@ namespace app {
 
 using ui::app_config;
 using ui::device_index;
-using ui::kNotice;
 using ui::kShadowAttr;
-using ui::message_box;
 using ui::palette;
 using ui::screen_texts;
 using ui::toggle_palette;
@@ -32,7 +30,7 @@ namespace {
 using platform::console;
 
 constexpr int kEntriesPerColumn = 6;  // the kinds stand in two columns of six
-constexpr int kLastDevice = devices::kDeviceCount - 1;
+using devices::kDeviceCount;
 
 constexpr const char* kMenuHelpFile = "ZV24MENU.TXT";
 constexpr int kTitleTextWidth = 44;
@@ -110,7 +108,7 @@ int entry_column(int index) { return index < kEntriesPerColumn ? 15 : 44; }
 int entry_line(int index) { return 11 + index % kEntriesPerColumn; }
 
 void draw_entries() {
-  for (int i = 0; i <= kLastDevice; ++i) {
+  for (int i = 0; i < kDeviceCount; ++i) {
     print_at(entry_column(i), entry_line(i),
              i == device_index ? palette.attr_highlight : palette.attr_window,
              devices::kind_name(i));
@@ -125,8 +123,8 @@ bool begins_with(int index, int code) {
 // A letter selects the next kind, after the current one and wrapping, whose
 // name begins with it (a lower-case letter finds the upper-case initial).
 void letter_jump(int key) {
-  for (int step = 1; step <= kLastDevice + 1; ++step) {
-    const int i = (device_index + step) % (kLastDevice + 1);
+  for (int step = 1; step <= kDeviceCount; ++step) {
+    const int i = (device_index + step) % kDeviceCount;
     if (begins_with(i, key) || begins_with(i, key - 32)) {
       device_index = i;
       return;
@@ -138,7 +136,7 @@ void open_device() {
   viewer::view_state.view_top_line = 0;
   worksheet::sheet.current_field = 0;
   viewer::view_state.view_draw_only = true;
-  worksheet::screen.drawn_scroll = 50;
+  worksheet::screen.drawn_scroll = worksheet::kRelabelAll;
   screen_texts.screen_title = devices::kind_name(device_index);
   if (const worksheet::DeviceKind* kind = devices::kind_of(device_index))
     worksheet::run_worksheet(*kind);
@@ -146,7 +144,7 @@ void open_device() {
 
 void open_menu_help() {
   viewer::view_state.view_draw_only = false;
-  viewer::view_state.lower_window_mode = 1;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::help;
   viewer::text_viewer();
 }
 
@@ -170,13 +168,13 @@ void move_highlight(int code) {
       if (left_column) device_index += kEntriesPerColumn;
       break;
     case platform::kEnd:
-      device_index = kLastDevice;
+      device_index = kDeviceCount - 1;
       break;
     case platform::kDown:
       ++device_index;
       break;
     case platform::kPageDown:
-      device_index = left_column ? kEntriesPerColumn - 1 : kLastDevice;
+      device_index = left_column ? kEntriesPerColumn - 1 : kDeviceCount - 1;
       break;
     default:
       break;
@@ -191,7 +189,7 @@ void draw_menu() {
   viewer::view_state.help_file_name = kMenuHelpFile;
   worksheet::screen.relabel_pending = false;
   viewer::view_state.separator_line = 1;
-  viewer::view_state.lower_window_mode = 1;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::help;
   if (viewer::view_state.loaded_file_name != kMenuHelpFile) viewer::view_state.view_top_line = 0;
 
   c.set_attr(palette.attr_highlight);
@@ -205,8 +203,8 @@ int device_menu() {
   auto& c = console();
   draw_menu();
   for (;;) {
-    if (device_index > kLastDevice) device_index = 0;
-    if (device_index < 0) device_index = kLastDevice;
+    if (device_index > kDeviceCount - 1) device_index = 0;
+    if (device_index < 0) device_index = kDeviceCount - 1;
     draw_entries();
     // Keys typed ahead are kept and taken in order.
     int key = c.read_key();

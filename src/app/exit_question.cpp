@@ -8,22 +8,19 @@
 namespace app {
 
 using ui::kConfigFileName;
-using ui::kNotice;
-using ui::kQuestion;
-using ui::message_box;
 using ui::screen_texts;
 using ui::write_config_if_changed;
 
 int confirm_exit() {
   screen_texts.message_text = "Exit ZENTRAVI?";
-  const int answer = message_box(21, kQuestion, 1);
-  if (answer == 27 || answer == 'n') return 0;
+  const ui::Answer answer = ui::question(21, true);
+  if (answer != ui::Answer::yes) return 0;
 
   platform::console().set_cursor_visible(true);
   if (!write_config_if_changed()) {
     screen_texts.message_text = platform::format_text(
         "Cannot open %s for writing. Configuration not saved.", kConfigFileName);
-    message_box(10, kNotice, 0);
+    ui::notice(10);
   }
   return 1;
 }

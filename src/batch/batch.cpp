@@ -28,6 +28,7 @@ namespace batch {
 
 namespace {
 
+using platform::trimmed;
 using worksheet::sheet;
 
 constexpr const char* kUsage =
@@ -303,13 +304,6 @@ std::string state_of(int k) {
   const int flag = sheet.entered[k];
   if (flag >= worksheet::kNotApplicable) return "n/a";
   return flag != 0 ? "entered" : "computed";
-}
-
-std::string trimmed(std::string s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
 }
 
 std::string notice_line(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,

@@ -17,6 +17,7 @@ CheckReport last_check;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::contains;
 
 // A problem line is followed by at most this many lines that explain it
 // (the model line and the parameter ngspice did not take, for example).
@@ -39,10 +40,6 @@ FigureRun* active_run = nullptr;
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
 }
 
 bool simulator_run(const std::string& command) {

@@ -16,6 +16,7 @@ namespace devices {
 namespace {
 
 using worksheet::adjust_entry;
+using worksheet::adjusted;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -93,12 +94,6 @@ struct BjtFit {
 };
 
 BjtFit fit;
-
-// Replaces row k by v (with the adjustment notice); the pass goes on with v.
-double adjusted(int k, double v) {
-  adjust_entry(k, v);
-  return sheet.values[k];
-}
 
 void text_rows() {
   worksheet::default_part_name("MPSA06");

@@ -17,6 +17,7 @@ using platform::checked_exp;
 using platform::checked_log;
 using platform::checked_pow;
 using worksheet::adjust_entry;
+using worksheet::adjusted;
 using worksheet::is_entered;
 using worksheet::row_value;
 using worksheet::sheet;
@@ -96,12 +97,6 @@ struct DiodeModel {
   long double tt = 0;
 };
 DiodeModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-long double adjusted(int k, long double v) {
-  adjust_entry(k, platform::to_stored(v));
-  return sheet.values[k];
-}
 
 worksheet::PassResult pass() {
   DiodeFit& fit = diode_fit;

@@ -20,6 +20,7 @@ using platform::checked_exp;
 using platform::checked_log;
 using platform::checked_pow;
 using platform::checked_sqrt;
+using worksheet::adjusted;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -112,12 +113,6 @@ struct IgbtModel {
 };
 
 IgbtModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-double adjusted(int k, long double v) {
-  worksheet::adjust_entry(k, platform::to_stored(v));
-  return sheet.values[k];
-}
 
 // The signed value of a row whose sign follows the channel on every pass:
 // minus its magnitude for a P-channel device, the magnitude otherwise.

@@ -20,6 +20,8 @@ using platform::checked_div;
 using platform::checked_sqrt;
 using platform::to_stored;
 using worksheet::adjust_entry;
+using worksheet::adjusted;
+using worksheet::below;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -83,16 +85,6 @@ struct JfetModel {
 };
 
 JfetModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-long double adjusted(int k, long double v) {
-  adjust_entry(k, to_stored(v));
-  return sheet.values[k];
-}
-
-// A row compared with a limit worked out from other rows: the limit is
-// rounded as a stored value would be, so a figure typed equal to it stands.
-bool below(long double value, long double limit) { return value < to_stored(limit); }
 
 // Minus the magnitude: written so, a second pass changes nothing.
 long double negative(long double v) { return -std::fabs(v); }

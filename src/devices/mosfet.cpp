@@ -18,7 +18,10 @@ namespace {
 using platform::checked_div;
 using platform::checked_pow;
 using platform::to_stored;
+using worksheet::above;
 using worksheet::adjust_entry;
+using worksheet::adjusted;
+using worksheet::below;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -86,17 +89,6 @@ struct MosfetModel {
 };
 
 MosfetModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-long double adjusted(int k, long double v) {
-  adjust_entry(k, to_stored(v));
-  return sheet.values[k];
-}
-
-// A row compared with a limit worked out from other rows: the limit is
-// rounded as a stored value would be, so a figure typed equal to it stands.
-bool below(long double value, long double limit) { return value < to_stored(limit); }
-bool above(long double value, long double limit) { return value > to_stored(limit); }
 
 void text_rows() {
   worksheet::default_part_name("M2N4351");

@@ -20,6 +20,7 @@ using platform::checked_exp;
 using platform::checked_pow;
 using platform::checked_sqrt;
 using worksheet::adjust_entry;
+using worksheet::adjusted;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -99,12 +100,6 @@ struct PowerBjtFit {
 };
 
 PowerBjtFit fit;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-double adjusted(int k, long double v) {
-  adjust_entry(k, platform::to_stored(v));
-  return sheet.values[k];
-}
 
 void text_rows() {
   worksheet::default_part_name("TIP41B");

@@ -18,6 +18,7 @@ namespace {
 using platform::checked_div;
 using platform::checked_exp;
 using platform::checked_pow;
+using worksheet::adjusted;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -101,12 +102,6 @@ struct PowerMosfetModel {
 };
 
 PowerMosfetModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-double adjusted(int k, long double v) {
-  worksheet::adjust_entry(k, platform::to_stored(v));
-  return sheet.values[k];
-}
 
 void text_rows() {
   worksheet::default_part_name("MP15N06E");

@@ -17,6 +17,9 @@ namespace {
 using platform::checked_div;
 using platform::checked_sqrt;
 using platform::to_stored;
+using worksheet::above;
+using worksheet::adjusted;
+using worksheet::below;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -75,24 +78,6 @@ struct ScrFit {
 };
 
 ScrFit fit;
-
-// Replaces row k by v (with the adjustment notice); the pass goes on with v.
-double adjusted(int k, long double v) {
-  worksheet::adjust_entry(k, to_stored(v));
-  return sheet.values[k];
-}
-
-// Whether a held value lies below a limit worked out from other rows. The
-// limit is rounded to double like the value, so that a figure typed as the
-// limit itself stays.
-bool below(double v, long double limit) {
-  if (std::fabs(limit) > DBL_MAX) return v < limit;
-  return v < static_cast<double>(limit);
-}
-bool above(double v, long double limit) {
-  if (std::fabs(limit) > DBL_MAX) return v > limit;
-  return v > static_cast<double>(limit);
-}
 
 worksheet::PassResult pass() {
   fit = ScrFit{};

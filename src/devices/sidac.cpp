@@ -16,6 +16,7 @@ using platform::checked_exp;
 using platform::checked_log;
 using platform::checked_pow;
 using platform::to_stored;
+using worksheet::adjusted;
 using worksheet::is_entered;
 using worksheet::row_value;
 using worksheet::sheet;
@@ -63,12 +64,6 @@ struct SidacFit {
 };
 
 SidacFit fit;
-
-// Replaces row k by v (with the adjustment notice); the pass goes on with v.
-double adjusted(int k, long double v) {
-  worksheet::adjust_entry(k, to_stored(v));
-  return sheet.values[k];
-}
 
 worksheet::PassResult pass() {
   fit = SidacFit{};

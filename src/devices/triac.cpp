@@ -17,6 +17,9 @@ namespace {
 using platform::checked_div;
 using platform::checked_exp;
 using platform::to_stored;
+using worksheet::above;
+using worksheet::adjusted;
+using worksheet::below;
 using worksheet::row_value;
 using worksheet::sheet;
 
@@ -85,21 +88,6 @@ struct TriacFit {
 };
 
 TriacFit fit;
-
-// Replaces row k by v (with the adjustment notice); the pass goes on with v.
-double adjusted(int k, long double v) {
-  worksheet::adjust_entry(k, to_stored(v));
-  return sheet.values[k];
-}
-
-// Comparisons of a held value with a limit worked out from other rows. The
-// limit is rounded to double like the value, so that a figure typed as the
-// limit itself stays.
-long double as_held(long double limit) {
-  return std::fabs(limit) > DBL_MAX ? limit : static_cast<double>(limit);
-}
-bool below(double v, long double limit) { return v < as_held(limit); }
-bool above(double v, long double limit) { return v > as_held(limit); }
 
 // RN and RP: a resistor between the gate diode and MT1, kept between a fifth
 // and ten times the first-quadrant gate input resistance.

@@ -15,6 +15,7 @@ using platform::checked_exp;
 using platform::checked_log;
 using platform::checked_pow;
 using worksheet::adjust_entry;
+using worksheet::adjusted;
 using worksheet::is_entered;
 using worksheet::row_value;
 using worksheet::sheet;
@@ -65,12 +66,6 @@ struct ZenerModel {
   long double source = 0;  // the voltage of VZ, V
 };
 ZenerModel model;
-
-// Row k is out of range: the notice, then the pass goes on with v.
-double adjusted(int k, long double v) {
-  adjust_entry(k, platform::to_stored(v));
-  return sheet.values[k];
-}
 
 worksheet::PassResult pass() {
   model = ZenerModel{};

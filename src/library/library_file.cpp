@@ -12,13 +12,11 @@ namespace library {
 
 namespace {
 
+using platform::contains;
+
 constexpr int kBlankedNameLength = 8;  // shorter names are searched with a blank after them
 constexpr const char* kSeparatorMark = "*****";
 constexpr const char* kLineEnd = "\r\n";
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 // Whether the search text found at pos stands where a model's name is
 // written: right after "*SRC=" (or after its first field, the model number),

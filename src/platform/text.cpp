@@ -55,4 +55,17 @@ std::string shortened(std::string_view text, size_t width) {
   return std::string(text.substr(0, head)) + "~" + std::string(text.substr(text.size() - tail));
 }
 
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string();
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string without_trailing_blanks(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(last == std::string_view::npos ? std::string_view()
+                                                    : text.substr(0, last + 1));
+}
+
 }  // namespace platform

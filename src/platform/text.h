@@ -24,4 +24,16 @@ bool equals_nocase(std::string_view a, std::string_view b);
 // shortened("power_mosfets.lib", 12) -> "power~ts.lib"
 std::string shortened(std::string_view text, size_t width);
 
+// Whether part occurs in text: contains("IS=1.42N RS=42M", "RS=") -> true
+inline bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The text without the blanks at either end: trimmed("  1.500 ") -> "1.500"
+std::string trimmed(std::string_view text);
+
+// The text without its trailing blanks, as a screen line reads:
+// without_trailing_blanks(" F1=Help  ") -> " F1=Help"
+std::string without_trailing_blanks(std::string_view text);
+
 }  // namespace platform

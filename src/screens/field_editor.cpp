@@ -66,7 +66,7 @@ int edit_field(std::string& text, int w, int capacity) {
     if (key == 0) return 0;  // the second code is left for the caller
     if (key == platform::kEsc) {
       text = starting_text;
-      return 15;
+      return kFieldEscape;
     }
     if (key == platform::kEnter) return platform::kEnter;
     if (key >= kFirstTypedCode && key <= kLastTypedCode) {

@@ -29,6 +29,7 @@ namespace {
 
 using platform::console;
 using platform::format_text;
+using platform::trimmed;
 using ui::app_config;
 using ui::palette;
 using ui::screen_texts;
@@ -52,7 +53,7 @@ void print_at(int column, int line, int attr, const std::string& text) {
 
 void show_notice(const std::string& text) {
   screen_texts.message_text = text;
-  ui::message_box(kNoticeRow, ui::kNotice, 0);
+  ui::notice(kNoticeRow);
 }
 
 // Whether a folder entry is listed as a library: a name holding ".LIB" in
@@ -91,7 +92,7 @@ bool made_missing_folder() {
   if (platform::folder_status(app_config.library_path) != ENOENT) return false;
   screen_texts.message_text =
       format_text("Library folder %s does not exist. Create it?", app_config.library_path.c_str());
-  if (ui::message_box(kNoticeRow, ui::kQuestion, 1) != 'y') return false;
+  if (ui::question(kNoticeRow, true) != ui::Answer::yes) return false;
   if (const int err = platform::make_folder(app_config.library_path)) {
     show_notice("Cannot create the folder: " + platform::error_text(err));
     return false;
@@ -172,13 +173,6 @@ int read_answer() {
   return key;
 }
 
-std::string trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? trimmed(value) : std::string();
@@ -255,7 +249,7 @@ void library_options() {
   auto& c = console();
   c.set_cursor_visible(true);
   worksheet::screen.form_scroll = 0;
-  worksheet::screen.drawn_scroll = 50;
+  worksheet::screen.drawn_scroll = worksheet::kRelabelAll;
   screen_texts.screen_title = "LIBRARY OPTIONS";
   ui::draw_title_bar();
 

@@ -47,7 +47,7 @@ void hold_in_view_buffer(const LibraryText& text) {
 
 void show_notice(const std::string& text) {
   ui::screen_texts.message_text = text;
-  ui::message_box(kNoticeRow, ui::kNotice, 0);
+  ui::notice(kNoticeRow);
 }
 
 // The program's notice with the cause as the system gives it after a colon;
@@ -222,7 +222,7 @@ bool rename_model() {
   std::string name;
   const int key = worksheet::edit_field(name, worksheet::kCellWidth);
   if (key == 0) c.read_key();  // the second code of the key that ended the field
-  if (key == platform::kEsc || key == 15 || name.empty()) return false;
+  if (key == platform::kEsc || key == worksheet::kFieldEscape || name.empty()) return false;
   // The new name is a name typed into row 0: the same characters are refused.
   const std::string upper = platform::to_upper(name);
   if (const std::string problem = worksheet::entry_problem(0, upper); !problem.empty()) {
@@ -260,7 +260,7 @@ bool folder_ready() {
   }
   ui::screen_texts.message_text =
       format_text("Library folder %s does not exist. Create it?", path.c_str());
-  if (ui::message_box(kNoticeRow, ui::kQuestion, 1) != 'y') {
+  if (ui::question(kNoticeRow, true) != ui::Answer::yes) {
     show_notice(defective_path_text(), "no such folder");
     return false;
   }
@@ -368,10 +368,10 @@ void save_to_library() {
   if (sheet.worksheet_mode != worksheet::kModeRegenerate) {
     ui::screen_texts.message_text = format_text("Save %s %s in library file %s? ", kind(),
                                                 part_name(), ui::app_config.library_file.c_str());
-    const int offer_yes = sheet.worksheet_mode == worksheet::kModeChanged ? 1 : 0;
-    const int answer = ui::message_box(kNoticeRow, ui::kQuestion, offer_yes);
-    if (answer == 'n') show_notice("Nothing was saved.");
-    if (answer != 'y') return;
+    const bool offer_yes = sheet.worksheet_mode == worksheet::kModeChanged;
+    const ui::Answer answer = ui::question(kNoticeRow, offer_yes);
+    if (answer == ui::Answer::no) show_notice("Nothing was saved.");
+    if (answer != ui::Answer::yes) return;
   }
   if (run_save() == Outcome::saved) {
     sheet.worksheet_mode = worksheet::kModeSaved;

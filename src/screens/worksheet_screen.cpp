@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,36 +36,22 @@ using platform::console;
 
 constexpr int kValueColumn = 45;  // the value cell covers columns 45 to 53
 constexpr int kStatusLine = 25;
-constexpr int kForceRelabel = 50;  // a drawn_scroll no form_scroll can equal
-using viewer::kCheckMode;
-using viewer::kHelpMode;
-using viewer::kListingMode;
-constexpr int kEditorEsc = 15;  // the field editor's Esc after typing
+using viewer::WindowMode;
 
 constexpr const char* kSubcircuitStatus =
     " F1=Help F2=Subct F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
 constexpr const char* kModelStatus =
     " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
 
-// What the key loop asks of the screen next.
-constexpr int kRedraw = -1;  // back to the full redraw (title bar, window title)
-
-// Appends double lines until the text reaches the given column (1-based,
-// inclusive); nothing when it is already there.
-void lines_through(std::string& text, int column) {
-  const int last = std::min(column, platform::kColumns);
-  while (static_cast<int>(text.size()) < last) text += platform::kHLine2;
-}
-
 void draw_window_title() {
   const auto& view = viewer::view_state;
   const char* kind = devices::kind_name(ui::device_index);
   std::string title;
-  if (view.lower_window_mode == kCheckMode) {
+  if (view.lower_window_mode == WindowMode::check) {
     title = "[ MODEL CHECK ]";
-  } else if (view.lower_window_mode == viewer::kPlotMode) {
+  } else if (view.lower_window_mode == WindowMode::plot) {
     title = viewer::curve_window_title();
-  } else if (view.lower_window_mode == kListingMode) {
+  } else if (view.lower_window_mode == WindowMode::listing) {
     title = platform::format_text("[ %s ]", sheet.listing.listing_title.c_str());
   } else if (view.subcircuit_mode == 1) {
     title = platform::format_text("[ %s SUBCIRCUIT HELP ]", kind);
@@ -72,37 +59,14 @@ void draw_window_title() {
     title = platform::format_text("[ %s MODEL HELP ]", kind);
   }
   std::string line;
-  lines_through(line, 40 - static_cast<int>(title.size()) / 2);
+  ui::lines_through(line, 40 - static_cast<int>(title.size()) / 2);
   line += title;
-  lines_through(line, platform::kColumns);
+  ui::lines_through(line, platform::kColumns);
   line.resize(platform::kColumns);
   auto& c = console();
   c.set_attr(ui::palette.attr_dim);
   c.go_to(1, view.separator_line);
   c.write(line);
-}
-
-// " ZENTRAVI 2.4.3 ═══[ BJT ]═══ Library: ZV24.LIB": the kind name centred
-// near column 38, the library file name ending in column 79.
-void draw_title_bar() {
-  const std::string kind = devices::kind_name(ui::device_index);
-  std::string bar = platform::format_text(" %s ", ui::app_config.program_title.c_str());
-  lines_through(bar, 37 - static_cast<int>(kind.size()) / 2);
-  bar += platform::format_text("[ %s ]", kind.c_str());
-  // A long library name is shortened in the middle to end in column 79,
-  // one double line after the kind name.
-  constexpr int kLibraryText = 10;  // " Library: "
-  const int room = platform::kColumns - 2 - static_cast<int>(bar.size()) - kLibraryText;
-  const std::string library_file =
-      platform::shortened(ui::app_config.library_file, static_cast<size_t>(std::max(room, 1)));
-  lines_through(bar, 69 - static_cast<int>(library_file.size()));
-  bar += platform::format_text(" Library: %s", library_file.c_str());
-  if (static_cast<int>(bar.size()) > platform::kColumns) bar.resize(platform::kColumns);
-  auto& c = console();
-  c.set_attr(ui::palette.attr_highlight);
-  c.go_to(1, 1);
-  c.write(bar);
-  c.clear_eol();
 }
 
 void draw_status_line() {
@@ -164,7 +128,7 @@ void draw_form(int n, bool print_labels) {
 
 void show_notice(const std::string& text) {
   ui::screen_texts.message_text = text;
-  ui::message_box(20, ui::kNotice, 0);
+  ui::notice(20);
 }
 
 // Stores the text typed into row. A text the row cannot take is refused
@@ -178,7 +142,7 @@ bool store_typed(int row, const std::string& typed, int flag_before) {
 }
 
 // Recomputation: a worksheet with any row from 1 on entered has changed.
-int ask_recompute() {
+ScreenResult ask_recompute() {
   for (int k = 1; k <= sheet.last_field && k < kMaxRows; ++k) {
     if (sheet.entered[k] != 0) {
       sheet.worksheet_mode = kModeChanged;
@@ -186,7 +150,7 @@ int ask_recompute() {
     }
   }
   console().set_attr(ui::palette.attr_window);
-  return 1;
+  return ScreenResult::recompute;
 }
 
 enum class KeyAction { go_on, recompute, redraw };
@@ -197,11 +161,11 @@ constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOME
 // that stays up (it waits for no key) while the simulator runs.
 void run_model_check() {
   ui::screen_texts.message_text = kCheckRunning;
-  ui::message_box(20, 0, 0);
+  ui::show_message(20);
   console().present();
   check::check_current_model();
   // The notice may have covered form lines.
-  screen.drawn_scroll = kForceRelabel;
+  screen.drawn_scroll = kRelabelAll;
 }
 
 constexpr const char* kRefineRunning = "REFINING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
@@ -212,7 +176,7 @@ constexpr const char* kRefineRunning = "REFINING THE MODEL IN NGSPICE, ONE MOMEN
 // simulated the check window says why.
 void run_refinement() {
   ui::screen_texts.message_text = kRefineRunning;
-  ui::message_box(20, 0, 0);
+  ui::show_message(20);
   console().present();
   const std::vector<std::string> shown(sheet.listing.lines.begin(),
                                        sheet.listing.lines.begin() + sheet.listing.last_line + 1);
@@ -222,19 +186,19 @@ void run_refinement() {
   sheet.listing.listing_title = check::listing_title(view.subcircuit_mode);
   if (refined) {
     if (check::refined_view.refinement.listing != shown) sheet.worksheet_mode = kModeChanged;
-    view.lower_window_mode = kListingMode;
+    view.lower_window_mode = WindowMode::listing;
   } else {
     check::last_check = check::refined_view.refinement.before;
-    view.lower_window_mode = kCheckMode;
+    view.lower_window_mode = WindowMode::check;
   }
   view.view_top_line = 0;
-  screen.drawn_scroll = kForceRelabel;
+  screen.drawn_scroll = kRelabelAll;
 }
 
 // F6: the check, then its table in the lower window.
 void check_model() {
   run_model_check();
-  viewer::view_state.lower_window_mode = kCheckMode;
+  viewer::view_state.lower_window_mode = WindowMode::check;
   viewer::view_state.view_top_line = 0;
 }
 
@@ -257,7 +221,7 @@ void work_in_window(int n, viewer::ViewerEnd end) {
       case viewer::ViewerEnd::save:
         library::save_to_library();
         // The save's screens covered the form; the window draws its own frame.
-        screen.drawn_scroll = kForceRelabel;
+        screen.drawn_scroll = kRelabelAll;
         draw_form(n, true);
         break;
     }
@@ -271,13 +235,13 @@ KeyAction function_key(int code, int n) {
   auto& view = viewer::view_state;
   switch (code) {
     case platform::kF1:
-      view.lower_window_mode = kHelpMode;
+      view.lower_window_mode = WindowMode::help;
       work_in_window(n);
       return KeyAction::go_on;
     case platform::kF2:
-      if (view.lower_window_mode == kHelpMode) view.view_top_line = 0;
-      if (view.lower_window_mode == kCheckMode) view.view_top_line = view.listing_top_line;
-      view.lower_window_mode = kListingMode;
+      if (view.lower_window_mode == WindowMode::help) view.view_top_line = 0;
+      if (view.lower_window_mode == WindowMode::check) view.view_top_line = view.listing_top_line;
+      view.lower_window_mode = WindowMode::listing;
       work_in_window(n);
       return KeyAction::go_on;
     case platform::kF6:
@@ -294,7 +258,7 @@ KeyAction function_key(int code, int n) {
       // A worksheet key pressed in the help or listing it turned to is done.
       if (const viewer::ViewerEnd end = viewer::open_curve_window(); end != viewer::ViewerEnd::back)
         work_in_window(n, end);
-      screen.drawn_scroll = kForceRelabel;
+      screen.drawn_scroll = kRelabelAll;
       view.view_draw_only = true;
       return KeyAction::redraw;
     case platform::kF3:
@@ -311,7 +275,7 @@ KeyAction function_key(int code, int n) {
     case platform::kF5:
       // The settings may have changed what the listing holds: recompute.
       library::library_options();
-      screen.drawn_scroll = kForceRelabel;
+      screen.drawn_scroll = kRelabelAll;
       view.view_draw_only = true;
       sheet.cursor_moved_only = true;
       return KeyAction::recompute;
@@ -341,9 +305,9 @@ KeyAction function_key(int code, int n) {
   return KeyAction::go_on;
 }
 
-// The form and one key after another, until a key needs the generator
-// (0, 1 or 2) or a full redraw (kRedraw).
-int handle_keys(int n) {
+// The form and one key after another, until a key needs the generator or
+// a full redraw (nothing: back to the title bar and the window's title).
+std::optional<ScreenResult> handle_keys(int n) {
   auto& c = console();
   auto& view = viewer::view_state;
   for (;;) {
@@ -351,7 +315,7 @@ int handle_keys(int n) {
     if (sheet.current_field > sheet.last_field) sheet.current_field = sheet.last_field;
     if (sheet.current_field < 0) sheet.current_field = 0;
     scroll_form(n);
-    if (view.lower_window_mode == kHelpMode) follow_help();
+    if (view.lower_window_mode == WindowMode::help) follow_help();
     const bool print_labels = screen.form_scroll != screen.drawn_scroll;
     screen.drawn_scroll = screen.form_scroll;
     draw_form(n, print_labels);
@@ -368,40 +332,40 @@ int handle_keys(int n) {
     switch (u) {
       case platform::kCtrlE:
         library::launch_editor(ui::app_config.library_file);
-        screen.drawn_scroll = kForceRelabel;
+        screen.drawn_scroll = kRelabelAll;
         view.view_draw_only = true;
         sheet.cursor_moved_only = true;
         return ask_recompute();
       case platform::kTab: {
-        const bool plot = view.lower_window_mode == viewer::kPlotMode;
+        const bool plot = view.lower_window_mode == WindowMode::plot;
         work_in_window(n);
         if (plot) {
           // The plot window covered the lower part of the form.
-          screen.drawn_scroll = kForceRelabel;
+          screen.drawn_scroll = kRelabelAll;
           view.view_draw_only = true;
         }
-        return kRedraw;
+        return std::nullopt;
       }
       case platform::kCtrlS:
         library::save_to_library();
-        screen.drawn_scroll = kForceRelabel;
+        screen.drawn_scroll = kRelabelAll;
         view.view_draw_only = true;
-        return kRedraw;
+        return std::nullopt;
       case platform::kEsc:
         if (sheet.worksheet_mode == kModeChanged) library::save_to_library();
         screen.leave_requested = true;
-        return 0;
+        return ScreenResult::leave;
       case 0: {
         const KeyAction action = function_key(c.read_key(), n);
         if (action == KeyAction::recompute) return ask_recompute();
-        if (action == KeyAction::redraw) return kRedraw;
+        if (action == KeyAction::redraw) return std::nullopt;
         break;
       }
       default:
         break;
     }
 
-    if (u == platform::kEnter || u == kEditorEsc) ++sheet.current_field;
+    if (u == platform::kEnter || u == kFieldEscape) ++sheet.current_field;
     const int row = sheet.last_entry_row;
     const bool typed = sheet.entered[row] != 0 && !platform::equals_nocase(cell, prepared);
     if (screen.relabel_pending) {
@@ -410,7 +374,7 @@ int handle_keys(int n) {
       screen.relabel_pending = false;
       const bool stored = typed && store_typed(row, cell, flag_before);
       sheet.cursor_moved_only = !stored;
-      return 2;
+      return ScreenResult::reload;
     }
     c.set_cursor_visible(false);
     if (sheet.entered[row] != 0) {
@@ -423,9 +387,9 @@ int handle_keys(int n) {
       }
       if (!store_typed(row, cell, flag_before)) {
         // The notice covered the form.
-        screen.drawn_scroll = kForceRelabel;
+        screen.drawn_scroll = kRelabelAll;
         view.view_draw_only = true;
-        return kRedraw;
+        return std::nullopt;
       }
     }
     sheet.cursor_moved_only = !typed;
@@ -490,7 +454,7 @@ void run_worksheet(const DeviceKind& kind) {
       // defaults: the rows above cause it, and the user has to change one of
       // them. Esc there leaves the device.
       screen.relabel_pending = true;
-      worksheet_screen();
+      worksheet_screen();  // leaving (Esc) is in screen.leave_requested
       begin_screen_recomputation();
       if (screen.leave_requested) break;
       continue;
@@ -509,38 +473,38 @@ void run_worksheet(const DeviceKind& kind) {
     show_notices(notices);
     if (sheet.worksheet_mode == kModeRegenerate) return;
     sheet.listing.listing_title = check::listing_title(kind.subcircuit_mode);
-    const int result = worksheet_screen();
+    const ScreenResult result = worksheet_screen();
     begin_screen_recomputation();
-    if (result == 0) break;
-    if (result == 2) load_labels(kind);
+    if (result == ScreenResult::leave) break;
+    if (result == ScreenResult::reload) load_labels(kind);
     // A reload runs one pass, unless an entry was typed with the key that
     // asked for it: an entry is always followed by the silent passes.
-    if (result != 2 || !sheet.cursor_moved_only) silent_passes = kind.silent_passes;
+    if (result != ScreenResult::reload || !sheet.cursor_moved_only)
+      silent_passes = kind.silent_passes;
   }
   screen.leave_requested = false;
 }
 
-int worksheet_screen() {
+ScreenResult worksheet_screen() {
   auto& view = viewer::view_state;
   const int n = view.separator_line - screen.form_top_line;
   view.help_line_at_entry = view.help_start_line;
-  if (view.lower_window_mode == kListingMode || view.lower_window_mode == kCheckMode ||
-      view.lower_window_mode == viewer::kPlotMode)
+  if (view.lower_window_mode == WindowMode::listing ||
+      view.lower_window_mode == WindowMode::check || view.lower_window_mode == WindowMode::plot)
     view.view_draw_only = true;
 
   for (;;) {
     if (sheet.worksheet_mode == kModeRegenerate) {
       library::save_to_library();
-      return 0;
+      return ScreenResult::leave;
     }
     if (view.view_draw_only) {
       viewer::text_viewer();
       view.view_draw_only = false;
     }
     draw_window_title();
-    draw_title_bar();
-    const int result = handle_keys(n);
-    if (result != kRedraw) return result;
+    ui::draw_device_title_bar(devices::kind_name(ui::device_index), ui::palette.attr_highlight);
+    if (const std::optional<ScreenResult> result = handle_keys(n)) return *result;
   }
 }
 

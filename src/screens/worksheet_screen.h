@@ -10,11 +10,15 @@
 
 namespace worksheet {
 
+// A drawn_scroll that no form_scroll can equal: the labels are printed
+// again (after a screen that covered the form).
+constexpr int kRelabelAll = 50;
+
 struct ScreenState {
-  int form_top_line = 2;         // first line of the form
-  int form_scroll = 0;           // row shown on the first form line
-  int drawn_scroll = 50;         // form_scroll at the last label printing; 50 forces it
-  bool relabel_pending = false;  // the next key ends the screen with 2
+  int form_top_line = 2;           // first line of the form
+  int form_scroll = 0;             // row shown on the first form line
+  int drawn_scroll = kRelabelAll;  // form_scroll at the last label printing
+  bool relabel_pending = false;    // the next key ends the screen with 2
   // The user asked to leave the device (Esc).
   bool leave_requested = false;
   // A refusal in this recomputation already ran the pass again.
@@ -36,10 +40,16 @@ void show_notices(const std::vector<Notice>& notices);
 // The listing's settings from the program's (include_specs, date_text).
 void take_listing_settings();
 
-// Shows the worksheet and handles keys until something needs the generator:
-// returns 0 to leave the device, 1 to recompute, 2 to reload the labels and
-// recompute.
-int worksheet_screen();
+// What the worksheet screen asks of the generator when it returns (the
+// values are the specified results).
+enum class ScreenResult {
+  leave = 0,      // leave the device
+  recompute = 1,  // recompute
+  reload = 2,     // reload the row labels, then recompute
+};
+
+// Shows the worksheet and handles keys until something needs the generator.
+ScreenResult worksheet_screen();
 
 // Back to the start state (tests).
 void reset_screen_state();

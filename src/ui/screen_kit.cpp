@@ -135,14 +135,48 @@ void draw_title_bar() {
   c.set_attr(palette.attr_window);
 }
 
-int message_box(int row, int kind, int offer_yes) {
+void lines_through(std::string& text, int column) {
+  const int last = std::min(column, platform::kColumns);
+  while (static_cast<int>(text.size()) < last) text += platform::kHLine2;
+}
+
+void draw_device_title_bar(const std::string& kind_name, int attr) {
+  std::string bar = platform::format_text(" %s ", app_config.program_title.c_str());
+  lines_through(bar, 37 - static_cast<int>(kind_name.size()) / 2);
+  bar += platform::format_text("[ %s ]", kind_name.c_str());
+  // A long library name is shortened in the middle to end in column 79,
+  // one double line after the kind name.
+  constexpr int kLibraryText = 10;  // " Library: "
+  const int room = platform::kColumns - 2 - static_cast<int>(bar.size()) - kLibraryText;
+  const std::string library_file =
+      platform::shortened(app_config.library_file, static_cast<size_t>(std::max(room, 1)));
+  lines_through(bar, 69 - static_cast<int>(library_file.size()));
+  bar += platform::format_text(" Library: %s", library_file.c_str());
+  if (static_cast<int>(bar.size()) > platform::kColumns) bar.resize(platform::kColumns);
+  auto& c = console();
+  c.set_attr(attr);
+  c.go_to(1, 1);
+  c.write(bar);
+  c.clear_eol();
+}
+
+namespace {
+
+// A message box on screen: the cells it covers, kept to be put back, and
+// its bottom border's line.
+struct Box {
+  CoveredCells covered;
+  int bottom;
+};
+
+Box draw_box(int row) {
   const std::vector<std::string> lines = fitted_message();
   auto& c = console();
   int length = 0;
   for (const std::string& line : lines) length = std::max(length, static_cast<int>(line.size()));
   const int x = 36 - length / 2;
   const int bottom = row + static_cast<int>(lines.size()) + 1;
-  const CoveredCells covered(std::min(x, 31), row, std::max(x + length + 7, 47), bottom);
+  Box box{CoveredCells(std::min(x, 31), row, std::max(x + length + 7, 47), bottom), bottom};
   c.set_cursor_visible(false);
   const std::string rule = platform::repeat(platform::kHLine2, length + 4);
   print_at(x, row, palette.attr_alert,
@@ -154,34 +188,46 @@ int message_box(int row, int kind, int offer_yes) {
   }
   print_at(x, bottom, palette.attr_alert,
            std::string(" ") + platform::kBottomLeft2 + rule + platform::kBottomRight2 + " ");
-  if (kind == kNotice) {
-    print_at(31, bottom, palette.attr_highlight, "[ Press any key ]");
-    const int key = c.read_key();
-    // A function or cursor key only dismisses the notice: its second code
-    // is no key of its own for whatever reads next (a cell would take Down
-    // for "P").
-    if (key == 0) c.read_key();
-    // The screen comes back whole: what the box covered is put back.
-    covered.restore();
-    return key;
-  }
-  if (kind != kQuestion) return 0;
+  return box;
+}
+
+}  // namespace
+
+void show_message(int row) { draw_box(row); }
+
+int notice(int row) {
+  auto& c = console();
+  const Box box = draw_box(row);
+  print_at(31, box.bottom, palette.attr_highlight, "[ Press any key ]");
+  const int key = c.read_key();
+  // A function or cursor key only dismisses the notice: its second code
+  // is no key of its own for whatever reads next (a cell would take Down
+  // for "P").
+  if (key == 0) c.read_key();
+  // The screen comes back whole: what the box covered is put back.
+  box.covered.restore();
+  return key;
+}
+
+Answer question(int row, bool offer_yes) {
+  auto& c = console();
+  const Box box = draw_box(row);
   // Answered, the question leaves the screen as it found it, so that a
   // notice or question after it is not drawn over it.
   struct Restore {
     const CoveredCells& cells;
     ~Restore() { cells.restore(); }
-  } const restore{covered};
+  } const restore{box.covered};
   // A key typed ahead must not answer a question it was not meant for.
   c.discard_waiting_keys();
-  bool yes = offer_yes != 0;
+  bool yes = offer_yes;
   for (;;) {
-    print_at(35, bottom, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");
+    print_at(35, box.bottom, yes ? palette.attr_highlight : palette.attr_alert, "[yes]");
     c.set_attr(yes ? palette.attr_alert : palette.attr_highlight);
     c.write("[no]");
     int key = c.read_key();
-    if (key == platform::kEsc) return 27;
-    if (key == platform::kEnter) return yes ? 121 : 110;
+    if (key == platform::kEsc) return Answer::esc;
+    if (key == platform::kEnter) return yes ? Answer::yes : Answer::no;
     const bool extended = key == 0;
     if (extended) key = c.read_key();
     yes = !yes;

@@ -35,7 +35,7 @@ const check::CurveReport* current_report() {
 
 void simulate_with_notice() {
   ui::screen_texts.message_text = kCurvesRunning;
-  ui::message_box(20, 0, 0);
+  ui::show_message(20);
   console().present();
   check::simulate_current_curves();
   curve_window.shown = 0;
@@ -128,7 +128,7 @@ PlotLook plot_look() {
 
 ViewerEnd open_curve_window() {
   if (check::curves_out_of_date()) simulate_with_notice();
-  view_state.lower_window_mode = kPlotMode;
+  view_state.lower_window_mode = WindowMode::plot;
   view_state.view_draw_only = false;
   return curve_viewer();
 }
@@ -169,12 +169,12 @@ ViewerEnd curve_viewer() {
         if (check::curves_out_of_date()) simulate_with_notice();
         break;
       case platform::kF1:
-        view_state.lower_window_mode = kHelpMode;
+        view_state.lower_window_mode = WindowMode::help;
         view_state.view_top_line = view_state.help_start_line;
         view_state.help_file_name = view_state.loaded_file_name;
         return text_viewer();
       case platform::kF2:
-        view_state.lower_window_mode = kListingMode;
+        view_state.lower_window_mode = WindowMode::listing;
         view_state.view_top_line = view_state.listing_top_line;
         return text_viewer();
       default:

@@ -44,14 +44,7 @@ constexpr const char* kCheckTitle = "[ MODEL CHECK ]";
 
 void notice(const std::string& text) {
   ui::screen_texts.message_text = text;
-  ui::message_box(20, ui::kNotice, 0);
-}
-
-// Appends double lines until the text reaches the given column (1-based,
-// inclusive); nothing when it is already there.
-void lines_through(std::string& text, int column) {
-  const int last = std::min(column, platform::kColumns);
-  while (static_cast<int>(text.size()) < last) text += platform::kHLine2;
+  ui::notice(20);
 }
 
 // Prints an 80-column line from column 1 and blanks whatever it leaves.
@@ -64,21 +57,9 @@ void print_line(int line, int attr, std::string text) {
   c.clear_eol();
 }
 
-// The inactive title bar: program, device kind and library file.
-void draw_dim_title_bar() {
-  const std::string kind = devices::kind_name(ui::device_index);
-  const std::string& library = ui::app_config.library_file;
-  std::string text = platform::format_text(" %s ", ui::app_config.program_title.c_str());
-  lines_through(text, 37 - static_cast<int>(kind.size()) / 2);
-  text += platform::format_text("[ %s ]", kind.c_str());
-  lines_through(text, 69 - static_cast<int>(library.size()));
-  text += platform::format_text(" Library: %s", library.c_str());
-  print_line(1, ui::palette.attr_dim, text);
-}
-
 std::string window_title() {
-  if (view_state.lower_window_mode == kCheckMode) return kCheckTitle;
-  if (view_state.lower_window_mode == 2)
+  if (view_state.lower_window_mode == WindowMode::check) return kCheckTitle;
+  if (view_state.lower_window_mode == WindowMode::listing)
     return platform::format_text("[ %s ]", worksheet::sheet.listing.listing_title.c_str());
   if (view_state.separator_line == 1) return kMenuHelpTitle;
   const char* kind = devices::kind_name(ui::device_index);
@@ -87,10 +68,10 @@ std::string window_title() {
 }
 
 void draw_frame() {
-  const char* status = view_state.lower_window_mode == kCheckMode ? kCheckStatus
-                       : view_state.lower_window_mode == 2        ? kListingStatus
-                       : view_state.separator_line == 1           ? kMenuHelpStatus
-                                                                  : kDeviceHelpStatus;
+  const char* status = view_state.lower_window_mode == WindowMode::check     ? kCheckStatus
+                       : view_state.lower_window_mode == WindowMode::listing ? kListingStatus
+                       : view_state.separator_line == 1                      ? kMenuHelpStatus
+                                                                             : kDeviceHelpStatus;
   draw_window_frame(view_state.separator_line, window_title(), status);
 }
 
@@ -306,26 +287,27 @@ void check_to_view() {
 }
 
 void draw_window_frame(int title_line, const std::string& title, const char* status) {
-  draw_dim_title_bar();
+  // The inactive title bar: program, device kind and library file.
+  ui::draw_device_title_bar(devices::kind_name(ui::device_index), ui::palette.attr_dim);
   std::string text;
-  lines_through(text, 40 - static_cast<int>(title.size()) / 2);
+  ui::lines_through(text, 40 - static_cast<int>(title.size()) / 2);
   text += title;
-  lines_through(text, platform::kColumns);
+  ui::lines_through(text, platform::kColumns);
   print_line(title_line, ui::palette.attr_highlight, text);
   print_line(platform::kLines, ui::palette.attr_highlight, status);
 }
 
 ViewerEnd text_viewer() {
-  if (view_state.lower_window_mode == kPlotMode) return curve_viewer();
+  if (view_state.lower_window_mode == WindowMode::plot) return curve_viewer();
   auto& c = console();
   // Below a worksheet's form (not the menu's help, whose window starts on
   // line 1) the worksheet's own keys work as from the form.
   const bool worksheet_keys = view_state.separator_line != 1;
   for (;;) {  // reload point: the text is read and the frame drawn anew
     const int n = c.last_window_line() - view_state.separator_line;
-    if (view_state.lower_window_mode == kCheckMode) {
+    if (view_state.lower_window_mode == WindowMode::check) {
       check_to_view();
-    } else if (view_state.lower_window_mode == 2) {
+    } else if (view_state.lower_window_mode == WindowMode::listing) {
       listing_to_view(worksheet::sheet.listing.last_line);
     } else if (load_text_file(view_state.help_file_name) == 0) {
       return ViewerEnd::back;
@@ -343,9 +325,9 @@ ViewerEnd text_viewer() {
       int& top = view_state.view_top_line;
       // Where the window stands is kept for the next time it opens.
       const auto keep_place = [&] {
-        if (view_state.lower_window_mode == 2) {
+        if (view_state.lower_window_mode == WindowMode::listing) {
           view_state.listing_top_line = top;
-        } else if (view_state.lower_window_mode == 1) {
+        } else if (view_state.lower_window_mode == WindowMode::help) {
           view_state.help_start_line = top;
         }
       };
@@ -388,20 +370,22 @@ ViewerEnd text_viewer() {
           top = 0;
           break;
         case platform::kF1:
-          if (view_state.lower_window_mode != 1) {
-            if (view_state.lower_window_mode == 2) view_state.listing_top_line = top;
+          if (view_state.lower_window_mode != WindowMode::help) {
+            if (view_state.lower_window_mode == WindowMode::listing)
+              view_state.listing_top_line = top;
             top = view_state.help_start_line;
             view_state.help_file_name = view_state.loaded_file_name;
-            view_state.lower_window_mode = 1;
+            view_state.lower_window_mode = WindowMode::help;
             reload = true;
           }
           break;
         case platform::kF2:
-          if (view_state.lower_window_mode != 2) {
-            if (view_state.lower_window_mode == 1 && top >= view_state.help_line_at_entry)
+          if (view_state.lower_window_mode != WindowMode::listing) {
+            if (view_state.lower_window_mode == WindowMode::help &&
+                top >= view_state.help_line_at_entry)
               view_state.help_start_line = top;
             top = view_state.listing_top_line;
-            view_state.lower_window_mode = 2;
+            view_state.lower_window_mode = WindowMode::listing;
             reload = true;
           }
           break;

@@ -10,11 +10,13 @@ namespace viewer {
 constexpr int kViewSlots = 700;
 constexpr int kSlotWidth = 80;
 
-// lower_window_mode
-constexpr int kHelpMode = 1;
-constexpr int kListingMode = 2;
-constexpr int kCheckMode = 3;
-constexpr int kPlotMode = 4;  // the curves (viewer/curve_window.h)
+// What the lower window shows (the values are the specified lower_window_mode).
+enum class WindowMode {
+  help = 1,     // a help text
+  listing = 2,  // the generated listing
+  check = 3,    // the model check's table
+  plot = 4,     // the curves (viewer/curve_window.h)
+};
 
 struct ViewBuffer {
   std::array<std::string, kViewSlots> slots;  // at most 80 characters each
@@ -22,7 +24,7 @@ struct ViewBuffer {
 };
 
 struct ViewerState {
-  int lower_window_mode = 1;  // 1 help text, 2 the generated listing, 3 the model check
+  WindowMode lower_window_mode = WindowMode::help;
   std::string help_file_name = "ZV24MENU.TXT";
   std::string loaded_file_name;  // the file last read into the buffer
   int separator_line =

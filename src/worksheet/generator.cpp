@@ -1,5 +1,7 @@
 #include "worksheet/generator.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "platform/checked_math.h"
@@ -102,6 +104,22 @@ double row_value(int k, long double default_value) {
   if (!is_entered(k)) sheet.values[k] = platform::to_stored(default_value);
   return sheet.values[k];
 }
+
+double adjusted(int k, long double v) {
+  adjust_entry(k, platform::to_stored(v));
+  return sheet.values[k];
+}
+
+namespace {
+
+long double as_held(long double limit) {
+  return std::fabs(limit) > DBL_MAX ? limit : static_cast<double>(limit);
+}
+
+}  // namespace
+
+bool below(long double value, long double limit) { return value < as_held(limit); }
+bool above(long double value, long double limit) { return value > as_held(limit); }
 
 void set_row_text(int k, const char* text) { sheet.row_texts[k] = text; }
 

@@ -140,6 +140,18 @@ std::string label_line(const RowSpec& row, int cell_width);
 
 // Row k's value; when the row is not entered it first becomes v.
 double row_value(int k, long double default_value);
+
+// Row k is out of range: the adjustment is recorded with v as it is stored
+// (adjust_entry), and the pass goes on with the stored value, returned.
+double adjusted(int k, long double v);
+
+// A held value against a limit worked out in long double from other rows.
+// The limit is rounded to double as a held value is, so that a figure typed
+// as the limit itself stands. A limit beyond the double range is compared
+// as it is: it is never stored, so it is no overflow to report (the value
+// is then below it, or above the negative one).
+bool below(long double value, long double limit);
+bool above(long double value, long double limit);
 inline bool is_entered(int k) { return sheet.entered[k] != 0; }
 
 // Writes the text of a text or choice row ("P", "Enh"). Kept out of line:

@@ -252,13 +252,13 @@ TEST_F(DeviceMenu, DrawingResetsTheViewerSettings) {
     SCOPED_TRACE(c.loaded);
     viewer::view_state.help_file_name = "ZV24DIOD.TXT";
     viewer::view_state.loaded_file_name = c.loaded;
-    viewer::view_state.lower_window_mode = 2;
+    viewer::view_state.lower_window_mode = viewer::WindowMode::listing;
     viewer::view_state.separator_line = 14;
     viewer::view_state.view_top_line = 40;
     worksheet::screen.relabel_pending = true;
     app::draw_menu();
     EXPECT_EQ(viewer::view_state.help_file_name, "ZV24MENU.TXT");
-    EXPECT_EQ(viewer::view_state.lower_window_mode, 1);
+    EXPECT_EQ(viewer::view_state.lower_window_mode, viewer::WindowMode::help);
     EXPECT_EQ(viewer::view_state.separator_line, 1);
     EXPECT_EQ(viewer::view_state.view_top_line, c.top_after);
     EXPECT_FALSE(worksheet::screen.relabel_pending);

@@ -14,6 +14,7 @@
 #include "devices/diode.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "platform/text.h"
 #include "screens/worksheet_screen.h"
 #include "screens/worksheet_session.h"
 #include "test_support.h"

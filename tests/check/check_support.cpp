@@ -19,7 +19,7 @@ std::vector<std::string> build_model(int device, const std::vector<Typed>& entri
   std::vector<worksheet::TypedEntry> typed;
   for (const Typed& t : entries) typed.push_back({t.row, t.text});
   ui::device_index = device;
-  viewer::view_state.lower_window_mode = 2;
+  viewer::view_state.lower_window_mode = viewer::WindowMode::listing;
   worksheet::sheet.current_field = 0;
   worksheet::take_listing_settings();
   const worksheet::TypedRun run = worksheet::type_entries(*devices::kind_of(device), device, typed);

@@ -15,6 +15,7 @@
 #include "check/check_support.h"
 #include "devices/device_table.h"
 #include "devices/diode.h"
+#include "platform/text.h"
 #include "spice/ngspice.h"
 #include "test_support.h"
 #include "worksheet/worksheet.h"
@@ -25,9 +26,7 @@ using check::FigureStatus;
 
 constexpr int kDiode = 0;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using platform::contains;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;

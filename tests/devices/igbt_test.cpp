@@ -59,7 +59,8 @@ class IgbtTest : public testing_support::ProgramTest {
     notices.clear();
     ui::device_index = kDevice;
     sheet.worksheet_device = kDevice;
-    viewer::view_state.lower_window_mode = 2;  // the listing: no help file needed
+    viewer::view_state.lower_window_mode =
+        viewer::WindowMode::listing;  // the listing: no help file needed
     refused_every_pass = false;
   }
 

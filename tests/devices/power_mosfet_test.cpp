@@ -471,7 +471,7 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
   // next line is the next listing line.
   notices.clear();
   auto& view = viewer::view_state;
-  view.lower_window_mode = 2;
+  view.lower_window_mode = viewer::WindowMode::listing;
   view.separator_line = 18;
   view.view_top_line = 19;  // the last page: slots 19 to 24
   view.view_draw_only = true;

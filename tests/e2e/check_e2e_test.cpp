@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/tmux_session.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ using e2e::TmuxSession;
 constexpr const char* kWorksheetStatus =
     " F1=Help F2=Model F3=Compute F4=New F5=Lib ^e=Edit ^s=Save Tab=Window Esc=Menu";
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using platform::contains;
 
 std::string trim_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

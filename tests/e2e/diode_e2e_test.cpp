@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ std::string trim_right(std::string s) {
   return s;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using platform::contains;
 
 // Lines of a text that ends its lines with CR LF (a form feed also ends one).
 std::vector<std::string> split_lines(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/tmux_session.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ namespace fs = std::filesystem;
 using e2e::Capture;
 using e2e::TmuxSession;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using platform::contains;
 
 TEST(LibraryEndToEnd, AnInstalledProgramInAnEmptyFolderSavesItsFirstModelAfterY) {
   ASSERT_TRUE(e2e::tmux_installed()) << "tmux is not installed (make test installs it)";

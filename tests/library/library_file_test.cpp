@@ -152,10 +152,7 @@ class LibrarySave : public testing_support::ProgramTest {
     }
     return shown;
   }
-  static std::string trimmed(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
+  static std::string trimmed(const std::string& s) { return platform::without_trailing_blanks(s); }
 
   testing_support::TempFolder folder;
   std::vector<Prompt> prompts;

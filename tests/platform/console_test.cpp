@@ -6,6 +6,7 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -13,8 +14,7 @@ using platform::MemoryConsole;
 
 // A line's text without the trailing blanks.
 std::string trimmed(const MemoryConsole& con, int line) {
-  std::string s = con.line_text(line);
-  return s.substr(0, s.find_last_not_of(' ') + 1);
+  return platform::without_trailing_blanks(con.line_text(line));
 }
 
 TEST(ConsoleTest, ControlBytesMoveLikeAPcConsole) {

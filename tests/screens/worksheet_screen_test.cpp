@@ -554,8 +554,9 @@ TEST_F(WorksheetScreenTest, ResultOfOneKey) {
     // "new" moves three rows first; every cursor key there ends the screen.
     int result = -1;
     EXPECT_NO_THROW({
-      result = worksheet::worksheet_screen();
-      while (result == 1 && con.keys_left() > 0) result = worksheet::worksheet_screen();
+      result = static_cast<int>(worksheet::worksheet_screen());
+      while (result == 1 && con.keys_left() > 0)
+        result = static_cast<int>(worksheet::worksheet_screen());
     });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(sheet.current_field, c.current_field);
@@ -640,7 +641,7 @@ TEST_F(WorksheetScreenTest, AKeyThatDismissesANoticeOnlyDismissesIt) {
                         EXPECT_EQ(sheet.entered[5], 0);
                         EXPECT_EQ(sheet.current_field, 5);
                         EXPECT_EQ(cell(5), "1000     ");
-                        EXPECT_EQ(viewer::view_state.lower_window_mode, viewer::kHelpMode);
+                        EXPECT_EQ(viewer::view_state.lower_window_mode, viewer::WindowMode::help);
                         EXPECT_FALSE(line_has(25, "TYPE NEW DATA")) << con.line_text(25);
                         con.keys_typed_ahead = false;  // the save question keeps its Esc
                       },
@@ -799,7 +800,7 @@ TEST_F(WorksheetScreenTest, EnhancementKeepsTheFlagOfRow8) {
 TEST_F(WorksheetScreenTest, TheListingWindow) {
   run(ext(kF2) + Keys{kTab},
       {{[&] {
-          EXPECT_EQ(viewer::view_state.lower_window_mode, 2);
+          EXPECT_EQ(viewer::view_state.lower_window_mode, viewer::WindowMode::listing);
           EXPECT_EQ(
               con.line_text(18),
               "════════════════════════════[ GENERATED SPICE MODEL ]═══════════════════════════");

@@ -1,6 +1,7 @@
 #include "screens/worksheet_session.h"
 
 #include "platform/keys.h"
+#include "platform/text.h"
 #include "screens/worksheet_screen.h"
 #include "ui/current_device.h"
 #include "viewer/text_viewer.h"
@@ -20,9 +21,7 @@ void WorksheetSession::open(const worksheet::DeviceKind& kind) {
 }
 
 std::string WorksheetSession::line(int n) const {
-  std::string s = screen.line_text(n);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return platform::without_trailing_blanks(screen.line_text(n));
 }
 
 void WorksheetSession::run(const std::function<void(int)>& step) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memory_console.h"
+#include "platform/text.h"
 #include "test_support.h"
 #include "worksheet/generator.h"
 
@@ -41,9 +42,6 @@ class WorksheetSession : public ProgramTest {
   const worksheet::DeviceKind* kind_ = nullptr;
 };
 
-// Whether the text holds the part.
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using platform::contains;
 
 }  // namespace testing_support

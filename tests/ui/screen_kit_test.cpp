@@ -49,7 +49,7 @@ TEST_F(ScreenKit, NoticeBoxGeometryAndPressAnyKey) {
     c.push_key('x');
     return true;
   };
-  EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 'x');
+  EXPECT_EQ(ui::notice(20), 'x');
 
   // The box: columns 16..63 on lines 20..22, nothing outside it.
   ASSERT_EQ(box.size(), 4u);
@@ -89,7 +89,7 @@ TEST_F(ScreenKit, NoticeTakesBothCodesOfATwoCodeKey) {
     SCOPED_TRACE(code);
     con.push_ext(code);
     con.push_key('x');
-    EXPECT_EQ(ui::message_box(20, ui::kNotice, 0), 0);
+    EXPECT_EQ(ui::notice(20), 0);
     EXPECT_EQ(con.read_key(), 'x');
   }
 }
@@ -108,11 +108,11 @@ TEST_F(ScreenKit, AnAnsweredQuestionIsGoneBeforeTheNextBox) {
   for (const std::vector<int>& keys : {std::vector<int>{kEnter}, std::vector<int>{kEsc}}) {
     for (int k : keys) con.push_key(k);
     ui::screen_texts.message_text = "Library folder ..\\PR does not exist. Create it?";
-    ui::message_box(20, ui::kQuestion, 1);
+    ui::question(20, true);
     EXPECT_EQ(con.line_text(21).substr(0, 15), "UNDER THE BOXES");
     EXPECT_EQ(con.screen_text().find("Create it?"), std::string::npos) << con.screen_text();
     ui::screen_texts.message_text = "Nothing was saved.";
-    ui::message_box(20, ui::kNotice, 0);
+    ui::notice(20);
     EXPECT_EQ(under_notice.find("Create it?"), std::string::npos) << under_notice;
     EXPECT_NE(under_notice.find("Nothing was saved."), std::string::npos) << under_notice;
     EXPECT_EQ(con.screen_text().find("Nothing was saved."), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(ScreenKit, ALongMessageTakesMoreLines) {
       m.push_key('x');
       return true;
     };
-    ui::message_box(20, ui::kNotice, 0);
+    ui::notice(20);
     ASSERT_EQ(shown.size(), 25u);
     const int n = static_cast<int>(c.lines.size());
     EXPECT_NE(shown[19].find("╔"), std::string::npos);
@@ -194,7 +194,7 @@ TEST_F(ScreenKit, QuestionAnswers) {
       }
     }
     ui::screen_texts.message_text = "Exit ZENTRAVI?";
-    EXPECT_EQ(ui::message_box(21, ui::kQuestion, c.offer_yes), c.answer);
+    EXPECT_EQ(static_cast<int>(ui::question(21, c.offer_yes != 0)), c.answer);
     EXPECT_EQ(con.keys_left(), 0u);
   }
 }
@@ -214,7 +214,7 @@ TEST_F(ScreenKit, QuestionShowsTheOfferedAnswerHighlighted) {
     }
     return true;
   };
-  EXPECT_EQ(ui::message_box(21, ui::kQuestion, 1), 'n');
+  EXPECT_EQ(static_cast<int>(ui::question(21, true)), 'n');
   EXPECT_EQ(box, " ║  Exit ZENTRAVI?  ║ ");
   EXPECT_EQ(answers, "[yes][no]");
   const int hi = ui::palette.attr_highlight;

@@ -8,6 +8,7 @@
 #include "app/device_menu.h"
 #include "devices/diode.h"
 #include "platform/keys.h"
+#include "platform/text.h"
 #include "screens/library_options.h"
 #include "screens/worksheet_screen.h"
 #include "test_support.h"
@@ -29,9 +30,7 @@ class ShortTerminal : public testing_support::ProgramTest {
   }
 
   std::string trimmed(int line) const {
-    std::string text = con.line_text(line);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return platform::without_trailing_blanks(con.line_text(line));
   }
 
   testing_support::TempFolder folder;

@@ -48,11 +48,6 @@ std::string double_lines(int n) {
   return s;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // A key as the keyboard delivers it: plain, or a function/cursor key.
 struct Key {
   bool extended;
@@ -74,13 +69,13 @@ class TextViewerTest : public testing_support::ProgramTest {
   std::vector<std::string> window_lines() const {
     std::vector<std::string> lines;
     for (int line = view_state.separator_line + 1; line <= 24; ++line)
-      lines.push_back(trimmed(con.line_text(line)));
+      lines.push_back(platform::without_trailing_blanks(con.line_text(line)));
     return lines;
   }
   void open_device_help(const std::string& file, const std::string& text) {
     folder.write(file, text);
     view_state.help_file_name = file;
-    view_state.lower_window_mode = 1;
+    view_state.lower_window_mode = viewer::WindowMode::help;
     view_state.separator_line = 18;
   }
   void make_listing(int lines) {
@@ -159,9 +154,10 @@ TEST_F(TextViewerTest, TwentyFourLinesMakeTheWindowOneLineShorter) {
   viewer::text_viewer();
   EXPECT_EQ(view_state.view_top_line, 25);  // 30 lines, a window of 5
   std::vector<std::string> shown;
-  for (int line = 19; line <= 23; ++line) shown.push_back(trimmed(con.line_text(line)));
+  for (int line = 19; line <= 23; ++line)
+    shown.push_back(platform::without_trailing_blanks(con.line_text(line)));
   EXPECT_EQ(shown, (std::vector<std::string>{" L25", " L26", " L27", " L28", " L29"}));
-  EXPECT_EQ(trimmed(con.line_text(24)), "UNTOUCHED");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(24)), "UNTOUCHED");
   EXPECT_NE(con.line_text(25).find("USE ARROWS"), std::string::npos);  // the status line stays
 }
 
@@ -257,7 +253,7 @@ TEST_F(TextViewerTest, LongSlotShowsItsFirst79Characters) {
   con.push_key(kEsc);
   viewer::text_viewer();
   EXPECT_EQ(con.line_text(19), " " + line.substr(0, 79));
-  EXPECT_EQ(trimmed(con.line_text(20)), " " + line.substr(80));
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(20)), " " + line.substr(80));
   EXPECT_EQ(con.cell(1, 19).attr, ui::palette.attr_panel);
   EXPECT_EQ(con.cell(80, 19).attr, ui::palette.attr_panel);
 }
@@ -309,7 +305,7 @@ TEST_F(TextViewerTest, AMissingHelpFileIsReportedOnceAndTheWindowSaysSo) {
   EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(con.line_text(19).rfind(line, 0), 0u) << con.line_text(19);
-  EXPECT_EQ(trimmed(con.line_text(20)), "");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(20)), "");
 
   // Drawn again: no second notice.
   con.clear_screen();
@@ -322,7 +318,7 @@ TEST_F(TextViewerTest, AMissingHelpFileIsReportedOnceAndTheWindowSaysSo) {
   folder.write("ZVNOFILE.TXT", "NOW HERE\r\n");
   view_state.view_draw_only = true;
   EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
-  EXPECT_EQ(trimmed(con.line_text(19)), " NOW HERE");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(19)), " NOW HERE");
 }
 
 // A help file is read once; an edit on disk shows at the next drawing.
@@ -379,7 +375,7 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
     folder.write("FRAME.TXT", numbered_lines(40));
     view_state.help_file_name = "FRAME.TXT";
     view_state.separator_line = c.separator;
-    view_state.lower_window_mode = c.mode;
+    view_state.lower_window_mode = static_cast<viewer::WindowMode>(c.mode);
     con.push_key(kEsc);
     viewer::text_viewer();
 
@@ -391,9 +387,10 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
     EXPECT_EQ(con.line_text(c.separator), c.title_line);
     EXPECT_EQ(con.cell(1, c.separator).attr, ui::palette.attr_highlight);
     EXPECT_EQ(con.cell(80, c.separator).attr, ui::palette.attr_highlight);
-    EXPECT_EQ(trimmed(con.line_text(25)), c.status);
+    EXPECT_EQ(platform::without_trailing_blanks(con.line_text(25)), c.status);
     EXPECT_EQ(con.cell(80, 25).attr, ui::palette.attr_highlight);
-    EXPECT_EQ(trimmed(con.line_text(c.separator + 1)), c.mode == 2 ? " LISTING 0" : " L00");
+    EXPECT_EQ(platform::without_trailing_blanks(con.line_text(c.separator + 1)),
+              c.mode == 2 ? " LISTING 0" : " L00");
     EXPECT_EQ(con.cell(2, c.separator + 1).attr, ui::palette.attr_panel);
   }
 }
@@ -414,9 +411,9 @@ TEST_F(TextViewerTest, DrawOnlyRepaintsTheTextLinesAndTakesNoKey) {
   view_state.view_top_line = 10;
   // No key queued: waiting for one would throw.
   EXPECT_EQ(viewer::text_viewer(), viewer::ViewerEnd::back);
-  EXPECT_EQ(trimmed(con.line_text(1)), "");
-  EXPECT_EQ(trimmed(con.line_text(18)), "");
-  EXPECT_EQ(trimmed(con.line_text(25)), "");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(1)), "");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(18)), "");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(25)), "");
   EXPECT_EQ(window_lines(),
             (std::vector<std::string>{" L10", " L11", " L12", " L13", " L14", " L15"}));
   EXPECT_EQ(view_state.help_start_line, 0);
@@ -441,7 +438,7 @@ TEST_F(TextViewerTest, F1InTheListingOpensTheHelpAtItsStartLine) {
   open_device_help("DIODHELP.TXT", numbered_lines(40, "H"));
   view_state.loaded_file_name = "DIODHELP.TXT";  // read by the worksheet's repaint
   view_state.help_file_name = "SOMETHING.TXT";
-  view_state.lower_window_mode = 2;
+  view_state.lower_window_mode = viewer::WindowMode::listing;
   view_state.help_start_line = 27;
   view_state.listing_top_line = 3;
   view_state.view_top_line = 3;
@@ -451,7 +448,7 @@ TEST_F(TextViewerTest, F1InTheListingOpensTheHelpAtItsStartLine) {
   con.push_key(kTab);
   viewer::text_viewer();
 
-  EXPECT_EQ(view_state.lower_window_mode, 1);
+  EXPECT_EQ(view_state.lower_window_mode, viewer::WindowMode::help);
   EXPECT_EQ(view_state.help_file_name, "DIODHELP.TXT");
   EXPECT_EQ(view_state.listing_top_line, 4);
   EXPECT_EQ(view_state.view_top_line, 27);
@@ -459,7 +456,7 @@ TEST_F(TextViewerTest, F1InTheListingOpensTheHelpAtItsStartLine) {
   EXPECT_EQ(window_lines(),
             (std::vector<std::string>{" H27", " H28", " H29", " H30", " H31", " H32"}));
   EXPECT_EQ(con.line_text(18), double_lines(30) + "[ DIODE MODEL HELP ]" + double_lines(30));
-  EXPECT_EQ(trimmed(con.line_text(25)),
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(25)),
             "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window");
 }
 
@@ -485,12 +482,12 @@ TEST_F(TextViewerTest, F2InTheHelpOpensTheListingWhereItWasLeft) {
     con.push_key(kEsc);
     viewer::text_viewer();
 
-    EXPECT_EQ(view_state.lower_window_mode, 2);
+    EXPECT_EQ(view_state.lower_window_mode, viewer::WindowMode::listing);
     EXPECT_EQ(view_state.help_start_line, c.expected_help_start);
     EXPECT_EQ(view_state.listing_top_line, 3);
     EXPECT_EQ(window_lines()[0], " LISTING 3");
     EXPECT_EQ(con.line_text(18), double_lines(28) + "[ GENERATED SPICE MODEL ]" + double_lines(27));
-    EXPECT_EQ(trimmed(con.line_text(25)),
+    EXPECT_EQ(platform::without_trailing_blanks(con.line_text(25)),
               "   USE ARROWS, PgUp, PgDn, Home, End          F1 = Help         Tab = Window");
   }
 }
@@ -504,7 +501,7 @@ TEST_F(TextViewerTest, HelpAndListingKeepTheirPositionsAcrossSwitches) {
   push({{true, kDown}, {true, kF2}, {true, kEnd}, {true, kF1}});
   con.push_key(kTab);
   viewer::text_viewer();
-  EXPECT_EQ(view_state.lower_window_mode, 1);
+  EXPECT_EQ(view_state.lower_window_mode, viewer::WindowMode::help);
   EXPECT_EQ(view_state.help_start_line, 28);
   EXPECT_EQ(view_state.listing_top_line, 6);  // 12 lines in a window of 6
   EXPECT_EQ(window_lines()[0], " H28");
@@ -513,12 +510,12 @@ TEST_F(TextViewerTest, HelpAndListingKeepTheirPositionsAcrossSwitches) {
 TEST_F(TextViewerTest, F2InTheListingChangesNothing) {
   make_listing(12);
   view_state.separator_line = 18;
-  view_state.lower_window_mode = 2;
+  view_state.lower_window_mode = viewer::WindowMode::listing;
   view_state.view_top_line = 5;
   con.push_ext(kF2);
   con.push_key(kEsc);
   viewer::text_viewer();
-  EXPECT_EQ(view_state.lower_window_mode, 2);
+  EXPECT_EQ(view_state.lower_window_mode, viewer::WindowMode::listing);
   EXPECT_EQ(view_state.listing_top_line, 5);
 }
 
@@ -526,18 +523,18 @@ TEST_F(TextViewerTest, MenuHelpReopensWhereItWasLeft) {
   folder.write("MENUHELP.TXT", numbered_lines(100, "M"));
   view_state.help_file_name = "MENUHELP.TXT";
   view_state.separator_line = 1;
-  view_state.lower_window_mode = 1;
+  view_state.lower_window_mode = viewer::WindowMode::help;
   push({{true, kPageDown}, {true, kPageDown}});
   con.push_key(kEsc);
   viewer::text_viewer();
   EXPECT_EQ(view_state.view_top_line, 46);
-  EXPECT_EQ(trimmed(con.line_text(2)), " M46");
-  EXPECT_EQ(trimmed(con.line_text(24)), " M68");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(2)), " M46");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(24)), " M68");
 
   con.push_key(kEsc);
   viewer::text_viewer();
   EXPECT_EQ(view_state.view_top_line, 46);
-  EXPECT_EQ(trimmed(con.line_text(2)), " M46");
+  EXPECT_EQ(platform::without_trailing_blanks(con.line_text(2)), " M46");
 }
 
 TEST_F(TextViewerTest, ResetClearsTheBufferAndTheState) {
