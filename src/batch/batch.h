@@ -10,8 +10,10 @@ namespace batch {
 
 // Runs "zentravi-gen DEVICE [ROW=TEXT ...] [options]" with args without the
 // program name. The listing (or JSON) goes to out, notices and errors to err.
-// Returns 0, 1 when the worksheet refuses a row on every pass, 2 for a wrong
-// device, row or argument, 3 when the model check (--check) failed.
+// Returns 0; 1 when the worksheet refuses a row on every pass (or never
+// comes to rest), or the output cannot be written; 2 for a wrong device, row
+// or argument; 3 when the model check (--check) failed; 4 when after
+// --refine a figure stays outside the target.
 int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace batch

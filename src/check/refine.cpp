@@ -208,37 +208,40 @@ struct Point {
   bool at_high = false;
 };
 
-// Brings figure i towards its data-sheet value with its lever.
-void solve(Work& w, size_t i) {
-  LeverState& lever = w.levers[i];
+// Where a lever's search starts: each parameter's value in the listing and
+// the bounds of the common factor e^x they are moved by (as x; the default,
+// x = 0, inside them).
+struct LeverStart {
+  std::vector<double> values;
+  double x_low = -1e300;
+  double x_high = 1e300;
+};
+
+// The lever's start, or nothing (with the reason in w.why) when one of its
+// parameters is not a number other than 0 or lies beyond the range a value
+// may be moved in.
+std::optional<LeverStart> lever_start(Work& w, size_t i) {
+  const LeverState& lever = w.levers[i];
   const Lever& moves = w.figures[i]->moves;
-  w.why[i].clear();
-  if (!lever.problem.empty()) {
-    w.why[i] = lever.problem;
-    return;
-  }
-  const size_t n = lever.references.size();
-  std::vector<double> start(n);
-  double x_low = -1e300, x_high = 1e300;
-  for (size_t k = 0; k < n; ++k) {
-    const std::optional<ParameterSpot> spot =
-        find_parameter(w.subject.listing, lever.references[k]);
+  LeverStart start;
+  for (const std::string& reference : lever.references) {
+    const std::optional<ParameterSpot> spot = find_parameter(w.subject.listing, reference);
     const std::optional<double> v =
         spot ? parse_spice_number(text_at(w.subject.listing, *spot)) : std::nullopt;
     if (!v || *v == 0 || !std::isfinite(*v)) {
-      w.why[i] = display_name(lever.references[k]) + " is not a number other than 0";
-      return;
+      w.why[i] = display_name(reference) + " is not a number other than 0";
+      return std::nullopt;
     }
     // A negative parameter (a P-channel threshold) moves by its magnitude
     // and keeps its sign; the bounds are those of the magnitude, in
     // logarithms relative to it.
-    start[k] = *v;
+    start.values.push_back(*v);
     const double magnitude = std::fabs(*v);
     if (magnitude < kSmallestValue || magnitude > kLargestValue) {
-      w.why[i] = "out of reach: " + display_name(lever.references[k]) + " = " +
+      w.why[i] = "out of reach: " + display_name(reference) + " = " +
                  text_at(w.subject.listing, *spot) + " lies beyond the range it can be moved in";
       w.given_up[i] = true;
-      return;
+      return std::nullopt;
     }
     const double ln_magnitude = std::log(magnitude);
     const double ln_low =
@@ -248,13 +251,139 @@ void solve(Work& w, size_t i) {
         std::min(moves.high > moves.low && moves.high > 0 ? std::log(moves.high)
                                                           : ln_magnitude + std::log(1e6),
                  std::log(kLargestValue));
-    x_low = std::max(x_low, ln_low - ln_magnitude);
-    x_high = std::min(x_high, ln_high - ln_magnitude);
+    start.x_low = std::max(start.x_low, ln_low - ln_magnitude);
+    start.x_high = std::min(start.x_high, ln_high - ln_magnitude);
   }
   // A default beyond the bounds may stay where it is.
-  x_low = std::min(x_low, 0.0);
-  x_high = std::max(x_high, 0.0);
-  const double bound_low = x_low, bound_high = x_high;
+  start.x_low = std::min(start.x_low, 0.0);
+  start.x_high = std::max(start.x_high, 0.0);
+  return start;
+}
+
+// Writes the factor e^x into the listing; returns the factor as written
+// (its logarithm), the value texts in `texts`.
+double write_factor(Work& w, const LeverState& lever, const LeverStart& start, double x,
+                    std::vector<std::string>& texts) {
+  texts.clear();
+  double written_x = x;
+  for (size_t k = 0; k < lever.references.size(); ++k) {
+    const std::string key = upper(lever.references[k]);
+    const int digits = std::max(w.digits[key], kMinDigits);
+    const double value =
+        static_cast<double>(start.values[k] * std::exp(static_cast<long double>(x)));
+    const std::string text = worksheet::format_spice_value(value, digits);
+    replace_value(w.subject.listing, lever.references[k], text);
+    texts.push_back(text);
+    if (k == 0) {
+      const double as_written = parse_spice_number(text).value_or(value);
+      const double first = start.values[0];
+      written_x = as_written != 0 && (as_written > 0) == (first > 0)
+                      ? std::log(std::fabs(as_written)) - std::log(std::fabs(first))
+                      : x;
+    }
+  }
+  ++w.version;
+  return written_x;
+}
+
+bool tried(const std::vector<Point>& points, double x) {
+  for (const Point& p : points)
+    if (std::fabs(p.x - x) < 1e-12) return true;
+  return false;
+}
+
+size_t best_point(const std::vector<Point>& points) {
+  size_t best = 0;
+  for (size_t p = 1; p < points.size(); ++p)
+    if (std::fabs(points[p].r) < std::fabs(points[best].r)) best = p;
+  return best;
+}
+
+// The next factor to try from the points so far: a secant step from the
+// best point with the slope of the last two (kept in `slope`), inside the
+// bracket where the data-sheet value lies between two points, at most
+// kMaxStep from the best and within the bounds.
+double next_factor(const std::vector<Point>& points, double& slope, double x_low, double x_high) {
+  const size_t best = best_point(points);
+  if (points.size() >= 2) {
+    const Point& a = points[points.size() - 2];
+    const Point& b = points.back();
+    if (b.x != a.x && std::fabs(b.r - a.r) > 1e-12) {
+      const double s = (b.r - a.r) / (b.x - a.x);
+      if (std::isfinite(s) && s != 0) slope = s;
+    }
+  }
+  double x = points[best].x - points[best].r / slope;
+  // With the data-sheet value between two points, stay between them.
+  const Point* below = nullptr;
+  const Point* above = nullptr;
+  for (const Point& p : points) {
+    if (p.r < 0 && (below == nullptr || p.r > below->r)) below = &p;
+    if (p.r > 0 && (above == nullptr || p.r < above->r)) above = &p;
+  }
+  if (below != nullptr && above != nullptr) {
+    const double lo = std::min(below->x, above->x), hi = std::max(below->x, above->x);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+  }
+  x = std::clamp(x, points[best].x - kMaxStep, points[best].x + kMaxStep);
+  return std::clamp(x, x_low, x_high);
+}
+
+// Writes the factor with the digits the slope asks for, and more while the
+// rounding gives back a value already tried; returns the factor as written.
+double write_untried_factor(Work& w, const LeverState& lever, const LeverStart& start, double x,
+                            double slope, const std::vector<Point>& points,
+                            std::vector<std::string>& texts) {
+  for (const std::string& ref : lever.references) {
+    int& d = w.digits[upper(ref)];
+    d = std::max({d, kMinDigits, digits_for(slope)});
+  }
+  double xa = write_factor(w, lever, start, x, texts);
+  while (tried(points, xa)) {
+    bool more = false;
+    for (const std::string& ref : lever.references) {
+      int& d = w.digits[upper(ref)];
+      if (d < kMaxDigits) {
+        ++d;
+        more = true;
+      }
+    }
+    if (!more) break;
+    xa = write_factor(w, lever, start, x, texts);
+  }
+  return xa;
+}
+
+// Why a figure the search did not bring within the target stays outside
+// (running out of time also marks the refinement out of time).
+std::string why_outside(Work& w, const LeverState& lever, bool low_tried, bool high_tried,
+                        bool moved_nothing) {
+  if (low_tried) return "out of reach: " + lever.names + " at its lower bound does not get there";
+  if (high_tried) return "out of reach: " + lever.names + " at its upper bound does not get there";
+  if (moved_nothing) return "moving " + lever.names + " does not change it";
+  if (w.simulations >= refine_settings.budget) return "the budget of simulations ran out";
+  if (!time_left(w.solving)) {
+    w.out_of_time = true;
+    return w.limit.name + " ran out";
+  }
+  return "not reached by " + lever.names;
+}
+
+// Brings figure i towards its data-sheet value with its lever: a search
+// over the lever's factor from the default, then the listing keeps the best
+// point, or the default values when the figure is beyond what the lever can
+// give.
+void solve(Work& w, size_t i) {
+  LeverState& lever = w.levers[i];
+  const Lever& moves = w.figures[i]->moves;
+  w.why[i].clear();
+  if (!lever.problem.empty()) {
+    w.why[i] = lever.problem;
+    return;
+  }
+  const std::optional<LeverStart> start = lever_start(w, i);
+  if (!start) return;
+  double x_low = start->x_low, x_high = start->x_high;
 
   if (!w.results[i] || w.result_versions[i] != w.version) evaluate(w, i);
   const std::optional<double> r0 = residual(*w.results[i]);
@@ -273,86 +402,17 @@ void solve(Work& w, size_t i) {
   double slope = lever.slope.value_or(moves.slope != 0 ? moves.slope : 1);
   size_t written = 0;  // the point whose values the listing holds
 
-  // Writes the factor e^x into the listing; returns the factor as written
-  // (its logarithm) and the texts.
-  auto write = [&](double x, std::vector<std::string>& texts) {
-    texts.clear();
-    double written_x = x;
-    for (size_t k = 0; k < n; ++k) {
-      const std::string key = upper(lever.references[k]);
-      const int digits = std::max(w.digits[key], kMinDigits);
-      const double value = static_cast<double>(start[k] * std::exp(static_cast<long double>(x)));
-      const std::string text = worksheet::format_spice_value(value, digits);
-      replace_value(w.subject.listing, lever.references[k], text);
-      texts.push_back(text);
-      if (k == 0) {
-        const double as_written = parse_spice_number(text).value_or(value);
-        written_x = as_written != 0 && (as_written > 0) == (start[0] > 0)
-                        ? std::log(std::fabs(as_written)) - std::log(std::fabs(start[0]))
-                        : x;
-      }
-    }
-    ++w.version;
-    return written_x;
-  };
-  auto seen = [&](double x) {
-    for (const Point& p : points)
-      if (std::fabs(p.x - x) < 1e-12) return true;
-    return false;
-  };
-
+  // The search.
   for (int step = 0; step < kStepsPerSolve && can_simulate(w); ++step) {
-    size_t best = 0;
-    for (size_t p = 1; p < points.size(); ++p)
-      if (std::fabs(points[p].r) < std::fabs(points[best].r)) best = p;
-    if (points.size() >= 2) {
-      const Point& a = points[points.size() - 2];
-      const Point& b = points.back();
-      if (b.x != a.x && std::fabs(b.r - a.r) > 1e-12) {
-        const double s = (b.r - a.r) / (b.x - a.x);
-        if (std::isfinite(s) && s != 0) slope = s;
-      }
-    }
-    double x = points[best].x - points[best].r / slope;
-    // With the data-sheet value between two points, stay between them.
-    const Point* below = nullptr;
-    const Point* above = nullptr;
-    for (const Point& p : points) {
-      if (p.r < 0 && (below == nullptr || p.r > below->r)) below = &p;
-      if (p.r > 0 && (above == nullptr || p.r < above->r)) above = &p;
-    }
-    if (below != nullptr && above != nullptr) {
-      const double lo = std::min(below->x, above->x), hi = std::max(below->x, above->x);
-      if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    }
-    x = std::clamp(x, points[best].x - kMaxStep, points[best].x + kMaxStep);
-    x = std::clamp(x, x_low, x_high);
-    if (!std::isfinite(x) || seen(x)) break;  // nothing new to try (a bound)
-    const bool at_low = x <= bound_low && bound_low < 0;
-    const bool at_high = x >= bound_high && bound_high > 0;
-
-    // A slope this steep needs more digits; rounding that gives back a
-    // value already tried asks for one more.
-    for (const std::string& ref : lever.references) {
-      int& d = w.digits[upper(ref)];
-      d = std::max({d, kMinDigits, digits_for(slope)});
-    }
+    const size_t best = best_point(points);
+    const double x = next_factor(points, slope, x_low, x_high);
+    if (!std::isfinite(x) || tried(points, x)) break;  // nothing new to try (a bound)
+    const bool at_low = x <= start->x_low && start->x_low < 0;
+    const bool at_high = x >= start->x_high && start->x_high > 0;
     std::vector<std::string> texts;
-    double xa = write(x, texts);
-    while (seen(xa)) {
-      bool more = false;
-      for (const std::string& ref : lever.references) {
-        int& d = w.digits[upper(ref)];
-        if (d < kMaxDigits) {
-          ++d;
-          more = true;
-        }
-      }
-      if (!more) break;
-      xa = write(x, texts);
-    }
+    const double xa = write_untried_factor(w, lever, *start, x, slope, points, texts);
     written = points.size();
-    if (seen(xa)) break;
+    if (tried(points, xa)) break;
     const FigureResult& result = evaluate(w, i);
     const std::optional<double> r = residual(result);
     if (!r) {
@@ -368,20 +428,19 @@ void solve(Work& w, size_t i) {
     if (within(result, refine_settings.aim_percent)) break;
   }
 
-  size_t best = 0;
-  bool low_tried = false, high_tried = false;
-  for (size_t p = 1; p < points.size(); ++p) {
-    if (std::fabs(points[p].r) < std::fabs(points[best].r)) best = p;
-    low_tried = low_tried || points[p].at_low;
-    high_tried = high_tried || points[p].at_high;
-  }
-  bool moved = false;
-  for (const Point& p : points)
+  // What the search found.
+  const size_t best = best_point(points);
+  bool low_tried = false, high_tried = false, moved = false;
+  for (const Point& p : points) {
+    low_tried = low_tried || p.at_low;
+    high_tried = high_tried || p.at_high;
     if (std::fabs(p.r - points[0].r) > 1e-6) moved = true;
+  }
+  const bool moved_nothing = points.size() > 1 && !moved;
   const bool reached = within(points[best].result, refine_settings.target_percent);
   // A figure beyond what its parameter can give is not forced: the
   // parameter goes back to its value in the default listing.
-  const bool beyond = !reached && (low_tried || high_tried || (points.size() > 1 && !moved));
+  const bool beyond = !reached && (low_tried || high_tried || moved_nothing);
   lever.slope = slope;
   if (beyond) {
     for (const std::string& ref : lever.references) {
@@ -392,7 +451,7 @@ void solve(Work& w, size_t i) {
     w.result_versions[i] = -1;  // measured again by the next check
   } else {
     if (written != best) {
-      for (size_t k = 0; k < n; ++k)
+      for (size_t k = 0; k < lever.references.size(); ++k)
         replace_value(w.subject.listing, lever.references[k], points[best].texts[k]);
       ++w.version;
     }
@@ -403,19 +462,7 @@ void solve(Work& w, size_t i) {
 
   if (reached) return;
   w.given_up[i] = beyond;
-  if (low_tried)
-    w.why[i] = "out of reach: " + lever.names + " at its lower bound does not get there";
-  else if (high_tried)
-    w.why[i] = "out of reach: " + lever.names + " at its upper bound does not get there";
-  else if (points.size() > 1 && !moved)
-    w.why[i] = "moving " + lever.names + " does not change it";
-  else if (w.simulations >= refine_settings.budget)
-    w.why[i] = "the budget of simulations ran out";
-  else if (!time_left(w.solving)) {
-    w.why[i] = w.limit.name + " ran out";
-    w.out_of_time = true;
-  } else
-    w.why[i] = "not reached by " + lever.names;
+  w.why[i] = why_outside(w, lever, low_tried, high_tried, moved_nothing);
 }
 
 void set_sheet_listing(const std::vector<std::string>& listing) {

@@ -130,13 +130,23 @@ void text_rows() {
   worksheet::carry_note(kNote);
 }
 
-worksheet::PassResult pass() {
-  text_rows();
+// The rows the formulas use, as the pass has read and checked them
+// (capacitances in farads, td(off) in seconds).
+struct IgbtRows {
+  double icmax = 0, bvces = 0;
+  double vce_on = 0, ic_on = 0, vge_on = 0, gfe = 0, ic = 0, goe = 0;
+  long double vto_magnitude = 0;
+  double vce = 0;
+  long double cies_f = 0, coes_f = 0, cres_f = 0;
+  double rgen = 0;
+  long double td_off_s = 0;
+};
 
-  // Ratings.
+// BVCES, BVECS and ICmax.
+void rating_rows(IgbtRows& r) {
   double bvces = row_value(kBvces, 600);
   if (bvces < 1) bvces = adjusted(kBvces, 600);
-  model.bvces = bvces;
+  model.bvces = r.bvces = bvces;
 
   double bvecs = row_value(kBvecs, 15);
   if (bvecs < 1) bvecs = adjusted(kBvecs, 15);
@@ -144,51 +154,63 @@ worksheet::PassResult pass() {
 
   double icmax = row_value(kIcMax, 40);
   if (icmax < 0.001) icmax = adjusted(kIcMax, 40);
-  model.icmax = icmax;
+  model.icmax = r.icmax = icmax;
+}
 
-  // The on-state point.
+// The on-state point, the gate voltages (VTO) and the transconductance
+// and output conductance.
+void on_state_rows(IgbtRows& r) {
+  const double icmax = r.icmax;
   double vce_on = row_value(kVceOn, 2.7L);
   if (vce_on < 0.001) vce_on = adjusted(kVceOn, 1.5);
+  r.vce_on = vce_on;
 
   double ic_on = row_value(kIcOn, icmax);
   if (ic_on < 0.1L * icmax) ic_on = adjusted(kIcOn, icmax);
+  r.ic_on = ic_on;
 
   row_value(kVgeOn, 15);
   if (std::fabs(sheet.values[kVgeOn]) < 1) adjusted(kVgeOn, 15);
-  const double vge_on = signed_for_channel(kVgeOn);
+  r.vge_on = signed_for_channel(kVgeOn);
 
   row_value(kVth, 4.8L);
   if (std::fabs(sheet.values[kVth]) < 0.1) adjusted(kVth, 5.2L);
   model.vto = signed_for_channel(kVth);
-  const long double vto_magnitude = std::fabs(model.vto);
+  r.vto_magnitude = std::fabs(model.vto);
 
   double gfe = row_value(kGfe, 0.35L * icmax);
   if (gfe < 0.0001L * icmax) gfe = adjusted(kGfe, 0.35L * icmax);
+  r.gfe = gfe;
 
   double ic = row_value(kIc, 0.5L * icmax);
   if (ic < 0.0005L * icmax) ic = adjusted(kIc, 0.5L * icmax);
+  r.ic = ic;
 
-  const long double goe_default = checked_div(1204.0L * icmax, bvces);
+  const long double goe_default = checked_div(1204.0L * icmax, r.bvces);
   double goe = row_value(kGoe, goe_default);  // mmohs
-  if (goe < checked_div(icmax, bvces)) goe = adjusted(kGoe, goe_default);
+  if (goe < checked_div(icmax, r.bvces)) goe = adjusted(kGoe, goe_default);
+  r.goe = goe;
+}
 
-  // Capacitances, pF in the rows, farads below.
+// Capacitances, pF in the rows, farads in r; the transition at VCT.
+void capacitance_rows(IgbtRows& r) {
   double vce = row_value(kVce, 30);
   if (vce < 1) vce = adjusted(kVce, 30);
+  r.vce = vce;
 
-  const long double c0 = checked_div(193.0L * std::fabs(icmax), vto_magnitude + 0.2L);
+  const long double c0 = checked_div(193.0L * std::fabs(r.icmax), r.vto_magnitude + 0.2L);
   double cies = row_value(kCies, c0);
   if (cies < 0.001L * c0) cies = adjusted(kCies, c0);
-  const long double cies_f = 1e-12L * cies;
+  r.cies_f = 1e-12L * cies;
 
   double coes = row_value(kCoes, 0.136L * cies);
   if (coes < 0.0001L * cies) coes = adjusted(kCoes, 0.136L * cies);
-  const long double coes_f = 1e-12L * coes;
+  r.coes_f = 1e-12L * coes;
 
   double cres = row_value(kCres, 0.031L * coes + 1);
   if (cres < 0.0003L * coes) cres = adjusted(kCres, 0.031L * coes + 1);
   if (cres > 0.9L * coes) cres = adjusted(kCres, 0.031L * coes + 1);
-  const long double cres_f = 1e-12L * cres;
+  r.cres_f = 1e-12L * cres;
 
   // The transition: below VCT the gate-collector capacitance grows by C1/C2.
   // Unusable figures leave the factor at 1 (no transition network).
@@ -196,14 +218,18 @@ worksheet::PassResult pass() {
   row_value(kShift, 14);
   if (sheet.values[kShift] < 1.1 || model.vct < 1) sheet.values[kShift] = 1;
   model.shift = sheet.values[kShift] - 1.0L;
+}
 
+// The switching rows: Rgen, td(off), tf and the current step at turn-off.
+void switching_rows(IgbtRows& r) {
   double rgen = row_value(kRgen, 10);
   if (rgen < 0.01) rgen = adjusted(kRgen, 10);
+  r.rgen = rgen;
 
-  const long double root_icmax = checked_sqrt(icmax);
+  const long double root_icmax = checked_sqrt(r.icmax);
   double td_off = row_value(kTdOff, 23 * root_icmax);  // ns
   if (td_off < 0.02L * root_icmax) td_off = adjusted(kTdOff, 23 * root_icmax);
-  const long double td_off_s = 1e-9L * td_off;
+  r.td_off_s = 1e-9L * td_off;
 
   double tf = row_value(kTf, 0.67L * td_off);  // ns
   if (tf < 0.0006L * td_off) tf = adjusted(kTf, 0.67L * td_off);
@@ -213,56 +239,85 @@ worksheet::PassResult pass() {
   if (step > 0.98) step = adjusted(kCurrentStep, 0.836L);
   if (step < 0.5) step = adjusted(kCurrentStep, 0.836L);
   model.bf = checked_div(1, 1 - step) - 1;
+}
 
-  // The driving MOS transistor.
-  model.eta = checked_div(0.001L * goe, icmax);
-  model.vmax = 509.0L * bvces + 94444;
-  model.theta = vto_magnitude > 3 ? checked_div(0.24L, vto_magnitude) : 0.08L;
+// The driving MOS transistor.
+void mos_transistor(const IgbtRows& r) {
+  model.eta = checked_div(0.001L * r.goe, r.icmax);
+  model.vmax = 509.0L * r.bvces + 94444;
+  model.theta = r.vto_magnitude > 3 ? checked_div(0.24L, r.vto_magnitude) : 0.08L;
   const long double kp_factor = checked_div(137000, model.vmax) + 1.35L + 4.2L * model.theta;
-  model.kp = checked_div(0.7L * kp_factor * gfe * gfe, (model.bf + 1) * ic);
+  model.kp = checked_div(0.7L * kp_factor * r.gfe * r.gfe, (model.bf + 1) * r.ic);
+}
 
-  // Cres must stay below most of Cies and of Coes; it is compared in farads
-  // after the adjustments above.
-  if (cres_f > 0.9L * cies_f) {
+// The junctions of the capacitances: DR (gate-collector, with the
+// transition), DO (collector-emitter) and the gate-emitter capacitance.
+// Cres must stay below most of Cies and of Coes; it is compared in farads
+// after the adjustments above. False when Cres is refused.
+bool capacitance_network(const IgbtRows& r) {
+  if (r.cres_f > 0.9L * r.cies_f) {
     worksheet::reject_entry(kCres);
-    return worksheet::PassResult::restart;
+    return false;
   }
-  model.dr_cjo = (cres_f - kDrCorrection) * checked_pow(1 + vce / kDrVJ, kDrM);
+  model.dr_cjo = (r.cres_f - kDrCorrection) * checked_pow(1 + r.vce / kDrVJ, kDrM);
   model.cgd = sheet.values[kShift] * model.dr_cjo;
-  if (cres_f > 0.9L * coes_f) {
+  if (r.cres_f > 0.9L * r.coes_f) {
     worksheet::reject_entry(kCres);
-    return worksheet::PassResult::restart;
+    return false;
   }
-  long double do_c = coes_f - cres_f;
-  if (do_c < cres_f) do_c = cres_f;
-  model.do_cjo = do_c * checked_pow(1 + vce / kDoVJ, kDoM);
+  long double do_c = r.coes_f - r.cres_f;
+  if (do_c < r.cres_f) do_c = r.cres_f;
+  model.do_cjo = do_c * checked_pow(1 + r.vce / kDoVJ, kDoM);
   model.cje = model.cgd + model.do_cjo;
-  model.cge = cies_f - cres_f;
+  model.cge = r.cies_f - r.cres_f;
+  return true;
+}
 
-  // The gate resistance that gives the turn-off delay at the test resistance.
+// The gate resistance that gives the turn-off delay at the test
+// resistance; the emitter lead inductance.
+void gate_resistance(const IgbtRows& r) {
   model.rg =
-      checked_div(vto_magnitude * 2 * td_off_s, std::fabs(vge_on) * (cies_f + model.cgd)) - rgen;
-  const long double rg_floor = checked_div(150, icmax);
+      checked_div(r.vto_magnitude * 2 * r.td_off_s, std::fabs(r.vge_on) * (r.cies_f + model.cgd)) -
+      r.rgen;
+  const long double rg_floor = checked_div(150, r.icmax);
   if (model.rg < rg_floor) model.rg = rg_floor;
 
   const double le = row_value(kLe, 7.5L);  // nH
   model.le = 1e-9L * le;
+}
 
-  // The output transistor from the on-state point: IS from a base-emitter
-  // voltage Vx that grows with VCE(on), the rest of VCE(on) in RC and RE.
-  const long double vx = checked_div(vce_on, 4.4L * ic_on / icmax + 2.2L) + 0.5L;
+// The output transistor from the on-state point: IS from a base-emitter
+// voltage Vx that grows with VCE(on), the rest of VCE(on) in RC and RE.
+// False when VCE(on) is refused.
+bool output_transistor(const IgbtRows& r) {
+  const double vce_on = r.vce_on, ic_on = r.ic_on;
+  const long double vx = checked_div(vce_on, 4.4L * ic_on / r.icmax + 2.2L) + 0.5L;
   model.is = checked_div(0.0174L * ic_on, checked_exp(kReciprocalThermalVoltage * vx / kNF - 1));
   model.diode_is = 0.1L * model.is;
   const long double vbe = kThermalVoltage * kNF * checked_log(checked_div(ic_on, model.is) + 1);
   model.rc = checked_div(0.5L * (vce_on - vbe), ic_on);
   // A gate drive well above the threshold lowers the channel's share.
-  if (vge_on > 1.4L * model.vto)
-    model.rc *= 0.53L * std::fabs(checked_div(vge_on - vto_magnitude, model.vto));
+  if (r.vge_on > 1.4L * model.vto)
+    model.rc *= 0.53L * std::fabs(checked_div(r.vge_on - r.vto_magnitude, model.vto));
   if (model.rc < checked_div(0.001L * vce_on, ic_on)) {
     worksheet::reject_entry(kVceOn);
-    return worksheet::PassResult::restart;
+    return false;
   }
   model.re = 0.1L * model.rc;
+  return true;
+}
+
+worksheet::PassResult pass() {
+  text_rows();
+  IgbtRows rows;
+  rating_rows(rows);
+  on_state_rows(rows);
+  capacitance_rows(rows);
+  switching_rows(rows);
+  mos_transistor(rows);
+  if (!capacitance_network(rows)) return worksheet::PassResult::restart;
+  gate_resistance(rows);
+  if (!output_transistor(rows)) return worksheet::PassResult::restart;
   return worksheet::PassResult::done;
 }
 

@@ -102,12 +102,21 @@ long double clamp_to_gate(long double r, long double rgin) {
 // known. An adjustment clears the entered flags from its row on, rows that
 // were handled earlier in the pass included; those return to their defaults
 // from the next pass on.
-worksheet::PassResult pass() {
-  fit = TriacFit{};
-  worksheet::default_part_name("X2N5568");
-  worksheet::carry_manufacturer();
-  worksheet::carry_note(kNote);
+// The gate as the trigger rows give it, in A where the pass works in A.
+struct Gate {
+  long double igt1_a = 0, igt2_a = 0, igt3_a = 0, igt4_a = 0;
+  double vgt1 = 0, vgt2 = 0, vgt3 = 0, vgt4 = 0;
+  long double vg = 0;    // gate junction voltage
+  long double rgin = 0;  // first-quadrant gate input resistance, VGT1 / IGT1
+};
 
+// The holding currents, A.
+struct Holding {
+  long double plus_a = 0, minus_a = 0;
+};
+
+// IT, VDRM and IDRM, with the off-state resistance RF.
+void blocking_rows() {
   double it = row_value(kIt, 10);
   if (it < 0.001) it = adjusted(kIt, 10);
   double vdrm = row_value(kVdrm, 400);
@@ -116,17 +125,24 @@ worksheet::PassResult pass() {
   if (below(idrm, 1e-9L * it)) idrm = adjusted(kIdrm, 0.001L * it);
   fit.idrm_a = 0.001L * idrm;
   fit.rf = checked_div(vdrm, fit.idrm_a);
+  fit.it = it;
+  fit.vdrm = vdrm;
+}
 
+// The trigger rows of the four quadrants and the gate voltage VG.
+Gate trigger_rows() {
+  const double it = fit.it;
+  Gate g;
   // First and second quadrant trigger currents (mA against the A of IT).
   double igt1 = row_value(kIgt1, 1.1L * it);
   if (above(igt1, 101.0L * it)) igt1 = adjusted(kIgt1, 100.0L * it);
   if (below(igt1, 0.0001L * it)) igt1 = adjusted(kIgt1, it);
-  const long double igt1_a = 0.001L * igt1;
-  double igt2 = row_value(kIgt2, 1818.2L * igt1_a);
+  g.igt1_a = 0.001L * igt1;
+  double igt2 = row_value(kIgt2, 1818.2L * g.igt1_a);
   if (below(igt2, 0.99L * igt1)) igt2 = adjusted(kIgt2, igt1);
   if (above(igt2, 4.01L * igt1)) igt2 = adjusted(kIgt2, 4.0L * igt1);
-  const long double igt2_a = 0.001L * igt2;
-  const bool igt2_is_igt1 = igt2_a == igt1_a;
+  g.igt2_a = 0.001L * igt2;
+  const bool igt2_is_igt1 = g.igt2_a == g.igt1_a;
 
   double vgt1 = row_value(kVgt1, igt2_is_igt1 ? 1.5L : 0.89L);
   double vgt2 = row_value(kVgt2, igt2_is_igt1 ? static_cast<long double>(vgt1) : 0.9326L * vgt1);
@@ -134,19 +150,19 @@ worksheet::PassResult pass() {
   if (vgt2 > 10.01) vgt2 = adjusted(kVgt2, 10);
 
   fit.vg = vgt2 >= 0.885 ? 0.75L : 0.843L * vgt2;
-  const long double vg = fit.vg;
+  const long double vg = g.vg = fit.vg;
 
   if (below(vgt1, 1.04L * vg)) vgt1 = adjusted(kVgt1, 1.05L * vg);
-  if (below(vgt1, 0.99L * checked_div(igt1_a * vgt2, igt2_a)))
-    vgt1 = adjusted(kVgt1, checked_div(igt1_a * vgt2, igt2_a));
+  if (below(vgt1, 0.99L * checked_div(g.igt1_a * vgt2, g.igt2_a)))
+    vgt1 = adjusted(kVgt1, checked_div(g.igt1_a * vgt2, g.igt2_a));
   if (vgt1 > 10.01) vgt1 = adjusted(kVgt1, 10);
-  const long double rgin = checked_div(vgt1, igt1_a);
+  g.rgin = checked_div(vgt1, g.igt1_a);
 
   // Third quadrant.
-  double igt3 = row_value(kIgt3, igt2_a > igt1_a ? 1545.45L * igt1_a : igt1);
-  if (below(igt3, 990.0L * igt1_a)) igt3 = adjusted(kIgt3, 1000.0L * igt1_a);
-  if (above(igt3, 4001.0L * igt2_a)) igt3 = adjusted(kIgt3, 4000.0L * igt2_a);
-  const long double igt3_a = 0.001L * igt3;
+  double igt3 = row_value(kIgt3, g.igt2_a > g.igt1_a ? 1545.45L * g.igt1_a : igt1);
+  if (below(igt3, 990.0L * g.igt1_a)) igt3 = adjusted(kIgt3, 1000.0L * g.igt1_a);
+  if (above(igt3, 4001.0L * g.igt2_a)) igt3 = adjusted(kIgt3, 4000.0L * g.igt2_a);
+  g.igt3_a = 0.001L * igt3;
   double vgt3 = row_value(kVgt3, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 1.02247L * vgt1);
   if (below(vgt3, 1.04L * vg)) vgt3 = adjusted(kVgt3, 1.05L * vg);
   if (vgt3 > 10.01) vgt3 = adjusted(kVgt3, 10);
@@ -155,94 +171,114 @@ worksheet::PassResult pass() {
   // trigger there. Any other value, a negative one too, is a current.
   double igt4 = row_value(kIgt4, igt2_is_igt1 ? 1.5L * igt1 : 2.8182L * igt1);
   double vgt4 = 0;
-  long double igt4_a = 0;
   fit.fourth_quadrant = igt4 != 0;
   if (!fit.fourth_quadrant) {
     sheet.values[kVgt4] = 0;  // shown as 0; the row keeps its entered flag
   } else {
     if (below(igt4, 1.19L * igt1)) igt4 = adjusted(kIgt4, 1.2L * igt1);
     if (above(igt4, 10.01L * igt1)) igt4 = adjusted(kIgt4, 10.0L * igt1);
-    igt4_a = 0.001L * igt4;
-    vgt4 =
-        row_value(kVgt4, vgt2 == vgt1 ? static_cast<long double>(vgt1) : 0.4465L * igt4_a * rgin);
+    g.igt4_a = 0.001L * igt4;
+    vgt4 = row_value(kVgt4,
+                     vgt2 == vgt1 ? static_cast<long double>(vgt1) : 0.4465L * g.igt4_a * g.rgin);
     if (below(vgt4, 0.99L * vgt1))
       vgt4 = adjusted(kVgt4, below(vgt4, 1.19L * vg) ? 1.2L * vg : static_cast<long double>(vgt1));
     if (vgt4 > 10.01) vgt4 = adjusted(kVgt4, 10);
-    if (above(vgt4, 1.01L * igt4_a * rgin)) vgt4 = adjusted(kVgt4, igt4_a * rgin);
+    if (above(vgt4, 1.01L * g.igt4_a * g.rgin)) vgt4 = adjusted(kVgt4, g.igt4_a * g.rgin);
   }
+  g.vgt1 = vgt1;
+  g.vgt2 = vgt2;
+  g.vgt3 = vgt3;
+  g.vgt4 = vgt4;
+  return g;
+}
 
-  // On-state slope from MT2 to the latches.
+// On-state slope from MT2 to the latches (VTM at ITM): RT2.
+void on_state_rows(const Gate& g) {
   double vtm = row_value(kVtm, 1.65L);
-  if (below(vtm, vg)) vtm = adjusted(kVtm, 0.9L);
-  double itm = row_value(kItm, 1.42L * it);
-  if (below(itm, 0.001L * it)) itm = adjusted(kItm, 1.42L * it);
-  fit.rt2 = checked_div(vtm - 1.2L * vg, itm);
+  if (below(vtm, g.vg)) vtm = adjusted(kVtm, 0.9L);
+  double itm = row_value(kItm, 1.42L * fit.it);
+  if (below(itm, 0.001L * fit.it)) itm = adjusted(kItm, 1.42L * fit.it);
+  fit.rt2 = checked_div(vtm - 1.2L * g.vg, itm);
   if (fit.rt2 < 0) fit.rt2 = 0;
+}
 
-  // Holding currents of the two directions.
-  double ih_plus = row_value(kIhPlus, 0.7L * it);
-  if (below(ih_plus, 0.0001L * it)) ih_plus = adjusted(kIhPlus, 0.7L * it);
-  const long double ih_plus_a = 0.001L * ih_plus;
-  double ih_minus = row_value(kIhMinus, 1428.6L * ih_plus_a);
-  if (below(ih_minus, ih_plus_a)) ih_minus = adjusted(kIhMinus, 1428.6L * ih_plus_a);
-  const long double ih_minus_a = 0.001L * ih_minus;
-  fit.rh = checked_div(vg, ih_minus_a);
+// Holding currents of the two directions: RH and the junctions' IS.
+Holding holding_rows(const Gate& g) {
+  Holding h;
+  double ih_plus = row_value(kIhPlus, 0.7L * fit.it);
+  if (below(ih_plus, 0.0001L * fit.it)) ih_plus = adjusted(kIhPlus, 0.7L * fit.it);
+  h.plus_a = 0.001L * ih_plus;
+  double ih_minus = row_value(kIhMinus, 1428.6L * h.plus_a);
+  if (below(ih_minus, h.plus_a)) ih_minus = adjusted(kIhMinus, 1428.6L * h.plus_a);
+  h.minus_a = 0.001L * ih_minus;
+  fit.rh = checked_div(g.vg, h.minus_a);
   // The junction that carries 20 times IH- at VG.
-  fit.is = checked_div(20 * ih_minus_a, checked_exp(kReciprocalThermalVoltage * vg) - 1);
+  fit.is = checked_div(20 * h.minus_a, checked_exp(kReciprocalThermalVoltage * g.vg) - 1);
+  return h;
+}
 
-  // The first-quadrant gate divider RG, RGP and the holding resistor RS.
-  fit.rgp = checked_div(0.78L * vg, igt1_a);
+// The first-quadrant gate divider RG, RGP, the gate diode's N and the
+// holding resistor RS.
+void gate_divider(const Gate& g, const Holding& h) {
+  const long double vg = g.vg;
+  fit.rgp = checked_div(0.78L * vg, g.igt1_a);
   if (!fit.fourth_quadrant) fit.rgp *= 0.9L;
-  fit.rg = rgin - fit.rgp;
-  fit.n = checked_div(vgt1, vg);
+  fit.rg = g.rgin - fit.rgp;
+  fit.n = checked_div(g.vgt1, vg);
   if (fit.n > 1.5L) {
     fit.n = 1.5L;
-    const long double share = 1 - checked_div(1.5L * vg, vgt1);
+    const long double share = 1 - checked_div(1.5L * vg, g.vgt1);
     if (fit.fourth_quadrant) {
-      fit.rgp = 1.4L * checked_div(vg, igt1_a) * share;
-      fit.rg = checked_div(vgt1, igt1_a) * share - fit.rgp;
+      fit.rgp = 1.4L * checked_div(vg, g.igt1_a) * share;
+      fit.rg = checked_div(g.vgt1, g.igt1_a) * share - fit.rgp;
     } else {
       // Without the fourth-quadrant diode the whole gate current flows
       // through RG and RGP: RGP takes 0.87 VG at IGT1, RG the rest of VGT1.
-      fit.rgp = checked_div(0.87L * vg, igt1_a);
-      fit.rg = rgin - fit.rgp;
+      fit.rgp = checked_div(0.87L * vg, g.igt1_a);
+      fit.rg = g.rgin - fit.rgp;
     }
   }
-  fit.rs = checked_div(vg, ih_plus_a) - fit.rgp;
+  fit.rs = checked_div(vg, h.plus_a) - fit.rgp;
   if (fit.rs < 0.1L * fit.rgp) fit.rs = 0.1L * fit.rgp;
   if (fit.rg < 0.1L * fit.rgp) fit.rg = 0.1L * fit.rgp;
+}
 
-  // Fourth quadrant: RP and the source GP into the MT2- latch.
-  if (fit.fourth_quadrant) {
-    const long double through_rg = checked_div(vgt4 - vg, fit.rg);
-    if (1.05L * through_rg >= igt4_a) {
-      fit.rp = 10 * rgin;
-    } else {
-      fit.rp = checked_div(vgt4 - fit.n * vg, igt4_a - through_rg);
-    }
-    fit.rp = clamp_to_gate(fit.rp, rgin);
-    if (vgt4 > 1.1L * fit.n * vg) {
-      fit.gp = checked_div(0.56L * ih_minus_a, vgt4 - fit.n * vg);
-    } else {
-      fit.gp = checked_div(0.6L * ih_minus_a, vgt4 - vg);
-    }
-  }
-
-  // Negative gate quadrants: RN and the sources GNN (MT2-) and GNP (MT2+).
-  if (1.05L * checked_div(vgt3, rgin) >= igt3_a) {
-    fit.rn = 10 * rgin;
+// Fourth quadrant: RP and the source GP into the MT2- latch.
+void fourth_quadrant_source(const Gate& g, const Holding& h) {
+  const long double vg = g.vg;
+  const long double through_rg = checked_div(g.vgt4 - vg, fit.rg);
+  if (1.05L * through_rg >= g.igt4_a) {
+    fit.rp = 10 * g.rgin;
   } else {
-    fit.rn = checked_div(vgt3 - vg, igt3_a - checked_div(vgt3, rgin));
+    fit.rp = checked_div(g.vgt4 - fit.n * vg, g.igt4_a - through_rg);
   }
-  fit.rn = clamp_to_gate(fit.rn, rgin);
-  fit.gnn = checked_div((vgt3 > 1.5 ? 0.84L : 0.62L) * ih_minus_a, vgt3 - vg);
-  const long double parallel = checked_div(fit.rgp * fit.rg, fit.rgp + fit.rg);
-  fit.gnp = checked_div(0.15L * (vg + checked_div(vgt2 * fit.rgp, fit.rgp + fit.rg)),
-                        (parallel + fit.rs) * (vgt2 - vg));
-  if (!fit.fourth_quadrant) fit.gnp *= 0.5L;
-  if (vgt2 > 1.5) fit.gnp *= 2.8L;
+  fit.rp = clamp_to_gate(fit.rp, g.rgin);
+  if (g.vgt4 > 1.1L * fit.n * vg) {
+    fit.gp = checked_div(0.56L * h.minus_a, g.vgt4 - fit.n * vg);
+  } else {
+    fit.gp = checked_div(0.6L * h.minus_a, g.vgt4 - vg);
+  }
+}
 
-  // Switching times and the dv/dt capacitance.
+// Negative gate quadrants: RN and the sources GNN (MT2-) and GNP (MT2+).
+void negative_gate_sources(const Gate& g, const Holding& h) {
+  const long double vg = g.vg;
+  if (1.05L * checked_div(g.vgt3, g.rgin) >= g.igt3_a) {
+    fit.rn = 10 * g.rgin;
+  } else {
+    fit.rn = checked_div(g.vgt3 - vg, g.igt3_a - checked_div(g.vgt3, g.rgin));
+  }
+  fit.rn = clamp_to_gate(fit.rn, g.rgin);
+  fit.gnn = checked_div((g.vgt3 > 1.5 ? 0.84L : 0.62L) * h.minus_a, g.vgt3 - vg);
+  const long double parallel = checked_div(fit.rgp * fit.rg, fit.rgp + fit.rg);
+  fit.gnp = checked_div(0.15L * (vg + checked_div(g.vgt2 * fit.rgp, fit.rgp + fit.rg)),
+                        (parallel + fit.rs) * (g.vgt2 - vg));
+  if (!fit.fourth_quadrant) fit.gnp *= 0.5L;
+  if (g.vgt2 > 1.5) fit.gnp *= 2.8L;
+}
+
+// Switching times and the dv/dt capacitance.
+void switching_rows(const Holding& h) {
   double ton = row_value(kTon, 1);
   if (ton < 0.0001) ton = adjusted(kTon, 1);
   fit.tfn = 1.7e-6L * ton;
@@ -251,11 +287,24 @@ worksheet::PassResult pass() {
   fit.tfp = 1.7e-6L * toff;
   double dvdt = row_value(kDvdt, 100);
   if (dvdt < 0.01) dvdt = adjusted(kDvdt, 100);
-  fit.cj = checked_div(6.7e-7L * ih_plus_a, dvdt);
+  fit.cj = checked_div(6.7e-7L * h.plus_a, dvdt);
   fit.cje = 5 * fit.cj;
+}
 
-  fit.it = it;
-  fit.vdrm = vdrm;
+worksheet::PassResult pass() {
+  fit = TriacFit{};
+  worksheet::default_part_name("X2N5568");
+  worksheet::carry_manufacturer();
+  worksheet::carry_note(kNote);
+
+  blocking_rows();
+  const Gate gate = trigger_rows();
+  on_state_rows(gate);
+  const Holding holding = holding_rows(gate);
+  gate_divider(gate, holding);
+  if (fit.fourth_quadrant) fourth_quadrant_source(gate, holding);
+  negative_gate_sources(gate, holding);
+  switching_rows(holding);
   return worksheet::PassResult::done;
 }
 

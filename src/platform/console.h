@@ -3,7 +3,7 @@
 // Drawing goes into a record of cells (character and attribute); a backend
 // shows the cells and delivers keys. Two backends exist: the ncurses terminal
 // of the program (terminal_console.h) and the in-memory console of the tests
-// and the batch command (memory_console.h).
+// and the benchmarks (memory_console.h).
 //
 // Positions are 1-based: columns 1 to 80, lines 1 to 25. An attribute is
 // background * 16 + foreground, with the 16 classic text colours.

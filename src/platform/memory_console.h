@@ -1,5 +1,5 @@
 // An in-memory console: the 80 x 25 cells, the cursor and a queue of keys
-// that a test (or the batch command) feeds in advance.
+// that a test feeds in advance.
 #pragma once
 
 #include <deque>

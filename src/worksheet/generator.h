@@ -87,8 +87,8 @@ struct DeviceKind {
   int last_field() const { return static_cast<int>(rows.size()) - 1; }
 };
 
-// The device whose generator runs now (the worksheet screen reads its choice
-// rows, the batch command its rows).
+// The device whose generator ran last: the worksheet holds its rows (the
+// entry rules read its choice rows, the check and refinement its figures).
 extern const DeviceKind* current_kind;
 
 // The choice row k of the current device, or nullptr when row k is none.

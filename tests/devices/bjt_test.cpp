@@ -30,11 +30,8 @@ using worksheet::sheet;
 
 std::vector<std::string> notices;
 
-struct Entry {
-  int row;
-  double value;
-  int flag = 1;  // the type code for row 2
-};
+// For row 2 the flag is the type code.
+using generator_run::Entry;
 
 const std::string kAdjusted = worksheet::kAdjustMessage;
 const std::string kDomainError = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #1";
@@ -51,10 +48,7 @@ class BjtTest : public testing_support::ProgramTest {
 
   // One pass over the given entries, then the listing.
   void run(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = e.flag;
-      if (e.row > 3) sheet.values[e.row] = e.value;
-    }
+    generator_run::place(devices::kBjt, entries);
     generator_run::regenerate(devices::kBjt, notices);
   }
 

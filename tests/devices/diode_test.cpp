@@ -35,11 +35,8 @@ const std::string kSingularity = "LAST ENTRY CAUSED COMPUTATIONAL ERROR #2";
 
 constexpr int kCodeSi = 1, kCodeGe = 2, kCodeGaAs = 3;
 
-struct Entry {
-  int row;
-  double value;  // ignored for row 2
-  int flag = 1;  // the material code for row 2
-};
+// For row 2 the flag is the material code (the value is ignored).
+using generator_run::Entry;
 
 // One edit as the screen leaves it: the rows typed, then the passes the
 // generator runs before the listing is shown.
@@ -58,11 +55,7 @@ class DiodeTest : public testing_support::ProgramTest {
   }
 
   static void apply(const Edit& edit) {
-    for (const Entry& e : edit.entries) {
-      sheet.entered[e.row] = e.flag;
-      if (e.row > 3) sheet.values[e.row] = e.value;
-      sheet.last_entry_row = e.row;  // as the screen records the row it handled
-    }
+    generator_run::place(devices::kDiode, edit.entries, true);
     for (int i = 0; i < edit.passes; ++i) {
       generator_run::regenerate(devices::kDiode, notices);
     }

@@ -82,9 +82,25 @@ inline Recomputed regenerate(const worksheet::DeviceKind& kind, std::vector<std:
 
 struct Entry {
   int row;
-  double value;  // numeric rows
-  int flag = 1;  // 1 entered; for a choice row the code of the alternative
+  double value;                // numeric rows
+  int flag = 1;                // 1 entered; a choice row's code; 0 back to its default
+  const char* text = nullptr;  // text rows
 };
+
+// Puts the entries into the worksheet as the screen stores them: each row's
+// flag, a text row's text, a numeric row's value. With `as_handled` each
+// entry's row becomes the row handled last, as on the screen (a
+// computational error returns it to its default).
+inline void place(const worksheet::DeviceKind& kind, const std::vector<Entry>& entries,
+                  bool as_handled = false) {
+  worksheet::Worksheet& sheet = worksheet::sheet;
+  for (const Entry& e : entries) {
+    sheet.entered[e.row] = e.flag;
+    if (e.text != nullptr) sheet.row_texts[e.row] = e.text;
+    if (e.row > kind.last_text_row) sheet.values[e.row] = e.value;
+    if (as_handled) sheet.last_entry_row = e.row;
+  }
+}
 
 // One pass with some rows typed: what the rows show afterwards, fragments
 // of the listing and the notices, in order.
@@ -117,10 +133,7 @@ class GeneratorTest : public testing_support::ProgramTest {
 
   // One pass over the given entries, then the listing.
   void run(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      worksheet::sheet.entered[e.row] = e.flag;
-      if (e.row > kind_.last_text_row) worksheet::sheet.values[e.row] = e.value;
-    }
+    place(kind_, entries);
     regenerate(kind_, notices());
   }
 

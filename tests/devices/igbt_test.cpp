@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "devices/generator_run.h"
 #include "library/library_file.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -41,12 +42,8 @@ const std::string kRefused = worksheet::kRejectMessage;
 constexpr int kDevice = 8;
 constexpr int kCodeP = 2;
 
-struct Entry {
-  int row;
-  double value;                // numeric rows
-  int flag = 1;                // the channel code on row 2
-  const char* text = nullptr;  // text rows
-};
+// On row 2 the flag is the channel code.
+using generator_run::Entry;
 
 // Ends a run whose refusal came back in the pass run again after it: the
 // screen is shown then, and would wait for the user to change a row above.
@@ -69,11 +66,7 @@ class IgbtTest : public testing_support::ProgramTest {
   // moves nothing) and is then left with Esc; the screen that a refusal
   // opens (it came back in the pass run again) ends the run.
   void run(const std::vector<Entry>& entries, int recomputations = 0) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = e.flag;
-      if (e.text != nullptr) sheet.row_texts[e.row] = e.text;
-      if (e.row > 3) sheet.values[e.row] = e.value;
-    }
+    generator_run::place(devices::kIgbt, entries);
     sheet.worksheet_mode = worksheet::kModeSaved;
     sheet.current_field = 0;
     int left = recomputations;

@@ -55,11 +55,7 @@ constexpr int kE = 1, kD = 2;  // row 3
 
 // A row as the screen leaves it: flag 1 with the typed value, a choice code
 // for rows 2 and 3, or flag 0 (F3, F4) with the value left as it was.
-struct Entry {
-  int row;
-  double value;
-  int flag = 1;
-};
+using generator_run::Entry;
 // What the user did before one recomputation.
 using Edit = std::vector<Entry>;
 
@@ -83,10 +79,7 @@ class JfetTest : public testing_support::ProgramTest {
   // Each edit, then one pass that builds the listing.
   static void run(const std::vector<Edit>& edits) {
     for (const Edit& edit : edits) {
-      for (const Entry& e : edit) {
-        sheet.entered[e.row] = e.flag;
-        if (e.row > 4 && e.flag != 0) sheet.values[e.row] = e.value;
-      }
+      generator_run::place(devices::kJfet, edit);
       generator_run::regenerate(devices::kJfet, notices);
     }
   }

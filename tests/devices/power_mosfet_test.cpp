@@ -39,12 +39,8 @@ constexpr int kDevice = 7;
 constexpr int kCodeP = 2;     // row 2
 constexpr int kCodeDepl = 2;  // row 3
 
-struct Entry {
-  int row;
-  double value;                // numeric rows
-  int flag = 1;                // the choice code on rows 2 and 3
-  const char* text = nullptr;  // text rows
-};
+// On rows 2 and 3 the flag is the choice code.
+using generator_run::Entry;
 
 class PowerMosfetTest : public testing_support::ProgramTest {
  protected:
@@ -58,11 +54,7 @@ class PowerMosfetTest : public testing_support::ProgramTest {
   // The entries typed, then the given number of passes (each one as a
   // recomputation of the screen would run it).
   static void run(const std::vector<Entry>& entries, int passes = 1) {
-    for (const Entry& e : entries) {
-      sheet.entered[e.row] = e.flag;
-      if (e.text != nullptr) sheet.row_texts[e.row] = e.text;
-      if (e.row > 4) sheet.values[e.row] = e.value;
-    }
+    generator_run::place(devices::kPowerMosfet, entries);
     for (int i = 0; i < passes; ++i) {
       generator_run::regenerate(devices::kPowerMosfet, notices);
     }
