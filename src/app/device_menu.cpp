@@ -96,9 +96,11 @@ void draw_menu_box() {
   for (int line = 10; line <= bottom + 1; ++line) print_at(71, line, kShadowAttr, side);
 }
 
+int menu_lines = 0;  // the console's lines when the menu was drawn
+
 void draw_status_line() {
   auto& c = console();
-  c.go_to(1, 25);
+  c.go_to(1, c.status_line());
   c.set_attr(palette.attr_panel);
   c.clear_eol();
   c.write(kStatusLine);
@@ -197,6 +199,7 @@ void draw_menu() {
   draw_title_box();
   draw_menu_box();
   draw_status_line();
+  menu_lines = c.lines();
 }
 
 int device_menu() {
@@ -205,6 +208,8 @@ int device_menu() {
   for (;;) {
     if (device_index > kDeviceCount - 1) device_index = 0;
     if (device_index < 0) device_index = kDeviceCount - 1;
+    // A terminal that changed its height moves the status line.
+    if (c.lines() != menu_lines) draw_menu();
     draw_entries();
     // Keys typed ahead are kept and taken in order.
     int key = c.read_key();

@@ -20,14 +20,22 @@ void set_console(Console* c) { current_console = c; }
 
 void Console::go_to(int column, int line) {
   x_ = std::clamp(column, 1, kColumns);
-  y_ = std::clamp(line, 1, kLines);
+  y_ = std::clamp(line, 1, lines_);
 }
 
 int Console::where_x() const { return std::min(x_, kColumns); }
 
 void Console::scroll_up() {
-  for (int l = 0; l + 1 < kLines; ++l) cells_[l] = cells_[l + 1];
-  for (Cell& c : cells_[kLines - 1]) c = Cell{' ', static_cast<unsigned char>(attr_)};
+  for (int l = 0; l + 1 < lines_; ++l) cells_[l] = cells_[l + 1];
+  for (Cell& c : cells_[lines_ - 1]) c = Cell{' ', static_cast<unsigned char>(attr_)};
+}
+
+void Console::set_screen_lines(int rows) {
+  const int lines = std::clamp(rows, kLines, kMaxLines);
+  for (int l = lines_; l < lines; ++l) cells_[l].fill(Cell{});
+  lines_ = lines;
+  screen_lines_ = rows < kLines ? kLines - 1 : lines;
+  y_ = std::min(y_, lines_);
 }
 
 void Console::put_char(char c) {
@@ -36,7 +44,7 @@ void Console::put_char(char c) {
       x_ = 1;
       return;
     case '\n':
-      if (y_ == kLines) {
+      if (y_ == lines_) {
         scroll_up();
       } else {
         ++y_;
@@ -54,7 +62,7 @@ void Console::put_char(char c) {
   }
   if (x_ > kColumns) {
     x_ = 1;
-    if (y_ == kLines) {
+    if (y_ == lines_) {
       scroll_up();
     } else {
       ++y_;
@@ -95,8 +103,8 @@ void Console::write(std::string_view text) {
 }
 
 void Console::clear_screen() {
-  for (auto& line : cells_)
-    for (Cell& c : line) c = Cell{' ', static_cast<unsigned char>(attr_)};
+  for (int l = 0; l < lines_; ++l)
+    for (Cell& c : cells_[l]) c = Cell{' ', static_cast<unsigned char>(attr_)};
   x_ = 1;
   y_ = 1;
 }
@@ -107,18 +115,18 @@ void Console::clear_eol() {
 }
 
 const Cell& Console::cell(int column, int line) const {
-  return cells_[std::clamp(line, 1, kLines) - 1][std::clamp(column, 1, kColumns) - 1];
+  return cells_[std::clamp(line, 1, lines_) - 1][std::clamp(column, 1, kColumns) - 1];
 }
 
 std::string Console::line_bytes(int line) const {
   std::string s;
-  for (const Cell& c : cells_[std::clamp(line, 1, kLines) - 1]) s += c.ch;
+  for (const Cell& c : cells_[std::clamp(line, 1, lines_) - 1]) s += c.ch;
   return s;
 }
 
 std::string Console::line_text(int line) const {
   std::string text;
-  for (const Cell& c : cells_[std::clamp(line, 1, kLines) - 1]) {
+  for (const Cell& c : cells_[std::clamp(line, 1, lines_) - 1]) {
     if (c.dots != 0)
       append_utf8(text, braille_to_unicode(c.dots));
     else

@@ -1,12 +1,14 @@
-// The 80 x 25 text console every screen draws on.
+// The text console every screen draws on: 80 columns and 25 lines, or more
+// lines on a taller terminal.
 //
 // Drawing goes into a record of cells (character and attribute); a backend
 // shows the cells and delivers keys. Two backends exist: the ncurses terminal
 // of the program (terminal_console.h) and the in-memory console of the tests
 // and the benchmarks (memory_console.h).
 //
-// Positions are 1-based: columns 1 to 80, lines 1 to 25. An attribute is
-// background * 16 + foreground, with the 16 classic text colours.
+// Positions are 1-based: columns 1 to 80, lines 1 to lines() (25 unless the
+// terminal is taller). An attribute is background * 16 + foreground, with
+// the 16 classic text colours.
 #pragma once
 
 #include <array>
@@ -16,7 +18,8 @@
 namespace platform {
 
 constexpr int kColumns = 80;
-constexpr int kLines = 25;
+constexpr int kLines = 25;      // the lines of the classic screen, and the fewest the console has
+constexpr int kMaxLines = 100;  // the most it has, on a terminal as tall or taller
 
 // Three bytes without padding, so that whole lines compare as bytes.
 struct Cell {
@@ -68,11 +71,19 @@ class Console {
   // drawing and braille in UTF-8 (80 characters).
   std::string line_text(int line) const;
 
-  // Lines the terminal shows: 25, or 24 on a terminal of 24 lines, which
-  // shows lines 1 to 23 and line 25 (the status line) and leaves line 24 out.
+  // The console's lines: 25, or as many as a taller terminal has (at most
+  // kMaxLines). The screens keep to their places from the top; the lower
+  // window of the worksheet and of the menu help takes the extra lines.
+  int lines() const { return lines_; }
+  // The last line, the status or prompt line: line 25 on the classic screen.
+  int status_line() const { return lines_; }
+  // Lines the terminal shows: lines(), or 24 on a terminal of 24 lines,
+  // which shows lines 1 to 23 and line 25 (the status line) and leaves line
+  // 24 out.
   int screen_lines() const { return screen_lines_; }
-  // The last line a window of text may use: 24, or 23 on 24 lines.
-  int last_window_line() const { return screen_lines_ < kLines ? kLines - 2 : kLines - 1; }
+  // The last line a window of text may use: the one above the status line,
+  // or 23 on 24 lines.
+  int last_window_line() const { return screen_lines_ < lines_ ? screen_lines_ - 1 : lines_ - 1; }
 
   // Keyboard. read_key shows the screen first (not between the two codes of
   // a function key) and returns the next code; a function or cursor key
@@ -100,9 +111,12 @@ class Console {
   // Backends call this when discard_waiting_keys drops the second code of a
   // two-code key: the next code is a key of its own again.
   void forget_second_code() { second_code_due_ = false; }
-  void set_screen_lines(int lines) { screen_lines_ = lines < kLines ? kLines - 1 : kLines; }
+  // The terminal's lines: a taller one gives the console as many (at most
+  // kMaxLines; new lines are blank), 25 give 25, fewer 25 of which 24 are
+  // shown.
+  void set_screen_lines(int rows);
 
-  std::array<std::array<Cell, kColumns>, kLines> cells_{};
+  std::array<std::array<Cell, kColumns>, kMaxLines> cells_{};  // lines() of them in use
 
  private:
   int x_ = 1;  // 81 means: the next printable byte wraps first
@@ -110,6 +124,7 @@ class Console {
   int attr_ = 7;
   bool cursor_visible_ = true;
   bool second_code_due_ = false;  // read_key returned the 0 of a two-code key
+  int lines_ = kLines;
   int screen_lines_ = kLines;
 };
 

@@ -10,7 +10,7 @@ void MemoryConsole::push_text(std::string_view text) {
 
 std::string MemoryConsole::screen_text() const {
   std::string s;
-  for (int line = 1; line <= kLines; ++line) {
+  for (int line = 1; line <= lines(); ++line) {
     s += line_text(line);
     s += '\n';
   }

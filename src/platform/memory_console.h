@@ -1,5 +1,5 @@
-// An in-memory console: the 80 x 25 cells, the cursor and a queue of keys
-// that a test feeds in advance.
+// An in-memory console: the 80 x 25 cells (or more lines), the cursor and
+// a queue of keys that a test feeds in advance.
 #pragma once
 
 #include <deque>
@@ -41,7 +41,8 @@ class MemoryConsole : public Console {
   // Whole screen as UTF-8, one line per row joined by "\n" (for failure output).
   std::string screen_text() const;
   int suspend_count() const { return suspends_; }
-  // The size of the terminal the tests play: 25 lines, or 24.
+  // The lines of the terminal the tests play: 25, 24 (line 24 left out) or
+  // more (a taller console; its 80 columns stand for a wider terminal too).
   using Console::set_screen_lines;
 
   bool key_waiting() override { return !keys_.empty(); }

@@ -466,9 +466,10 @@ void TerminalConsole::present() {
   const int rows = getmaxy(stdscr);
   const int columns = getmaxx(stdscr);
   set_screen_lines(rows);
-  if (notice_shown || rows != output.rows || columns != output.columns) {
+  if (notice_shown || rows != output.rows || columns != output.columns || lines() != output.lines) {
     output.rows = rows;
     output.columns = columns;
+    output.lines = lines();
     forget_terminal(output);
     notice_shown = false;
   }

@@ -1,5 +1,6 @@
-// The ncurses terminal: shows the console's cells in the top-left 80 x 25
-// cells of the terminal and turns terminal input into the program's key codes.
+// The ncurses terminal: shows the console's cells in the top-left 80 columns
+// of the terminal, on as many lines as the console has (a taller terminal
+// gives it more), and turns terminal input into the program's key codes.
 #pragma once
 
 #include <string>

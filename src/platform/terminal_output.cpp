@@ -250,12 +250,14 @@ void forget_terminal(TerminalOutput& out) {
   out.cursor_shown = -1;
 }
 
-int terminal_line(int line, int rows) {
-  if (rows >= kLines || line < kLines - 1) return line - 1;
-  return line == kLines ? kLines - 2 : -1;
+int terminal_line(int line, int rows, int lines) {
+  if (rows >= lines || line < rows) return line - 1;
+  return line == lines ? rows - 1 : -1;
 }
 
-int console_line(int at, int rows) { return rows < kLines && at == kLines - 2 ? kLines : at + 1; }
+int console_line(int at, int rows, int lines) {
+  return rows < lines && at == rows - 1 ? lines : at + 1;
+}
 
 void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column,
             bool cursor_visible, std::string& bytes) {
@@ -271,8 +273,9 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
   }
   const TerminalLook plain{};
   int drawn_attr = -1;
-  for (int l = 1; l <= kLines; ++l) {
-    const int at = terminal_line(l, out.rows);
+  const int lines = std::clamp(out.lines, kLines, kMaxLines);
+  for (int l = 1; l <= lines; ++l) {
+    const int at = terminal_line(l, out.rows, lines);
     if (at < 0) continue;
     const Row& row = cells[l - 1];
     Row& shown = out.shown[l - 1];
@@ -299,10 +302,12 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
     shown = row;
   }
   out.shown_valid = true;
-  // A cursor on the line a short terminal leaves out waits on the line above.
-  const int shown_at = terminal_line(std::clamp(line, 1, kLines), out.rows);
-  const int at = shown_at >= 0 ? shown_at : kLines - 3;
-  move(out, at, std::clamp(column, 0, kColumns - 1), cells[console_line(at, out.rows) - 1], bytes);
+  // A cursor on a line a short terminal leaves out waits on the line above
+  // the status line.
+  const int shown_at = terminal_line(std::clamp(line, 1, lines), out.rows, lines);
+  const int at = shown_at >= 0 ? shown_at : out.rows - 2;
+  move(out, at, std::clamp(column, 0, kColumns - 1), cells[console_line(at, out.rows, lines) - 1],
+       bytes);
   end_with_normal_look(out, bytes);
   if (cursor_visible) show_cursor(out, true, bytes);
 }

@@ -55,7 +55,8 @@ struct TerminalLook {
   bool operator==(const TerminalLook&) const = default;
 };
 
-using ConsoleCells = std::array<std::array<Cell, kColumns>, kLines>;
+// The console's cells, of which the first `lines` are drawn.
+using ConsoleCells = std::array<std::array<Cell, kColumns>, kMaxLines>;
 
 // The terminal as the drawing knows it: its strings and size, what it
 // shows, where its cursor is and which attribute is in effect.
@@ -68,6 +69,7 @@ struct TerminalOutput {
   std::array<TerminalLook, 256> looks{};
   int rows = kLines;
   int columns = kColumns;
+  int lines = kLines;  // the console's lines (Console::lines)
 
   // What the terminal shows (valid only with `shown_valid`).
   ConsoleCells shown{};
@@ -81,9 +83,9 @@ struct TerminalOutput {
   int line_drawing = -1;  // the alternate set: 1 on, 0 off, -1 not known
   int cursor_shown = -1;  // 1 shown, 0 hidden, -1 not known
   // The strings made for each position, line and column, once made.
-  std::array<std::array<std::string, kColumns>, kLines> moves;
+  std::array<std::array<std::string, kColumns>, kMaxLines> moves;
   std::array<std::string, kColumns> column_moves;
-  std::array<std::string, kLines> line_moves;
+  std::array<std::string, kMaxLines> line_moves;
   std::array<std::string, 16> foregrounds;
   std::array<std::string, 16> backgrounds;
   bool uses_line_drawing = false;         // some glyph is in the alternate set
@@ -103,15 +105,18 @@ void show_braille(TerminalOutput& out, bool shown);
 // it shows, nor its cursor or attribute, is known any more.
 void forget_terminal(TerminalOutput& out);
 
-// The terminal line (0-based) that shows console line `line` (1-based), -1
-// when the terminal has no room for it: on 24 lines, line 24 is left out
-// and line 25 goes to the last line.
-int terminal_line(int line, int rows);
+// The terminal line (0-based) that shows console line `line` (1-based) of
+// a console of `lines` lines, -1 when the terminal has no room for it: a
+// terminal with fewer rows than the console shows its first rows - 1 lines
+// and the last (the status line) on its last row, so on 24 lines line 24
+// of 25 is left out and line 25 goes to the last line.
+int terminal_line(int line, int rows, int lines = kLines);
 // The console line (1-based) that terminal line `at` (0-based) shows.
-int console_line(int at, int rows);
+int console_line(int at, int rows, int lines = kLines);
 
-// Appends to `bytes` what turns the terminal into `cells` (the whole screen
-// when nothing shown is known), with the cursor at the terminal position
+// Appends to `bytes` what turns the terminal into the first out.lines lines
+// of `cells` (the whole screen when nothing shown is known), with the
+// cursor at the terminal position
 // (`line`, `column`), shown or hidden, and normal attributes at the end.
 void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column,
             bool cursor_visible, std::string& bytes);

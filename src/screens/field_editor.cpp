@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kTypingPrompt =
     "      TYPE NEW DATA, PRESS 'Enter'         'Esc' RETURNS TO PREVIOUS DATA    ";
-constexpr int kPromptLine = 25;
 constexpr int kFirstTypedCode = 32;  // space
 constexpr int kLastTypedCode = 122;  // "z"
 
@@ -56,7 +55,7 @@ int edit_field(std::string& text, int w, int capacity) {
       sheet.entered[sheet.current_field] = 1;
   }
   text.assign(1, static_cast<char>(key));
-  c.go_to(1, kPromptLine);
+  c.go_to(1, c.status_line());
   c.write(kTypingPrompt);
   c.clear_eol();
 

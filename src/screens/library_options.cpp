@@ -272,7 +272,7 @@ void library_options() {
       draw_options_screen();
       bool redraw = false;
       while (!redraw && !rebuild) {  // the keys
-        c.go_to(1, 25);
+        c.go_to(1, c.status_line());
         c.set_attr(palette.attr_panel);
         c.write("  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
         c.clear_eol();
@@ -344,7 +344,7 @@ void library_options() {
 
 void change_library_path() {
   auto& c = console();
-  c.go_to(1, 25);
+  c.go_to(1, c.status_line());
   c.set_attr(palette.attr_panel);
   c.write("   Paths: Default(..\\PR)  Disc(A:)  Parent(..)  Root(\\)  ZENTRAVI(Esc or .)");
   c.clear_eol();

@@ -35,7 +35,6 @@ namespace {
 using platform::console;
 
 constexpr int kValueColumn = 45;  // the value cell covers columns 45 to 53
-constexpr int kStatusLine = 25;
 using viewer::WindowMode;
 
 constexpr const char* kSubcircuitStatus =
@@ -72,7 +71,7 @@ void draw_window_title() {
 void draw_status_line() {
   auto& c = console();
   c.set_attr(ui::palette.attr_highlight);
-  c.go_to(1, kStatusLine);
+  c.go_to(1, c.status_line());
   c.write(viewer::view_state.subcircuit_mode == 1 ? kSubcircuitStatus : kModelStatus);
   c.clear_eol();
 }
@@ -311,6 +310,13 @@ std::optional<ScreenResult> handle_keys(int n) {
   auto& c = console();
   auto& view = viewer::view_state;
   for (;;) {
+    if (c.lines() != screen.drawn_lines) {
+      // The terminal changed its height: the lower window and the status
+      // line move, and the whole screen is drawn again.
+      screen.drawn_scroll = kRelabelAll;
+      view.view_draw_only = true;
+      return std::nullopt;
+    }
     draw_status_line();
     if (sheet.current_field > sheet.last_field) sheet.current_field = sheet.last_field;
     if (sheet.current_field < 0) sheet.current_field = 0;
@@ -504,6 +510,7 @@ ScreenResult worksheet_screen() {
     }
     draw_window_title();
     ui::draw_device_title_bar(devices::kind_name(ui::device_index), ui::palette.attr_highlight);
+    screen.drawn_lines = console().lines();
     if (const std::optional<ScreenResult> result = handle_keys(n)) return *result;
   }
 }

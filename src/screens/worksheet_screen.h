@@ -23,6 +23,7 @@ struct ScreenState {
   bool leave_requested = false;
   // A refusal in this recomputation already ran the pass again.
   bool refusal_retried = false;
+  int drawn_lines = 0;  // the console's lines when the screen was drawn whole
 };
 
 extern ScreenState screen;

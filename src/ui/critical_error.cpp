@@ -37,11 +37,11 @@ int retry_abort_prompt(const std::string& text) {
   // the screen never scrolls under it.
   std::vector<platform::Cell> covered;
   for (int column = 1; column <= platform::kColumns; ++column)
-    covered.push_back(c.cell(column, platform::kLines));
+    covered.push_back(c.cell(column, c.status_line()));
   const size_t start = text.find_first_not_of("\r\n");
   std::string shown = start == std::string::npos ? std::string() : text.substr(start);
   if (static_cast<int>(shown.size()) > platform::kColumns - 2) shown.resize(platform::kColumns - 2);
-  c.go_to(1, platform::kLines);
+  c.go_to(1, c.status_line());
   c.clear_eol();
   c.write(shown);
   c.discard_waiting_keys();  // only a key pressed now answers
@@ -61,7 +61,7 @@ int retry_abort_prompt(const std::string& text) {
     }
   }
   const int attr = c.attr();
-  c.go_to(1, platform::kLines);
+  c.go_to(1, c.status_line());
   for (const platform::Cell& cell : covered) {
     c.set_attr(cell.attr);
     c.put_char(cell.ch);

@@ -67,9 +67,9 @@ class CoveredCells {
  public:
   CoveredCells(int left, int top, int right, int bottom)
       : left_(std::clamp(left, 1, platform::kColumns)),
-        top_(std::clamp(top, 1, platform::kLines)),
+        top_(std::clamp(top, 1, console().lines())),
         right_(std::clamp(right, 1, platform::kColumns)),
-        bottom_(std::clamp(bottom, 1, platform::kLines)) {
+        bottom_(std::clamp(bottom, 1, console().lines())) {
     for (int line = top_; line <= bottom_; ++line)
       for (int column = left_; column <= right_; ++column)
         cells_.push_back(console().cell(column, line));
@@ -238,9 +238,9 @@ Answer question(int row, bool offer_yes) {
 
 void wait_for_enter() {
   auto& c = console();
-  c.go_to(1, 25);
+  c.go_to(1, c.status_line());
   c.clear_eol();
-  print_at(25, 25, palette.attr_alert, "   PRESS 'Enter' TO CONTINUE   ");
+  print_at(25, c.status_line(), palette.attr_alert, "   PRESS 'Enter' TO CONTINUE   ");
   while (c.read_key() != platform::kEnter) {
   }
   c.set_attr(palette.attr_highlight);

@@ -135,15 +135,16 @@ ViewerEnd open_curve_window() {
 
 ViewerEnd curve_viewer() {
   auto& c = console();
-  const int last = c.last_window_line();
   if (view_state.view_draw_only) {
-    draw_plot(view_state.separator_line + 1, last);
+    draw_plot(view_state.separator_line + 1, c.last_window_line());
     return ViewerEnd::back;
   }
   c.set_cursor_visible(false);
   for (;;) {
+    // The plot fills the window to its last line, which a terminal that
+    // changed its height moves.
     draw_window_frame(kCurveTitleLine, curve_window_title(), kCurveStatus);
-    draw_plot(kCurveTitleLine + 1, last);
+    draw_plot(kCurveTitleLine + 1, c.last_window_line());
     const int key = c.read_key();
     if (key == platform::kTab || key == platform::kEsc) return ViewerEnd::back;
     if (key != 0) continue;

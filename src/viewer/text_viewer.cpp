@@ -294,7 +294,11 @@ void draw_window_frame(int title_line, const std::string& title, const char* sta
   text += title;
   ui::lines_through(text, platform::kColumns);
   print_line(title_line, ui::palette.attr_highlight, text);
-  print_line(platform::kLines, ui::palette.attr_highlight, status);
+  print_line(console().status_line(), ui::palette.attr_highlight, status);
+}
+
+int lower_window_lines() {
+  return std::max(0, console().last_window_line() - view_state.separator_line);
 }
 
 ViewerEnd text_viewer() {
@@ -304,7 +308,7 @@ ViewerEnd text_viewer() {
   // line 1) the worksheet's own keys work as from the form.
   const bool worksheet_keys = view_state.separator_line != 1;
   for (;;) {  // reload point: the text is read and the frame drawn anew
-    const int n = c.last_window_line() - view_state.separator_line;
+    const int n = lower_window_lines();
     if (view_state.lower_window_mode == WindowMode::check) {
       check_to_view();
     } else if (view_state.lower_window_mode == WindowMode::listing) {
@@ -314,9 +318,12 @@ ViewerEnd text_viewer() {
     }
     c.set_cursor_visible(false);
     if (!view_state.view_draw_only) draw_frame();
+    const int frame_lines = c.lines();
 
     bool reload = false;
     while (!reload) {  // draw point: the text lines for the current top
+      // A terminal that changed its height: the window and its frame anew.
+      if (c.lines() != frame_lines) break;
       draw_text_lines(n);
       if (view_state.view_draw_only) return ViewerEnd::back;
 

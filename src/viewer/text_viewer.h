@@ -55,6 +55,10 @@ void listing_to_view(int last);
 // another device (or none checked yet) a line saying F6 checks it.
 void check_to_view();
 
+// The text lines of the lower window: from the line below separator_line
+// to the last window line of the console, so more on a taller terminal.
+int lower_window_lines();
+
 // Why the viewer returned: Tab or Esc (or only repainted), or, in a
 // worksheet's lower window, a key of the worksheet for the worksheet screen
 // to do as from the form: F6 (check), F7 (refine) or Ctrl+S (save).

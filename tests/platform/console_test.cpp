@@ -83,6 +83,46 @@ TEST(ConsoleTest, ScrollsAtLine25InTheCurrentAttribute) {
   EXPECT_EQ(con.cell(1, 25).ch, 'B') << "wrapping at the bottom right scrolls";
 }
 
+// The terminal's height decides the console's lines: a taller one gives as
+// many (at most kMaxLines), new lines blank, the status line the last and
+// the windows ending above it; 24 lines keep 25 with line 24 left out.
+TEST(ConsoleTest, ATallerTerminalGivesTheConsoleMoreLines) {
+  struct Case {
+    int rows;
+    int lines, screen_lines, status_line, last_window_line;
+  } const kCases[] = {
+      {25, 25, 25, 25, 24},
+      {24, 25, 24, 25, 23},
+      {43, 43, 43, 43, 42},
+      {20, 25, 24, 25, 23},
+      {500, platform::kMaxLines, platform::kMaxLines, platform::kMaxLines, platform::kMaxLines - 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.rows);
+    MemoryConsole con;
+    con.set_screen_lines(c.rows);
+    EXPECT_EQ(con.lines(), c.lines);
+    EXPECT_EQ(con.screen_lines(), c.screen_lines);
+    EXPECT_EQ(con.status_line(), c.status_line);
+    EXPECT_EQ(con.last_window_line(), c.last_window_line);
+  }
+
+  MemoryConsole con;
+  con.set_attr(0x1E);
+  con.clear_screen();
+  con.set_screen_lines(43);
+  EXPECT_EQ(con.cell(1, 25).attr, 0x1E);
+  EXPECT_EQ(con.cell(1, 26).attr, 7) << "a new line is blank";
+  con.go_to(1, 99);
+  EXPECT_EQ(con.where_y(), 43);
+  con.write("bottom\nnext");
+  EXPECT_EQ(trimmed(con, 42), "bottom") << "the screen scrolls at its last line";
+  EXPECT_EQ(trimmed(con, 43), "      next");
+  con.set_screen_lines(30);
+  EXPECT_EQ(con.where_y(), 30) << "a shorter terminal keeps the cursor on the screen";
+  EXPECT_EQ(con.screen_text().size(), 30u * 81u);
+}
+
 TEST(ConsoleTest, ClearingUsesTheCurrentAttribute) {
   MemoryConsole con;
   con.write("ABCDEFGH");

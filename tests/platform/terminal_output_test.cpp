@@ -36,6 +36,7 @@ struct Variant {
   bool line_drawing;  // byte 0xC4 from the alternate set, else as UTF-8
   bool normal_ends_line_drawing = false;
   bool braille = false;  // braille cells as their patterns, else as their plain characters
+  int lines = kLines;    // the console's lines
 };
 
 // The variant by its name in test listings (not its bytes, which hold a
@@ -50,6 +51,10 @@ const Variant kVariants[] = {
     {"last_cell_scrolls", 25, 80, true, true, true, true, false},
     {"monochrome_line_drawing", 25, 80, false, true, false, false, true},
     {"line_drawing_ended_by_normal", 25, 80, true, true, false, true, true, true},
+    // A taller console on a terminal as tall (and wider), and one the
+    // terminal has become shorter than: its first lines and the status line.
+    {"taller_console_132_by_43", 43, 132, true, true, false, true, false, false, false, 43},
+    {"console_taller_than_the_terminal", 30, 80, true, true, false, true, false, false, false, 43},
 };
 
 TerminalStrings strings_of(const Variant& v) {
@@ -104,6 +109,7 @@ void set_up(TerminalOutput& out, const Variant& v) {
   show_braille(out, v.braille);
   out.rows = v.rows;
   out.columns = v.columns;
+  out.lines = v.lines;
 }
 
 // What the emulated terminal shows in one cell.
@@ -272,8 +278,8 @@ class Emulator {
 // foreground to see), everything else by glyph and look.
 void expect_shows(const Emulator& e, const TerminalOutput& out, const ConsoleCells& cells,
                   const Variant& v, const std::string& step) {
-  for (int l = 1; l <= kLines; ++l) {
-    const int at = terminal_line(l, v.rows);
+  for (int l = 1; l <= v.lines; ++l) {
+    const int at = terminal_line(l, v.rows, v.lines);
     if (at < 0) continue;
     for (int c = 0; c < kColumns; ++c) {
       if (v.last_cell_scrolls && at == v.rows - 1 && c == v.columns - 1) continue;
@@ -320,11 +326,11 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
     switch (pick(7)) {
       case 0:  // a few cells anywhere
         for (int k = pick(6); k >= 0; --k)
-          cells[pick(kLines)][pick(kColumns)] =
+          cells[pick(v.lines)][pick(kColumns)] =
               Cell{static_cast<char>(chars[pick(8)]), attrs[pick(7)]};
         break;
       case 1: {  // a run on a line, in one attribute
-        auto& row = cells[pick(kLines)];
+        auto& row = cells[pick(v.lines)];
         const int from = pick(kColumns);
         const unsigned char attr = attrs[pick(7)];
         for (int c = from; c < std::min(kColumns, from + 1 + pick(40)); ++c)
@@ -332,17 +338,17 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
         break;
       }
       case 2: {  // a line that ends in blanks
-        auto& row = cells[pick(kLines)];
+        auto& row = cells[pick(v.lines)];
         const unsigned char attr = attrs[pick(7)];
         for (int c = pick(kColumns); c < kColumns; ++c) row[c] = Cell{' ', attr};
         break;
       }
       case 3:  // the text of a few lines moves
-        for (int l = pick(kLines), n = 1 + pick(6); n > 0 && l < kLines; --n, ++l)
+        for (int l = pick(v.lines), n = 1 + pick(6); n > 0 && l < v.lines; --n, ++l)
           std::rotate(cells[l].begin(), cells[l].begin() + 1 + pick(3), cells[l].end());
         break;
       case 5: {  // a run of braille cells (a plot), their plain characters beneath
-        auto& row = cells[pick(kLines)];
+        auto& row = cells[pick(v.lines)];
         const int from = pick(kColumns);
         for (int c = from; c < std::min(kColumns, from + 1 + pick(20)); ++c)
           row[c] = Cell{static_cast<char>(chars[3 + pick(3)]), attrs[pick(7)],
@@ -356,7 +362,7 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
       default:  // only the cursor moves
         break;
     }
-    const int line = 1 + pick(kLines);
+    const int line = 1 + pick(v.lines);
     const int column = pick(kColumns);
     const bool visible = pick(3) != 0;
     std::string bytes;
@@ -365,8 +371,8 @@ TEST_P(TerminalOutputTest, ScreensOfEveryKindShowAsTheCellsAfterOneRenderEach) {
     const std::string name = "step " + number(step);
     expect_shows(e, out, cells, v, name);
     if (HasFatalFailure()) return;
-    const int at = terminal_line(line, v.rows);
-    ASSERT_EQ(e.line(), at < 0 ? kLines - 3 : at) << name;
+    const int at = terminal_line(line, v.rows, v.lines);
+    ASSERT_EQ(e.line(), at < 0 ? v.rows - 2 : at) << name;
     ASSERT_EQ(e.column(), column) << name;
     ASSERT_EQ(e.cursor_shown(), visible) << name;
     ASSERT_EQ(e.look(), TerminalLook{}) << name << ": normal attributes at the end";

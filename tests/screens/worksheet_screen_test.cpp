@@ -178,6 +178,51 @@ TEST_F(WorksheetScreenTest, TheTitleBarShortensALongLibraryName) {
             kLeave}});
 }
 
+// On a taller terminal the form keeps its place and the lower window takes
+// the extra lines down to the status line, which is the last; a terminal
+// that changes its height is drawn again at the next key.
+TEST_F(WorksheetScreenTest, ATallerTerminalGivesTheLowerWindowTheExtraLines) {
+  std::vector<std::string> classic_form;
+  run({}, {{[&] {
+              for (int line = 1; line <= 18; ++line) classic_form.push_back(con.line_text(line));
+            },
+            kLeave}});
+  start_fresh(kBt);
+  con.set_screen_lines(43);
+  const auto window_line = [&](int line) {
+    std::string text = con.line_text(line);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  run({}, {{[&] {
+              for (int line = 1; line <= 18; ++line)
+                EXPECT_EQ(con.line_text(line), classic_form[line - 1]) << line;
+              EXPECT_EQ(window_line(19), " HELP LINE 0");
+              EXPECT_EQ(window_line(42), " HELP LINE 23");
+              EXPECT_TRUE(line_has(43, "F1=Help")) << con.line_text(43);
+            },
+            ext(kF2)},
+           {[&] {
+              // The listing window too: its lines down to line 42.
+              EXPECT_TRUE(line_has(18, "[ GENERATED SPICE MODEL ]")) << con.line_text(18);
+              EXPECT_TRUE(line_has(43, "USE ARROWS")) << con.line_text(43);
+              con.set_screen_lines(25);
+            },
+            {kTab}},
+           {[&] {
+              // Back to 25 lines: the status line on 25, the window above it.
+              EXPECT_TRUE(line_has(25, "F1=Help")) << con.screen_text();
+              EXPECT_EQ(con.lines(), 25);
+              con.set_screen_lines(43);
+            },
+            ext(kDown)},
+           {[&] {
+              EXPECT_TRUE(line_has(43, "F1=Help")) << con.screen_text();
+              EXPECT_FALSE(line_has(25, "F1=Help")) << con.screen_text();
+              EXPECT_EQ(window_line(42), "") << "the listing is shorter than the window";
+            },
+            kLeave}});
+}
+
 TEST_F(WorksheetScreenTest, CursorAndScrollingOnTheLongForm) {
   struct Case {
     const char* name;
