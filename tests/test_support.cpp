@@ -11,8 +11,12 @@
 #include "app/program_state.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
+#include "ui/current_device.h"
 #include "ui/screen_kit.h"
+#include "viewer/text_viewer.h"
+#include "worksheet/worksheet.h"
 
 namespace testing_support {
 
@@ -40,6 +44,38 @@ OnEmpty answering_notices(std::vector<std::string>& notices, OnEmpty next) {
     }
     return next ? next(c) : false;
   };
+}
+
+void open_like_menu(int device_index) {
+  ui::device_index = device_index;
+  viewer::view_state.view_top_line = 0;
+  worksheet::sheet.current_field = 0;
+  viewer::view_state.view_draw_only = true;
+  worksheet::screen.drawn_scroll = worksheet::kRelabelAll;
+}
+
+void run_stages(platform::MemoryConsole& con, const worksheet::DeviceKind& kind,
+                const std::vector<Stage>& stages, const StageRun& how) {
+  for (int k : how.first) con.push_key(k);
+  size_t next = 0;
+  OnEmpty step = [&](platform::MemoryConsole& c) {
+    if (next < stages.size()) {
+      const Stage& stage = stages[next++];
+      if (stage.check) stage.check();
+      for (int k : stage.keys) c.push_key(k);
+    } else if (!how.leave) {
+      return false;
+    }
+    if (how.leave && c.keys_left() == 0) {
+      worksheet::sheet.worksheet_mode = worksheet::kModeSaved;  // no save question
+      c.push_key(platform::kEsc);
+    }
+    return true;
+  };
+  con.on_empty = how.notices != nullptr ? answering_notices(*how.notices, step) : step;
+  worksheet::run_worksheet(kind);
+  EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
+  con.on_empty = nullptr;
 }
 
 TempFolder::TempFolder() {

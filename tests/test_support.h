@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory_console.h"
+#include "worksheet/generator.h"
 
 namespace testing_support {
 
@@ -32,6 +33,32 @@ using OnEmpty = std::function<bool(platform::MemoryConsole&)>;
 // message box on screen) with Enter and adds its text to `notices`; when no
 // notice waits, `next` is asked (none: the console runs out of keys).
 OnEmpty answering_notices(std::vector<std::string>& notices, OnEmpty next = nullptr);
+
+// What the device menu does before it opens a device: its index, the lower
+// window drawn anew from its top, the cursor on row 0, the labels printed.
+void open_like_menu(int device_index);
+
+// A look at the screen as the worksheet waits, then the keys typed next.
+struct Stage {
+  std::function<void()> check;
+  std::vector<int> keys;
+};
+
+// How run_stages runs the worksheet.
+struct StageRun {
+  std::vector<int> first = {};  // typed before the first wait
+  // After the last stage (or one without keys) the worksheet is left, with
+  // no save question; otherwise the console runs out of keys.
+  bool leave = false;
+  // When given, notice boxes are answered and their texts kept here.
+  std::vector<std::string>* notices = nullptr;
+};
+
+// Runs the kind's worksheet on con: whenever the keys are used up, the
+// next stage's check looks at the screen and its keys are typed. Fails the
+// test when the worksheet is left before every stage ran.
+void run_stages(platform::MemoryConsole& con, const worksheet::DeviceKind& kind,
+                const std::vector<Stage>& stages, const StageRun& how = {});
 
 // A fresh temporary folder made the current folder for the test's lifetime.
 class TempFolder {

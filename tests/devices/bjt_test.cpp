@@ -293,32 +293,14 @@ class BjtScreenTest : public testing_support::ProgramTest {
     help_bytes = help.bytes;
     help_lines = help.lines;
     folder.write(devices::kBjt.help_file, help_bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = 2;
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    testing_support::open_like_menu(2);
   }
 
-  // Runs the generator; whenever the keys are used up, the next check looks
-  // at the screen and the next keys are typed.
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
-  void run(std::vector<Stage> stages) {
-    size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
-      if (next == stages.size()) return false;
-      const Stage& stage = stages[next++];
-      if (stage.check) stage.check();
-      for (int k : stage.keys) c.push_key(k);
-      return true;
-    };
-    worksheet::run_worksheet(devices::kBjt);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+  using Stage = testing_support::Stage;
+  // Runs the worksheet; whenever the keys are used up, the next stage's
+  // check looks at the screen and its keys are typed.
+  void run(const std::vector<Stage>& stages) {
+    testing_support::run_stages(con, devices::kBjt, stages);
   }
 
   // The label text of a row as the form shows it (columns 1 to 41).

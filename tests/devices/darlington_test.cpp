@@ -353,32 +353,14 @@ class DarlingtonScreenTest : public testing_support::ProgramTest {
         testing_support::shipped_help(devices::kDarlington.help_file);
     help_lines = help.lines;
     folder.write(devices::kDarlington.help_file, help.bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = 4;
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    testing_support::open_like_menu(4);
   }
 
-  // Runs the generator; whenever the keys are used up, the next check looks
-  // at the screen and the next keys are typed.
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
-  void run(std::vector<Stage> stages) {
-    size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
-      if (next == stages.size()) return false;
-      const Stage& stage = stages[next++];
-      if (stage.check) stage.check();
-      for (int k : stage.keys) c.push_key(k);
-      return true;
-    };
-    worksheet::run_worksheet(devices::kDarlington);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+  using Stage = testing_support::Stage;
+  // Runs the worksheet; whenever the keys are used up, the next stage's
+  // check looks at the screen and its keys are typed.
+  void run(const std::vector<Stage>& stages) {
+    testing_support::run_stages(con, devices::kDarlington, stages);
   }
 
   static std::string label_text(int row) {

@@ -485,33 +485,14 @@ class IgbtScreenTest : public testing_support::ProgramTest {
     notices.clear();
     folder.write(devices::kIgbt.help_file,
                  testing_support::shipped_help(devices::kIgbt.help_file).bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = kDevice;
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    screen.drawn_scroll = 50;
+    testing_support::open_like_menu(kDevice);
   }
 
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
+  using Stage = testing_support::Stage;
   // Runs the generator; whenever the keys are used up, the next stage's
   // check looks at the screen and its keys are typed.
   void run(const std::vector<int>& first, const std::vector<Stage>& stages) {
-    for (int k : first) con.push_key(k);
-    size_t next = 0;
-    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
-      if (next == stages.size()) return false;
-      const Stage& stage = stages[next++];
-      if (stage.check) stage.check();
-      for (int k : stage.keys) c.push_key(k);
-      return true;
-    });
-    worksheet::run_worksheet(devices::kIgbt);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+    testing_support::run_stages(con, devices::kIgbt, stages, {.first = first, .notices = &notices});
   }
 
   testing_support::TempFolder folder;

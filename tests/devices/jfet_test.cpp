@@ -375,38 +375,15 @@ class JfetScreenTest : public testing_support::ProgramTest {
     notices.clear();
     folder.write(devices::kJfet.help_file,
                  testing_support::shipped_help(devices::kJfet.help_file).bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = 5;
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    testing_support::open_like_menu(5);
   }
 
-  // Runs the generator; whenever the keys are used up, the next check looks
+  using Stage = testing_support::Stage;
+  // Runs the worksheet; whenever the keys are used up, the next check looks
   // at the screen and the next keys are typed. A stage without keys, or the
   // end of the stages, leaves the worksheet without the save question.
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
-  void run(std::vector<Stage> stages) {
-    size_t next = 0;
-    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
-      if (next < stages.size()) {
-        const Stage& stage = stages[next++];
-        if (stage.check) stage.check();
-        for (int k : stage.keys) c.push_key(k);
-      }
-      if (c.keys_left() == 0) {
-        sheet.worksheet_mode = worksheet::kModeSaved;
-        c.push_key(platform::kEsc);
-      }
-      return true;
-    });
-    worksheet::run_worksheet(devices::kJfet);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+  void run(const std::vector<Stage>& stages) {
+    testing_support::run_stages(con, devices::kJfet, stages, {.leave = true, .notices = &notices});
   }
 
   // The 9-column value cell of a row (all seventeen rows fit on the form).

@@ -367,38 +367,16 @@ class MosfetScreenTest : public testing_support::ProgramTest {
     help_lines = testing_support::shipped_help(devices::kMosfet.help_file).lines;
     folder.write(devices::kMosfet.help_file,
                  testing_support::shipped_help(devices::kMosfet.help_file).bytes);
-    // What the menu does before it opens a device.
-    ui::device_index = 6;
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    testing_support::open_like_menu(6);
   }
 
-  // Runs the generator; whenever the keys are used up, the next check looks
+  using Stage = testing_support::Stage;
+  // Runs the worksheet; whenever the keys are used up, the next check looks
   // at the screen and the next keys are typed. A stage without keys, or the
   // end of the stages, leaves the worksheet without the save question.
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
-  void run(std::vector<Stage> stages) {
-    size_t next = 0;
-    con.on_empty = testing_support::answering_notices(notices, [&](platform::MemoryConsole& c) {
-      if (next < stages.size()) {
-        const Stage& stage = stages[next++];
-        if (stage.check) stage.check();
-        for (int k : stage.keys) c.push_key(k);
-      }
-      if (c.keys_left() == 0) {
-        sheet.worksheet_mode = worksheet::kModeSaved;
-        c.push_key(platform::kEsc);
-      }
-      return true;
-    });
-    worksheet::run_worksheet(devices::kMosfet);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+  void run(const std::vector<Stage>& stages) {
+    testing_support::run_stages(con, devices::kMosfet, stages,
+                                {.leave = true, .notices = &notices});
   }
 
   int line_of(int row) const { return 2 + row - worksheet::screen.form_scroll; }

@@ -323,37 +323,17 @@ class ScrScreenTest : public testing_support::ProgramTest {
     ProgramTest::SetUp();
     help = testing_support::shipped_help(devices::kScr.help_file);
     folder.write(devices::kScr.help_file, help.bytes);
-    ui::device_index = 9;
     ui::screen_texts.screen_title = "SCR";
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    worksheet::screen.drawn_scroll = 50;
+    testing_support::open_like_menu(9);
   }
 
-  // Runs the generator; whenever the keys are used up, the next check looks
-  // at the screen and the next keys are typed.
-  struct Stage {
-    std::function<void()> check;
-    std::vector<int> keys;
-  };
-  void run(std::vector<Stage> stages) {
-    size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole& c) {
-      if (next == stages.size()) return false;
-      const Stage& stage = stages[next++];
-      if (stage.check) stage.check();
-      for (int k : stage.keys) c.push_key(k);
-      return true;
-    };
-    worksheet::run_worksheet(devices::kScr);
-    EXPECT_EQ(next, stages.size()) << "the worksheet was left before every stage ran";
-    con.on_empty = nullptr;
+  using Stage = testing_support::Stage;
+  // Runs the worksheet; whenever the keys are used up, the next stage's
+  // check looks at the screen and its keys are typed.
+  void run(const std::vector<Stage>& stages) {
+    testing_support::run_stages(con, devices::kScr, stages);
   }
-  std::string shown(int line) {
-    std::string text = con.line_text(line);
-    return text.erase(text.find_last_not_of(' ') + 1);
-  }
+  std::string shown(int line) { return platform::without_trailing_blanks(con.line_text(line)); }
 
   testing_support::TempFolder folder;
   testing_support::ShippedHelp help;

@@ -47,10 +47,7 @@ const Keys kLeave{kEsc, kEsc};
 
 // What happens when the screen has used up the keys typed so far: the check
 // sees the screen as it waits, then the next keys are typed.
-struct Stage {
-  std::function<void()> check;
-  Keys keys;
-};
+using testing_support::Stage;
 
 constexpr int kBt = 2;  // the device index the test device is shown as ("BJT")
 
@@ -74,29 +71,13 @@ class WorksheetScreenTest : public testing_support::ProgramTest {
     open_like_menu();
   }
 
-  // What the menu does before it calls a generator.
-  void open_like_menu() {
-    viewer::view_state.view_top_line = 0;
-    sheet.current_field = 0;
-    viewer::view_state.view_draw_only = true;
-    screen.drawn_scroll = 50;
-  }
+  // What the menu does before it opens the device it highlights.
+  void open_like_menu() { testing_support::open_like_menu(ui::device_index); }
 
   // Types the first keys, runs the device until the user leaves it and runs
   // the stages in turn whenever the keys are used up.
   void run(Keys first, std::vector<Stage> stages, const worksheet::DeviceKind& kind = kTestDevice) {
-    for (int k : first) con.push_key(k);
-    size_t next = 0;
-    con.on_empty = [&](MemoryConsole& c) {
-      if (next == stages.size()) return false;
-      const Stage& stage = stages[next++];
-      if (stage.check) stage.check();
-      for (int k : stage.keys) c.push_key(k);
-      return true;
-    };
-    worksheet::run_worksheet(kind);
-    EXPECT_EQ(next, stages.size()) << "the device was left before every stage ran";
-    con.on_empty = nullptr;
+    testing_support::run_stages(con, kind, stages, {.first = first});
     con.clear_keys();
   }
 
