@@ -45,9 +45,10 @@ constexpr const char* kUsage =
     "with its five silent fitting passes), whatever row came before it. Every\n"
     "other row keeps its default.\n"
     "\n"
-    "  DEVICE     diode, zener-diode, bjt, power-bjt, darlington-bjt, jfet, mosfet,\n"
-    "             power-mosfet, igbt, scr, triac, sidac (any case; blank, '-' or\n"
-    "             '_' between words)\n"
+    "  DEVICE     diode, zener-diode or zener, bjt, power-bjt or pbjt,\n"
+    "             darlington-bjt, darlington or darl, jfet, mosfet,\n"
+    "             power-mosfet, pmos or pmosfet, igbt, scr, triac, sidac (any\n"
+    "             case; blank, '-' or '_' between words)\n"
     "  ROW        the row number, or the row's short name: the symbol its label\n"
     "             ends with (IF, VM, trr ...), or name, manufacturer, note, type;\n"
     "             any case, parentheses optional (VCEsat for VCE(SAT));\n"
@@ -146,11 +147,32 @@ std::string cli_device_name(const char* kind_name) {
   return s;
 }
 
+// The shorter names a user types for a kind, beside its menu name
+// (compared as normalized_device_name writes them).
+struct ShortName {
+  const char* name;
+  const char* kind_name;
+};
+constexpr ShortName kShortNames[] = {
+    {"ZENER", "ZENER DIODE"},   {"PBJT", "POWER BJT"},    {"DARLINGTON", "DARLINGTON BJT"},
+    {"DARL", "DARLINGTON BJT"}, {"PMOS", "POWER MOSFET"}, {"PMOSFET", "POWER MOSFET"},
+};
+
 std::optional<int> find_device(const std::string& name) {
-  const std::string wanted = normalized_device_name(name);
+  std::string wanted = normalized_device_name(name);
+  for (const ShortName& s : kShortNames)
+    if (wanted == s.name) wanted = s.kind_name;
   for (int i = 0; i < devices::kDeviceCount; ++i)
     if (wanted == devices::kDeviceTable[i]->kind_name) return i;
   return std::nullopt;
+}
+
+// "diode, zener-diode, bjt, ...": every kind by its command-line name.
+std::string device_names() {
+  std::string names;
+  for (int i = 0; i < devices::kDeviceCount; ++i)
+    names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i]->kind_name);
+  return names;
 }
 
 // A row name as it is compared: upper case, without parentheses, so that
@@ -547,11 +569,8 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const std::optional<int> device = find_device(options.device);
   if (!device) {
-    std::string names;
-    for (int i = 0; i < devices::kDeviceCount; ++i)
-      names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i]->kind_name);
-    err << kPrefix << "unknown device '" << echoed(options.device) << "' (one of: " << names
-        << ")\n";
+    err << kPrefix << "unknown device '" << echoed(options.device)
+        << "' (one of: " << device_names() << ")\n";
     return 2;
   }
   const worksheet::DeviceKind* kind = devices::kind_of(*device);

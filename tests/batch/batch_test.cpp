@@ -285,6 +285,43 @@ TEST(Batch, RowNumbersOfThreeDigitsNameTheirRows) {
   EXPECT_EQ(long_number.err, "zentravi-gen: TRIAC has no row '99999999999'\n");
 }
 
+// Every kind answers to its menu name and to the short names a user types.
+TEST(Batch, ShortDeviceNames) {
+  struct Case {
+    const char* name;
+    const char* kind;
+  } const kCases[] = {
+      {"zener", "ZENER DIODE"},
+      {"Zener", "ZENER DIODE"},
+      {"pbjt", "POWER BJT"},
+      {"power-bjt", "POWER BJT"},
+      {"darlington", "DARLINGTON BJT"},
+      {"darl", "DARLINGTON BJT"},
+      {"pmos", "POWER MOSFET"},
+      {"pmosfet", "POWER MOSFET"},
+      {"power_mosfet", "POWER MOSFET"},
+      {"diode", "DIODE"},
+      {"bjt", "BJT"},
+      {"jfet", "JFET"},
+      {"mosfet", "MOSFET"},
+      {"igbt", "IGBT"},
+      {"scr", "SCR"},
+      {"triac", "TRIAC"},
+      {"sidac", "SIDAC"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Result r = gen({c.name, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["device"], c.kind);
+  }
+  // --help lists them.
+  const std::string help = gen({"--help"}).out;
+  for (const char* name :
+       {"zener-diode or zener", "power-bjt or pbjt", "darlington or darl", "pmos or pmosfet"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
 TEST(Batch, DeviceNamesAcceptBlanksHyphensAndUnderscores) {
   for (const char* name : {"zener-diode", "ZENER DIODE", "Zener_Diode", "zener  diode"}) {
     SCOPED_TRACE(name);
