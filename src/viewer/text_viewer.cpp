@@ -33,7 +33,7 @@ constexpr int kVisibleWidth = 79;  // one blank, then the slot
 
 constexpr const char* kMenuHelpTitle = "[ ZENTRAVI MENU HELP ]";
 constexpr const char* kMenuHelpStatus =
-    "   USE ARROWS, PgUp, PgDn, Home, End        Tab = Switch_Window    Esc = Return";
+    "   USE ARROWS, PgUp, PgDn, Home, End           Tab or Esc = Return to the menu";
 constexpr const char* kDeviceHelpStatus =
     "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window";
 constexpr const char* kListingStatus =

@@ -348,7 +348,7 @@ TEST_F(TextViewerTest, FrameOfEachWindowAsTheUserSeesIt) {
     std::string status;
   } kCases[] = {
       {"menu help", 0, 0, 1, 1, "", double_lines(29) + "[ ZENTRAVI MENU HELP ]" + double_lines(29),
-       "   USE ARROWS, PgUp, PgDn, Home, End        Tab = Switch_Window    Esc = Return"},
+       "   USE ARROWS, PgUp, PgDn, Home, End           Tab or Esc = Return to the menu"},
       {"diode help", 0, 0, 18, 1, diode_bar,
        double_lines(30) + "[ DIODE MODEL HELP ]" + double_lines(30),
        "   USE ARROWS, PgUp, PgDn, Home, End      F2 = Model/Subcircuit   Tab = Window"},
