@@ -80,15 +80,19 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 fuzz/run build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# scripts/install-tree notes the folders the install makes.
 install: build
-	cmake --install build $(if $(PREFIX),--prefix $(PREFIX))
+	scripts/install-tree $(PREFIX)
 
 # Removes what the last install put in place (CMake lists it in
-# build/install_manifest.txt).
+# build/install_manifest.txt), then the folders it made, deepest first, as
+# far as they are empty.
 uninstall:
 	@test -f build/install_manifest.txt || { echo "nothing installed from this build"; exit 1; }
 	xargs -d '\n' rm -f < build/install_manifest.txt
-	rm -f build/install_manifest.txt
+	if [ -f build/install_folders.txt ]; then \
+	  sort -r build/install_folders.txt | xargs -d '\n' -r rmdir --ignore-fail-on-non-empty; fi
+	rm -f build/install_manifest.txt build/install_folders.txt
 
 clean:
 	rm -rf build build-test build-clang build-release build-bench build-fuzz run
