@@ -141,11 +141,7 @@ std::string normalized_device_name(std::string_view name) {
 }
 
 // The menu's kind names as the command line writes them: "power-mosfet".
-std::string cli_device_name(const char* kind_name) {
-  std::string s = kind_name;
-  for (char& c : s) c = (c == ' ') ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
+std::string cli_device_name(int device) { return devices::command_name(*devices::kind_of(device)); }
 
 // The shorter names a user types for a kind, beside its menu name
 // (compared as normalized_device_name writes them).
@@ -171,7 +167,7 @@ std::optional<int> find_device(const std::string& name) {
 std::string device_names() {
   std::string names;
   for (int i = 0; i < devices::kDeviceCount; ++i)
-    names += std::string(i ? ", " : "") + cli_device_name(devices::kDeviceTable[i]->kind_name);
+    names += std::string(i ? ", " : "") + cli_device_name(i);
   return names;
 }
 
@@ -351,7 +347,7 @@ void write_rows_table(const worksheet::DeviceKind& kind, std::ostream& out) {
 void write_device_rows(const worksheet::DeviceKind& kind, std::ostream& out) {
   out << platform::format_text("%s rows (zentravi-gen %s ROW=TEXT ...):\n\n",
                                devices::kind_name(kind.device_index),
-                               cli_device_name(devices::kind_name(kind.device_index)).c_str());
+                               cli_device_name(kind.device_index).c_str());
   out << platform::format_text("%3s  %-12s %-6s %-11s %s\n", "row", "name", "unit", "default",
                                "label");
   for (int k = 0; k <= kind.last_field(); ++k) {

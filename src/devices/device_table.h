@@ -2,6 +2,8 @@
 #pragma once
 
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "devices/bjt.h"
 #include "devices/darlington.h"
@@ -31,5 +33,13 @@ const char* kind_name(int index);
 
 // The descriptor of a device index (nullptr outside the table).
 const worksheet::DeviceKind* kind_of(int index);
+
+// The kind's name as the command line and a saved worksheet write it:
+// command_name(kPowerMosfet) -> "power-mosfet".
+std::string command_name(const worksheet::DeviceKind& kind);
+
+// The kind of that command name, exactly as command_name writes it
+// (nullptr for any other text).
+const worksheet::DeviceKind* kind_of_command_name(std::string_view name);
 
 }  // namespace devices
