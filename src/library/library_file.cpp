@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/worksheet_record.h"
 #include "platform/text.h"
 
 namespace library {
@@ -52,11 +53,21 @@ bool is_model_head(std::string_view line) {
   return upper.rfind(".MODEL ", 0) == 0 || upper.rfind(".SUBCKT ", 0) == 0;
 }
 
+// Whether held line j is a piece of the worksheet's lines a save writes
+// after the "*SRC=" line (library/worksheet_record.h).
+bool in_record_line(const LibraryText& text, int j) {
+  const std::string_view line = text.held_text(text.first_held[text.held[j].raw]);
+  return is_rows_line(line) || is_point_line(line);
+}
+
 // Where a copy whose name stands on held line k (the start of its raw line)
-// begins: the line after a separator among the three held lines above it,
-// as long as no other model's head stands between. -1 when there is none.
+// begins: the line after a separator among the three held lines above it
+// (the worksheet's lines after a "*SRC=" line not counted), as long as no
+// other model's head stands between. -1 when there is none.
 int copy_start(const LibraryText& text, int k) {
-  for (int j = k - 1; j >= 0 && j >= k - 3; --j) {
+  for (int j = k - 1, seen = 0; j >= 0 && seen < 3; --j) {
+    if (in_record_line(text, j)) continue;
+    ++seen;
     if (!contains(text.held_text(j), kSeparatorMark)) continue;
     // A separator piece of a long line: the copy starts on the next line.
     const int first_raw = text.held[j].raw + 1;
@@ -201,7 +212,8 @@ std::string_view line_end_of(const LibraryText& text) {
 }
 
 std::string appended_text(const LibraryText& text, bool check_separator, const std::string& header,
-                          const worksheet::ModelListing& listing) {
+                          const worksheet::ModelListing& listing,
+                          const std::vector<std::string>& after_source) {
   const std::string_view line_end = line_end_of(text);
   std::string added;
   const auto add_line = [&added, line_end](std::string_view line) {
@@ -218,8 +230,11 @@ std::string appended_text(const LibraryText& text, bool check_separator, const s
   } else if (check_separator && !ends_with_separator(text)) {
     add_line(kSeparator);
   }
-  for (int i = 0; i <= listing.last_line && i < worksheet::kListingLines; ++i)
+  for (int i = 0; i <= listing.last_line && i < worksheet::kListingLines; ++i) {
     add_line(listing.lines[i]);
+    if (i == 0)
+      for (const std::string& line : after_source) add_line(line);
+  }
   add_line(kSeparator);
   return added;
 }
@@ -284,7 +299,8 @@ bool no_new_copy(const LibraryText& asked, const LibraryText& now, const std::st
 }  // namespace
 
 Commit commit_save(const std::string& path, const SaveDecision& decision, const std::string& header,
-                   const worksheet::ModelListing& listing) {
+                   const worksheet::ModelListing& listing,
+                   const std::vector<std::string>& after_source) {
   Commit commit;
   const platform::UpdateLock lock = platform::lock_for_update(path);
   if (lock.busy()) {
@@ -311,7 +327,7 @@ Commit commit_save(const std::string& path, const SaveDecision& decision, const 
     }
   }
   std::string added;
-  if (decision.append) added = appended_text(text, !text.too_large, header, listing);
+  if (decision.append) added = appended_text(text, !text.too_large, header, listing, after_source);
   commit.written =
       write_library(path, text, !decision.removed.empty(), decision.append ? &added : nullptr);
   return commit;

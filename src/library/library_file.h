@@ -104,9 +104,12 @@ std::string_view line_end_of(const LibraryText& text);
 // What an append adds after the file's bytes, every line ended as the file
 // ends its lines: a line end for a last line without one, the header of a
 // new file (or, with check_separator, a separator when the file does not
-// end in one), the listing and its closing separator.
+// end in one), the listing with the lines `after_source` directly after its
+// first line (the worksheet it was made from, library/worksheet_record.h),
+// and its closing separator.
 std::string appended_text(const LibraryText& text, bool check_separator, const std::string& header,
-                          const worksheet::ModelListing& listing);
+                          const worksheet::ModelListing& listing,
+                          const std::vector<std::string>& after_source = {});
 
 // Every copy of the search text, first to last (at most kLastCopy).
 std::vector<Found> list_copies(const LibraryText& text, const std::string& search);
@@ -171,7 +174,9 @@ struct Commit {
 // now. Where the file changed since the questions were asked, the removals
 // are made on the new content as long as each copy is still there and no
 // other copy of the name came in; otherwise nothing is written (`changed`).
+// `after_source` goes after the listing's first line (appended_text).
 Commit commit_save(const std::string& path, const SaveDecision& decision, const std::string& header,
-                   const worksheet::ModelListing& listing);
+                   const worksheet::ModelListing& listing,
+                   const std::vector<std::string>& after_source = {});
 
 }  // namespace library

@@ -420,6 +420,9 @@ void spec_date_options() {
     c.write("\r\n\n Do you want to include Specs (400V 10A) (y/n)? y\b");
     int key = read_answer();
     if (key == platform::kEsc) return;
+    // The worksheet takes the settings answered here, also a reopened
+    // model's, which kept its own until now.
+    worksheet::sheet.settings.from_model = false;
     if (key == 'n' || key == 'N') {
       app_config.include_specs = 0;
       worksheet::sheet.spec_text.clear();

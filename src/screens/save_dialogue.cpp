@@ -7,6 +7,7 @@
 
 #include "devices/device_table.h"
 #include "library/library_file.h"
+#include "library/worksheet_record.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -166,7 +167,8 @@ Outcome finish(const SaveDecision& decision, platform::ReadResult& file) {
   const auto& config = ui::app_config;
   Commit commit = commit_save(
       library_full_path(), decision,
-      library_header(config.library_file, config.program_title, config.month_year), sheet.listing);
+      library_header(config.library_file, config.program_title, config.month_year), sheet.listing,
+      record_lines());
   switch (commit.status) {
     case CommitStatus::busy:
       show_notice(format_text("Library file %s is in use by another program. Model not saved.",

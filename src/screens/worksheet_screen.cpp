@@ -425,6 +425,7 @@ void show_notices(const std::vector<Notice>& notices) {
 }
 
 void take_listing_settings() {
+  if (sheet.settings.from_model) return;
   sheet.settings.include_specs = ui::app_config.include_specs != 0;
   sheet.settings.date_text = ui::app_config.date_text;
 }

@@ -167,6 +167,7 @@ void reset_worksheet(int n, int device) {
   sheet.worksheet_device = device;
   sheet.worksheet_mode = kModeSaved;
   sheet.current_field = 0;
+  sheet.settings.from_model = false;
   for (int k = 0; k <= n && k < kMaxRows; ++k) give_back_row(k);
 }
 

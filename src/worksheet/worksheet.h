@@ -54,6 +54,10 @@ struct Notice {
 struct ListingSettings {
   bool include_specs = true;  // the data summary (spec_text)
   std::string date_text;      // " 03/97", or "" without the date
+  // A reopened model keeps the settings it was saved with, so that its
+  // listing comes back as saved: the program's are not taken while this
+  // is set. Another device opened, or the settings changed (F8), clears it.
+  bool from_model = false;
 };
 
 struct ModelListing {
