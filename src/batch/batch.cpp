@@ -14,6 +14,9 @@
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
+#include "library/library_index.h"
+#include "library/lint.h"
+#include "library/reopen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -35,6 +38,8 @@ constexpr const char* kUsage =
     "usage: zentravi-gen DEVICE [ROW=TEXT ...] [--rows] [--check] [--refine] [--json]\n"
     "                    [--tolerance PERCENT] [--plot FILE.svg] [--curves FILE.csv]\n"
     "                    [--no-specs] [--date]\n"
+    "       zentravi-gen --reopen LIBRARY NAME [ROW=TEXT ...] [the options above]\n"
+    "       zentravi-gen --lint [--modes] [--check] LIBRARY ...\n"
     "       zentravi-gen --help [DEVICE]\n"
     "       zentravi-gen --version\n"
     "\n"
@@ -78,6 +83,23 @@ constexpr const char* kUsage =
     "  --curves FILE  the same curves' samples written to FILE as CSV\n"
     "  --no-specs     leave the data summary out of the *SRC= line\n"
     "  --date         put the month/year into the *SRC= line\n"
+    "  --reopen LIBRARY NAME\n"
+    "                 start from the worksheet of the model NAME (any case; the\n"
+    "                 last copy of the name) as it was saved in LIBRARY, with the\n"
+    "                 *SRC= settings it was saved with unless --no-specs or\n"
+    "                 --date is given; ROW=TEXT entries then change it\n"
+    "  --lint         check each LIBRARY and print one line per finding,\n"
+    "                 FILE:LINE: message: a name defined twice (in one file or\n"
+    "                 across them, in any case), a .SUBCKT without its .ENDS, a\n"
+    "                 stray .ENDS or one naming another subcircuit, a statement\n"
+    "                 line longer than 80 characters, characters outside ASCII, a\n"
+    "                 *SRC= line naming another model, a rows line that cannot\n"
+    "                 be read, and what ngspice says when it loads each model;\n"
+    "                 with --check, each model whose worksheet is known also\n"
+    "                 goes through its model check\n"
+    "  --modes        with --lint, also load each model in ngspice's ps and lt\n"
+    "                 compatibility modes and report one that loads in one mode\n"
+    "                 and not in another\n"
     "  -h, --help     this text; with a DEVICE, that device's rows\n"
     "  -V, --version  the program's name and version\n"
     "  --             ends the options\n"
@@ -93,7 +115,10 @@ constexpr const char* kUsage =
     "in the SVG; 1 when such a file cannot be written). A figure far from its\n"
     "data-sheet value is marked in the table but does not fail the check,\n"
     "unless it is beyond the --tolerance given; 4 after --refine, some figure\n"
-    "stays more than 2 % from its data-sheet value.\n";
+    "stays more than 2 % from its data-sheet value. With --reopen also 2: the\n"
+    "library cannot be read, holds no model NAME, or the model's worksheet is\n"
+    "not known or cannot be read. --lint: 0 no finding, 1 findings, 2 a\n"
+    "library could not be read, 3 ngspice could not be loaded.\n";
 
 constexpr const char* kPrefix = "zentravi-gen: ";
 constexpr size_t kEchoedLength = 60;  // an argument quoted back is cut after this many bytes
@@ -119,7 +144,11 @@ struct Options {
   std::optional<double> tolerance;  // --tolerance: percent
   std::string plot;                 // --plot FILE: the curves as SVG
   std::string curves;               // --curves FILE: the curves as CSV
-  std::string device;
+  std::string reopen;               // --reopen: the library
+  bool lint = false;
+  bool modes = false;
+  std::vector<std::string> libraries;                        // --lint's files
+  std::string device;                                        // with --reopen, the model's name
   std::vector<std::pair<std::string, std::string>> entries;  // ROW, TEXT as given
 };
 
@@ -216,7 +245,20 @@ std::string text_problem(int row, const std::string& text) {
 // Parses the arguments with getopt_long; returns an error text, or "" when
 // they are fine.
 std::string parse_arguments(const std::vector<std::string>& args, Options& options) {
-  enum { kRows = 256, kJson, kNoSpecs, kDate, kCheck, kRefine, kTolerance, kPlot, kCurves };
+  enum {
+    kRows = 256,
+    kJson,
+    kNoSpecs,
+    kDate,
+    kCheck,
+    kRefine,
+    kTolerance,
+    kPlot,
+    kCurves,
+    kReopen,
+    kLint,
+    kModes
+  };
   static const option kLong[] = {
       {"rows", no_argument, nullptr, kRows},
       {"json", no_argument, nullptr, kJson},
@@ -227,6 +269,9 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
       {"curves", required_argument, nullptr, kCurves},
       {"no-specs", no_argument, nullptr, kNoSpecs},
       {"date", no_argument, nullptr, kDate},
+      {"reopen", required_argument, nullptr, kReopen},
+      {"lint", no_argument, nullptr, kLint},
+      {"modes", no_argument, nullptr, kModes},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -280,6 +325,15 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
       case kDate:
         options.date = true;
         break;
+      case kReopen:
+        options.reopen = optarg;
+        break;
+      case kLint:
+        options.lint = true;
+        break;
+      case kModes:
+        options.modes = true;
+        break;
       case 'h':
         options.help = true;
         break;
@@ -295,6 +349,13 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
     }
   }
   if (!problem.empty()) return problem;
+  if (options.lint) {
+    if (!options.reopen.empty()) return "--lint and --reopen do not go together";
+    options.libraries.assign(argv.begin() + optind, argv.end() - 1);
+    if (options.libraries.empty() && !options.help) return "no library given to --lint";
+    return "";
+  }
+  if (options.modes) return "--modes goes with --lint";
   for (int i = optind; i < static_cast<int>(storage.size()); ++i) {
     const std::string a = argv[i];  // getopt_long put the options first
     if (options.device.empty()) {
@@ -305,7 +366,8 @@ std::string parse_arguments(const std::vector<std::string>& args, Options& optio
     if (eq == std::string::npos || eq == 0) return "expected ROW=TEXT, got '" + echoed(a) + "'";
     options.entries.emplace_back(a.substr(0, eq), a.substr(eq + 1));
   }
-  if (!options.help && !options.version && options.device.empty()) return "no device given";
+  if (!options.help && !options.version && options.device.empty())
+    return options.reopen.empty() ? "no device given" : "no model name given to --reopen";
   return "";
 }
 
@@ -490,23 +552,6 @@ void write_json(const worksheet::DeviceKind& kind, const std::vector<Entry>& ent
   out << all.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }
 
-// Opens the device as the menu does, from the program's start state, and
-// types the entries into it; the worksheet then holds the rows and the
-// listing.
-worksheet::TypedRun type_into(int device, const std::vector<Entry>& entries,
-                              const Options& options) {
-  app::reset_program_state();
-  set_start_dates(options.date);
-  sheet.settings.include_specs = !options.no_specs;
-  sheet.settings.date_text = ui::app_config.date_text;
-  platform::set_device_error_hook(nullptr);  // no file is touched; nobody could answer
-  ui::device_index = device;
-  sheet.current_field = 0;
-  std::vector<worksheet::TypedEntry> typed;
-  for (const Entry& e : entries) typed.push_back({e.row, e.text});
-  return worksheet::type_entries(*devices::kind_of(device), device, typed);
-}
-
 // --plot and --curves: the curves of the model the entries left (the
 // default listing, with the refined one beside it after --refine), written
 // to their files whole. Returns 0, 1 when a file cannot be written, or 3
@@ -546,6 +591,87 @@ int finish_output(std::ostream& out, std::ostream& err) {
   return 1;
 }
 
+// Opens the device as the menu does, from the program's start state, and
+// types the entries into it; the worksheet then holds the rows and the
+// listing.
+// With `saved`, the worksheet is the saved model's, reopened, before the
+// entries change it.
+worksheet::TypedRun type_into(int device, const std::vector<Entry>& entries, const Options& options,
+                              const std::vector<std::string>* saved, std::ostream& err) {
+  app::reset_program_state();
+  set_start_dates(options.date);
+  sheet.settings.include_specs = !options.no_specs;
+  sheet.settings.date_text = ui::app_config.date_text;
+  platform::set_device_error_hook(nullptr);  // no file is touched; nobody could answer
+  if (saved != nullptr) {
+    const library::Reopened reopened = library::reopen_model(*saved);
+    // Its own settings, unless the command line names them.
+    if (options.no_specs) sheet.settings.include_specs = false;
+    if (options.date) sheet.settings.date_text = ui::app_config.date_text;
+    if (reopened.status == library::ReopenStatus::differs)
+      err << kPrefix << "the saved lines of " << sheet.row_texts[0]
+          << " differ from what its worksheet gives; the listing is the worksheet's\n";
+  }
+  ui::device_index = device;
+  sheet.current_field = 0;
+  std::vector<worksheet::TypedEntry> typed;
+  for (const Entry& e : entries) typed.push_back({e.row, e.text});
+  const worksheet::TypedRun run = worksheet::type_entries(*devices::kind_of(device), device, typed);
+  // A reopened refined listing stays while nothing changed it.
+  check::keep_refined_listing();
+  return run;
+}
+
+// --lint: the findings on standard output, one a line.
+int run_lint(const Options& options, std::ostream& out, std::ostream& err) {
+  app::reset_program_state();
+  platform::set_device_error_hook(nullptr);
+  const library::LintOptions lint = {.load = true, .modes = options.modes, .check = options.check};
+  const library::LintReport report = library::lint_paths(options.libraries, lint);
+  for (const library::Finding& f : report.findings) out << library::finding_text(f) << "\n";
+  for (const std::string& u : report.unreadable) err << kPrefix << "cannot read " << u << "\n";
+  if (!report.unavailable.empty())
+    err << kPrefix << "the models were not loaded: " << report.unavailable << "\n";
+  const int written = finish_output(out, err);
+  if (written != 0) return written;
+  if (!report.unreadable.empty()) return 2;
+  if (!report.unavailable.empty()) return 3;
+  return report.findings.empty() ? 0 : 1;
+}
+
+// --reopen: the lines of the last model of that name in the library, or
+// why there are none (and the exit status 2).
+std::optional<std::vector<std::string>> saved_model_lines(const Options& options,
+                                                          std::ostream& err) {
+  const platform::ReadResult file = platform::read_file(options.reopen);
+  if (file.status != platform::FileStatus::ok) {
+    err << kPrefix << "cannot read " << options.reopen << ": "
+        << platform::error_text(file.error != 0 ? file.error : ENOENT) << "\n";
+    return std::nullopt;
+  }
+  const library::LibraryIndex index = library::index_library(file.bytes);
+  const library::ModelEntry* found = nullptr;
+  for (const library::ModelEntry& m : index.models)
+    if (platform::equals_nocase(m.name, options.device)) found = &m;
+  if (found == nullptr) {
+    err << kPrefix << "no model " << options.device << " in " << options.reopen << "\n";
+    return std::nullopt;
+  }
+  std::vector<std::string> lines = library::model_lines(file.bytes, index, *found);
+  const library::Reopened saved = library::read_saved(lines);
+  if (saved.status == library::ReopenStatus::unknown) {
+    err << kPrefix << "the worksheet of " << found->name << " is not known: " << options.reopen
+        << ":" << found->first_line << " has no rows line\n";
+    return std::nullopt;
+  }
+  if (saved.status == library::ReopenStatus::refused) {
+    err << kPrefix << options.reopen << ":" << found->rows_line
+        << ": the worksheet's rows line cannot be read: " << saved.problem << "\n";
+    return std::nullopt;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -559,11 +685,20 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << ui::kProgramTitle << "\n";
     return finish_output(out, err);
   }
-  if (options.help && options.device.empty()) {
+  if (options.help && (options.device.empty() || options.lint)) {
     out << kUsage;
     return finish_output(out, err);
   }
-  const std::optional<int> device = find_device(options.device);
+  if (options.lint) return run_lint(options, out, err);
+  std::optional<std::vector<std::string>> saved;
+  std::optional<int> device;
+  if (!options.reopen.empty()) {
+    saved = saved_model_lines(options, err);
+    if (!saved) return 2;
+    device = library::read_saved(*saved).kind->device_index;
+  } else {
+    device = find_device(options.device);
+  }
   if (!device) {
     err << kPrefix << "unknown device '" << echoed(options.device)
         << "' (one of: " << device_names() << ")\n";
@@ -584,7 +719,7 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (options.help) {
     // The defaults come from one pass with nothing typed.
-    type_into(*device, {}, options);
+    type_into(*device, {}, options, saved ? &*saved : nullptr, err);
     write_device_rows(*kind, out);
     return finish_output(out, err);
   }
@@ -596,7 +731,8 @@ int run_batch(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
   }
 
-  const worksheet::TypedRun run = type_into(*device, entries, options);
+  const worksheet::TypedRun run =
+      type_into(*device, entries, options, saved ? &*saved : nullptr, err);
   for (const worksheet::EntryNotice& n : run.notices) err << notice_line(*kind, entries, n);
   if (run.end != worksheet::TypedEnd::done) {
     // With --json the rows and notices are still one object, with the status.

@@ -147,8 +147,8 @@ Reading read_figure(const Reader& r, const Subject& subject) {
   return reading;
 }
 
-// ngspice's problem lines among what it printed, each with the lines that
-// explain it; a line repeated within one figure is kept once.
+}  // namespace
+
 std::vector<std::string> problem_lines(const std::vector<PrintedLine>& printed) {
   std::vector<std::string> lines;
   int continuation = 0;
@@ -177,6 +177,8 @@ std::vector<std::string> problem_lines(const std::vector<PrintedLine>& printed) 
   }
   return lines;
 }
+
+namespace {
 
 bool mentions_convergence(const std::vector<std::string>& messages) {
   for (const std::string& m : messages) {

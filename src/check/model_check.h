@@ -109,6 +109,11 @@ bool time_left(const TimeLimit& limit);
 // The figure's point for the figures after it, when it has one.
 void add_point(const FigureResult& result, Subject& subject);
 
+// ngspice's problem lines among what it printed (reports_problem), each
+// followed by the lines that explain it, indented by two blanks; a line
+// repeated is kept once.
+std::vector<std::string> problem_lines(const std::vector<PrintedLine>& printed);
+
 // Checks the model the worksheet holds (of worksheet::current_kind) into
 // last_check.
 void check_current_model();

@@ -14,12 +14,12 @@ constexpr const char* kSeparatorMark = "*****";
 
 enum class LineKind {
   blank,
-  comment,    // "*...", a rows or point line among them
-  separator,  // holds "*****"
-  source,     // "*SRC=..."
-  model,      // ".MODEL ..."
-  subcircuit,  // ".SUBCKT ..."
-  ends,        // ".ENDS ..."
+  comment,       // "*...", a rows or point line among them
+  separator,     // holds "*****"
+  source,        // "*SRC=..."
+  model,         // ".MODEL ..."
+  subcircuit,    // ".SUBCKT ..."
+  ends,          // ".ENDS ..."
   continuation,  // "+ ..."
   other,         // any other statement
 };
@@ -123,6 +123,7 @@ LibraryIndex index_library(std::string_view bytes) {
 
   // Subcircuits paired with their .ENDS as SPICE pairs them.
   std::vector<int> closing(n, -1);  // per .SUBCKT line: its .ENDS line
+  std::vector<bool> unclosed(n, false);
   std::vector<int> open;
   for (int i = 0; i < n; ++i) {
     if (kinds[i] == LineKind::subcircuit) {
@@ -139,17 +140,17 @@ LibraryIndex index_library(std::string_view bytes) {
       const std::optional<ModelHead> h = read_head(line_text(bytes, index.lines[head]));
       if (w.size() > 1 && h && upper(w[1]) != upper(h->name))
         index.problems.push_back({i + 1, ".ENDS " + std::string(w[1]) + " closes .SUBCKT " +
-                                             h->name + " (line " + std::to_string(head + 1) +
-                                             ")"});
+                                             h->name + " (line " + std::to_string(head + 1) + ")"});
     }
   }
   for (const int head : open) {
     const std::optional<ModelHead> h = read_head(line_text(bytes, index.lines[head]));
-    index.problems.push_back({head + 1, ".SUBCKT " + (h ? h->name : std::string()) +
-                                            " has no .ENDS"});
+    index.problems.push_back(
+        {head + 1, ".SUBCKT " + (h ? h->name : std::string()) + " has no .ENDS"});
     int end = head;
     while (end + 1 < n && kinds[end + 1] != LineKind::separator) ++end;
     closing[head] = end;
+    unclosed[head] = true;
   }
   std::sort(index.problems.begin(), index.problems.end(),
             [](const StructureProblem& a, const StructureProblem& b) { return a.line < b.line; });
@@ -207,6 +208,7 @@ LibraryIndex index_library(std::string_view bytes) {
     int last = i;
     if (m.subcircuit) {
       last = closing[i];
+      m.closed = !unclosed[i];
     } else {
       while (last + 1 < n && kinds[last + 1] == LineKind::continuation) ++last;
     }

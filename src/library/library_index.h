@@ -30,14 +30,15 @@ struct IndexLine {
 struct ModelEntry {
   std::string name;  // as its head writes it
   bool subcircuit = false;
-  std::string type;     // the .MODEL's type ("D", "NPN"); "" for a subcircuit
-  int first_line = 0;   // its lines, 1-based: the first (its "*SRC=" or head) ...
-  int head_line = 0;    // ... the .MODEL or .SUBCKT line ...
-  int last_line = 0;    // ... and the last
-  int src_line = 0;     // its "*SRC=" line; 0 none
-  int rows_line = 0;    // the worksheet's rows line after it; 0 none
-  size_t begin = 0;     // its bytes: from the first line ...
-  size_t end = 0;       // ... to the last line's line end
+  std::string type;      // the .MODEL's type ("D", "NPN"); "" for a subcircuit
+  int first_line = 0;    // its lines, 1-based: the first (its "*SRC=" or head) ...
+  int head_line = 0;     // ... the .MODEL or .SUBCKT line ...
+  int last_line = 0;     // ... and the last
+  int src_line = 0;      // its "*SRC=" line; 0 none
+  int rows_line = 0;     // the worksheet's rows line after it; 0 none
+  size_t begin = 0;      // its bytes: from the first line ...
+  size_t end = 0;        // ... to the last line's line end
+  bool closed = true;    // false: a .SUBCKT that no .ENDS closes
   size_t cut_begin = 0;  // the bytes a delete removes: its lines, and with
   size_t cut_end = 0;    // them its closing separator line when it stands
                          // alone between two separator lines
@@ -51,7 +52,7 @@ struct StructureProblem {
 
 struct LibraryIndex {
   std::vector<IndexLine> lines;
-  std::vector<ModelEntry> models;  // in file order
+  std::vector<ModelEntry> models;          // in file order
   std::vector<StructureProblem> problems;  // in line order
 };
 

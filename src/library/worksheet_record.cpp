@@ -137,6 +137,8 @@ std::string row_problem(const DeviceKind& kind, RecordedRow& row) {
   const std::string where = platform::format_text("row %d: ", k);
   if (row.state == RowState::carried && !carries(kind, k))
     return where + "only the manufacturer and the note are carried (~)";
+  if (row.state == RowState::adjusted && k <= kind.last_text_row)
+    return where + "only a numeric row keeps a replaced value (:)";
   if (k > kind.last_text_row) {
     const char* first = row.text.c_str();
     const char* last = first + row.text.size();
@@ -175,8 +177,8 @@ std::string read_setting(std::string_view word, const DeviceKind& kind, Workshee
     if (*value != "0" && *value != "1") return "specs is 0 or 1, not '" + *value + "'";
     record.include_specs = *value == "1";
   } else if (name == "date") {
-    const bool printable = std::all_of(value->begin(), value->end(),
-                                       [](char c) { return c > ' ' && c < 127; });
+    const bool printable =
+        std::all_of(value->begin(), value->end(), [](char c) { return c > ' ' && c < 127; });
     if (value->empty() || !printable) return "date '" + *value + "' is no month/year";
     record.month_year = *value;
   } else {
@@ -201,9 +203,14 @@ std::string rows_line(const DeviceKind& kind, const worksheet::Worksheet& ws) {
     const int flag = flag_of(kind, ws, k);
     const std::string word = std::to_string(k);
     if (k > kind.last_text_row) {
-      if (flag != 0) line += " " + word + "=" + number_text(ws.values[k]);
+      if (flag != 0) {
+        line += " " + word + "=" + number_text(ws.values[k]);
+      } else if (ws.adjusted_from[k]) {
+        line += " " + word + ":" + number_text(*ws.adjusted_from[k]);
+      }
     } else if (const worksheet::ChoiceRow* choice = choice_of(kind, k)) {
-      if (flag != 0) line += " " + word + "=" + escaped(choice_text(*choice, ws.row_texts[k], flag));
+      if (flag != 0)
+        line += " " + word + "=" + escaped(choice_text(*choice, ws.row_texts[k], flag));
     } else if (flag != 0) {
       line += " " + word + "=" + escaped(ws.row_texts[k]);
     } else if (carries(kind, k) && !ws.row_texts[k].empty()) {
@@ -228,7 +235,8 @@ RecordRead read_record(std::string_view rows, const std::vector<std::string>& po
     read.problem = "not a rows line";
     return read;
   }
-  const std::vector<std::string_view> words = words_of(rows.substr(std::string_view(kRowsPrefix).size()));
+  const std::vector<std::string_view> words =
+      words_of(rows.substr(std::string_view(kRowsPrefix).size()));
   if (words.empty()) {
     read.problem = "no device kind";
     return read;
@@ -250,16 +258,19 @@ RecordRead read_record(std::string_view rows, const std::vector<std::string>& po
       if (!read.problem.empty()) return read;
       continue;
     }
-    const size_t mark = word.find_first_of("=~");
+    const size_t mark = word.find_first_of("=~:");
     const std::string_view number = word.substr(0, mark);
     if (mark == std::string_view::npos || number.size() > 3 ||
         number.find_first_not_of("0123456789") != std::string_view::npos) {
-      read.problem = "'" + std::string(word) + "': a row is its number, then = or ~ and its text";
+      read.problem =
+          "'" + std::string(word) + "': a row is its number, then =, ~ or : and its text";
       return read;
     }
     RecordedRow row;
     row.row = std::stoi(std::string(number));
-    row.state = word[mark] == '=' ? RowState::entered : RowState::carried;
+    row.state = word[mark] == '='   ? RowState::entered
+                : word[mark] == '~' ? RowState::carried
+                                    : RowState::adjusted;
     if (row.row > kind.last_field() || row.row >= worksheet::kMaxRows) {
       read.problem = platform::format_text("row %d: %s has no such row", row.row, kind.kind_name);
       return read;
@@ -281,7 +292,8 @@ RecordRead read_record(std::string_view rows, const std::vector<std::string>& po
   std::sort(record.rows.begin(), record.rows.end(),
             [](const RecordedRow& a, const RecordedRow& b) { return a.row < b.row; });
   for (const std::string& line : point_lines) {
-    const std::string_view text = std::string_view(line).substr(std::string_view(kPointPrefix).size());
+    const std::string_view text =
+        std::string_view(line).substr(std::string_view(kPointPrefix).size());
     const size_t first = text.find_first_not_of(" \t");
     if (!is_point_line(line) || first == std::string_view::npos) {
       read.problem = "'" + line + "' is no data-sheet point";
@@ -306,6 +318,10 @@ void apply_record(const WorksheetRecord& record) {
     if (row.state == RowState::carried) {
       sheet.row_texts[k] = row.text;
       (k == 1 ? sheet.last_manufacturer : sheet.last_note) = row.text;
+      continue;
+    }
+    if (row.state == RowState::adjusted) {
+      sheet.adjusted_from[k] = row.value;
       continue;
     }
     if (k > kind.last_text_row) {

@@ -17,13 +17,15 @@
 //                alternative TEXT names, a numeric row the value TEXT
 //   K~TEXT       row K, the manufacturer or the note, is not entered and
 //                holds TEXT carried over from the model before it
+//   K:TEXT       numeric row K is at its default: the worksheet replaced
+//                the value TEXT typed into it (the check shows it)
 // Rows not named are at their defaults. A numeric row's TEXT is its value in
 // the unit printed on the row, in the shortest decimal that reads back to the
 // same double ("0.2", "1e-05", "-3"); a choice row's is the text the row
 // shows ("SiPNP"). In TEXT a blank is written "%20", "%" is "%25" and any
 // other byte outside '!' to '~' is "%" and two hex digits, so a word never
-// holds a blank; the row number ends at the first "=" or "~", and any "=" or
-// "~" after it is text.
+// holds a blank; the row number ends at the first "=", "~" or ":", and any of
+// them after it is text.
 //
 // A line that does not read as a whole (an unknown kind, setting or row, a
 // row named twice, a text the row would not take, a value that is no number)
@@ -44,8 +46,9 @@ constexpr const char* kRowsPrefix = "* rows:";
 constexpr const char* kPointPrefix = "* point:";
 
 enum class RowState {
-  entered,  // typed: K=TEXT
-  carried,  // the manufacturer or note of the model before: K~TEXT
+  entered,   // typed: K=TEXT
+  carried,   // the manufacturer or note of the model before: K~TEXT
+  adjusted,  // typed, then replaced by its default: K:TEXT
 };
 
 struct RecordedRow {
@@ -93,7 +96,8 @@ struct RecordRead {
 RecordRead read_record(std::string_view rows, const std::vector<std::string>& point_lines = {});
 
 // Makes the record's worksheet the worksheet: its kind applied and its rows
-// reset, every recorded row as the record holds it, the manufacturer and the
+// reset, every recorded row as the record holds it (with the values typed
+// into rows the worksheet adjusted), the manufacturer and the
 // note carried from the record (empty when it names none), the listing
 // settings the model was saved with, kept (ListingSettings::from_model).
 // The passes have not run yet: the caller recomputes.

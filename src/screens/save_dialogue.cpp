@@ -165,10 +165,10 @@ bool readable(const platform::ReadResult& file) {
 Outcome finish(const SaveDecision& decision, platform::ReadResult& file) {
   if (!decision.writes()) return Outcome::ended;
   const auto& config = ui::app_config;
-  Commit commit = commit_save(
-      library_full_path(), decision,
-      library_header(config.library_file, config.program_title, config.month_year), sheet.listing,
-      record_lines());
+  Commit commit =
+      commit_save(library_full_path(), decision,
+                  library_header(config.library_file, config.program_title, config.month_year),
+                  sheet.listing, record_lines());
   switch (commit.status) {
     case CommitStatus::busy:
       show_notice(format_text("Library file %s is in use by another program. Model not saved.",

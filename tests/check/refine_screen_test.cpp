@@ -219,9 +219,12 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
         break;
     }
   });
-  EXPECT_TRUE(contains(first_save, "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n" +
-                                       std::string(kComment) +
-                                       "\r\n.MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
+  // The worksheet's rows line (nothing typed) stands between the "*SRC="
+  // line and the comment.
+  EXPECT_TRUE(contains(first_save,
+                       "*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz \r\n"
+                       "* rows: bjt\r\n" +
+                           std::string(kComment) + "\r\n.MODEL MPSA06 NPN (IS=367F NF=1 BF=246"))
       << first_save;
   // The renamed model is the first one under the new name, moved values and
   // comment line alike.
@@ -230,6 +233,8 @@ TEST_F(RefineScreenTest, SavingAndRenamingKeepTheRefinedListing) {
   ASSERT_EQ(library.rfind(first_save, 0), 0u) << library;
   for (size_t at = model.find("MPSA06"); at != std::string::npos; at = model.find("MPSA06", at))
     model.replace(at, 6, "Q2");
+  // The new name is typed into row 0.
+  model.replace(model.find("* rows: bjt"), 11, "* rows: bjt 0=Q2");
   EXPECT_EQ(library.substr(first_save.size()), model) << library;
   EXPECT_TRUE(contains(renamed_listing_title, "[ REFINED SPICE MODEL ]")) << renamed_listing_title;
   EXPECT_EQ(worksheet::sheet.listing.lines[1], kComment);
@@ -267,8 +272,10 @@ TEST_F(RefineScreenTest, ATypedRowUnderTheCursorKeepsItsTextAndTheRefinedListing
   EXPECT_EQ(refined[1], kComment);
   EXPECT_EQ(sheet_listing(), refined);
   const std::string library = folder.read("LIB/ZV24.LIB");
-  EXPECT_TRUE(contains(library, "*SRC=MPSA06;MPSA06;BJTs NPN;Si;ACME 80V 0.5A 219Mhz \r\n" +
-                                    std::string(kComment) + "\r\n"))
+  EXPECT_TRUE(contains(library,
+                       "*SRC=MPSA06;MPSA06;BJTs NPN;Si;ACME 80V 0.5A 219Mhz \r\n"
+                       "* rows: bjt 1=ACME\r\n" +
+                           std::string(kComment) + "\r\n"))
       << library;
 }
 

@@ -589,8 +589,14 @@ TEST_F(DarlingtonSaveTest, ARenamedSubcircuitKeepsItsOptionalLines) {
   for (size_t i = 3; i < renamed.size(); ++i) EXPECT_EQ(renamed[i], old_copy[i]) << i;
   EXPECT_NE(std::find(renamed.begin(), renamed.end(), "D2 4 2  DSUB AREA=.01"), renamed.end());
   EXPECT_EQ(std::find(renamed.begin(), renamed.end(), "D1 3 1  DSUB"), renamed.end());
+  // The saved copy: the listing, with the worksheet's rows line after its
+  // "*SRC=" line (the new name typed, the manufacturer and note carried).
+  std::vector<std::string> saved = renamed;
+  saved.insert(saved.begin() + 1,
+               "* rows: darlington-bjt date=03/97 0=TIP142X 1~Motorola9 3~TO-3%20cas 4=N 5=Y "
+               "6=1e+06 8=1000 21=3.5006653533690915");
   EXPECT_EQ(folder.read("LIB/ZV24.LIB"),
-            header + sep + file_text(old_copy) + sep + file_text(renamed) + sep);
+            header + sep + file_text(old_copy) + sep + file_text(saved) + sep);
 }
 
 }  // namespace

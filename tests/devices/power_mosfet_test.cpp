@@ -485,8 +485,11 @@ TEST_F(PowerMosfetLongLine, IsShownSavedAndFoundWhole) {
     con.on_empty = nullptr;
   };
   save({platform::kEnter, platform::kEnter});
+  // The listing as saved: the worksheet's rows line after its "*SRC=" line.
+  std::vector<std::string> saved = listing();
+  saved.insert(saved.begin() + 1, "* rows: power-mosfet 5=1250 14=300 18=1.13 19=1230");
   std::string stored;
-  for (const std::string& line : listing()) stored += line + "\r\n";
+  for (const std::string& line : saved) stored += line + "\r\n";
   stored += "**********\r\n";
   const std::string header =
       "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n**********\r\n";

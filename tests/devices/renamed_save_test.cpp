@@ -53,6 +53,7 @@ struct Case {
   std::vector<const char*> whole_lines;            // lines somewhere in it
   std::vector<std::pair<int, int>> flags;          // rows' flags after the save
   std::function<void()> then;                      // what else holds afterwards
+  const char* rows_line;  // what the saved copy holds after its "*SRC=" line
 };
 
 class RenamedSave : public testing_support::ProgramTest {
@@ -105,7 +106,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
        {{2, ".SUBCKT IRGP50   71 72 73"}},
        {".MODEL MFIN PMOS (LEVEL=3 VMAX=1.23MEG THETA=69.4M ETA=12.3M VTO=-3.46 KP=2.01MEG)"},
        {},
-       nullptr},
+       nullptr,
+       "* rows: igbt 0=IRGP50 2=P 4=2231 10=-3.456 11=1000 12=0.1 13=492"},
       // Enhancement: IDSS does not apply, and its typed value comes back
       // with depletion after the save's own pass.
       {"JFET in enhancement mode",
@@ -126,7 +128,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
          run(kJfet, {{{3, 0, kCodeD}}});
          EXPECT_EQ(platform::format_text("%.5G", sheet.values[8]), "0.004");
          EXPECT_EQ(sheet.entered[8], 1);
-       }},
+       },
+       "* rows: jfet 0=J2N4393 3=Enh 8=0.004"},
       {"MOSFET, P channel, depletion",
        kMosfet,
        {{{2, 0, kCodeP}, {3, 0, kCodeD}, {7, 1.5}}},
@@ -145,7 +148,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
         {4, "*   -- Assumes default L=100U W=100U --"}},
        {},
        {},
-       nullptr},
+       nullptr,
+       "* rows: mosfet 0=M3N170 2=P 3=Depl 7=1.5"},
       {"power MOSFET, P channel",
        kPowerMosfet,
        {{{2, 0, kCodeP}}},
@@ -156,7 +160,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
        {{2, ".SUBCKT IRF9540  10 20 30"}},
        {},
        {},
-       nullptr},
+       nullptr,
+       "* rows: power-mosfet 0=IRF9540 2=P"},
       {"SCR: the typed IT is kept",
        kScr,
        {{{6, 12}}},
@@ -167,7 +172,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
        {{0, "*SRC=S2N6504;S2N6504;SCRs;General; 300V 12A "}, {2, ".SUBCKT S2N6504  1 2 3"}},
        {},
        {{6, 1}},
-       nullptr},
+       nullptr,
+       "* rows: scr 0=S2N6504 6=12"},
       {"SIDAC: the typed VTM is kept",
        kSidac,
        {{{6, 1.2}}},
@@ -180,7 +186,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
         {11, "RT2 1 7  0.413"}},
        {},
        {},
-       nullptr},
+       nullptr,
+       "* rows: sidac 0=K1050G 6=1.2"},
       {"TRIAC, IGT4 typed as 0",
        kTriac,
        {{{14, 0}}},
@@ -191,7 +198,8 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
        {{0, "*SRC=T2500D;T2500D;TRIACs;; 400V 10A "}, {2, ".SUBCKT T2500D    1  2  3"}},
        {},
        {},
-       nullptr},
+       nullptr,
+       "* rows: triac 0=T2500D 14=0"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +239,9 @@ TEST_F(RenamedSave, TheListingIsRegeneratedUnderTheNewNameAndAppended) {
     for (const char* line : c.whole_lines)
       EXPECT_NE(std::find(renamed.begin(), renamed.end(), line), renamed.end()) << line;
     for (const auto& [row, flag] : c.flags) EXPECT_EQ(sheet.entered[row], flag) << row;
-    EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + file_text(renamed) + sep);
+    std::vector<std::string> saved = renamed;
+    saved.insert(saved.begin() + 1, c.rows_line);
+    EXPECT_EQ(folder.read("LIB/ZV24.LIB"), before + file_text(saved) + sep);
     if (c.then) c.then();
   }
 }

@@ -218,9 +218,13 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
   })) << cap.text;
   const std::string month_year_after = month_year_now();
   const std::string first_save = e2e::read_file(library);
-  const std::string expected = first_save == library_text(month_year_after, model)
-                                   ? library_text(month_year_after, model)
-                                   : library_text(month_year_before, model);
+  // The library holds the model with its worksheet: the rows typed, in a
+  // line after the "*SRC=" line.
+  std::vector<std::string> saved = model;
+  saved.insert(saved.begin() + 1, "* rows: diode 8=0.65 10=1.2");
+  const std::string expected = first_save == library_text(month_year_after, saved)
+                                   ? library_text(month_year_after, saved)
+                                   : library_text(month_year_before, saved);
   EXPECT_EQ(first_save, expected);
 
   // 5. Ctrl+S on the saved worksheet offers no; Left turns it to yes. The
@@ -236,10 +240,10 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
            contains(c.text, " Replace this previous DIODE 'D1N4005' (y/n)? y");
   })) << cap.text;
   EXPECT_EQ(trim_right(cap.row_text(2)), " 1 previous DIODE 'D1N4005' found in file 'ZV24.LIB':");
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(trim_right(cap.row_text(3 + i)), trim_right(model[i]));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(trim_right(cap.row_text(3 + i)), trim_right(saved[i]));
   }
-  EXPECT_EQ(trim_right(cap.row_text(6)), " Replace this previous DIODE 'D1N4005' (y/n)? y");
+  EXPECT_EQ(trim_right(cap.row_text(7)), " Replace this previous DIODE 'D1N4005' (y/n)? y");
   ASSERT_TRUE(press("y", [](const Capture& c) {
     return contains(c.text, "Replacing previous DIODE 'D1N4005'.") &&
            contains(c.row_text(kStatusLine), "PRESS 'Enter' TO CONTINUE");
@@ -249,7 +253,7 @@ TEST(DiodeEndToEnd, TypeVoltagesShowModelSaveAndReplaceInLibrary) {
   })) << cap.text;
   const std::string second_save = e2e::read_file(library);
   EXPECT_EQ(second_save, first_save);
-  EXPECT_EQ(split_lines(second_save).size(), 6u);
+  EXPECT_EQ(split_lines(second_save).size(), 7u);
   // Only the library file and its hidden lock file: no copy beside the
   // program, no temporary left.
   std::vector<std::string> in_library_folder;

@@ -102,6 +102,16 @@ class LibrarySave : public testing_support::ProgramTest {
     for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + end;
     return text + library::kSeparator + end;
   }
+  // The same with the rows line of a worksheet the generator built it from
+  // after its "*SRC=" line.
+  std::string appended_with_rows(const std::string& rows_line) const {
+    std::string text;
+    for (int i = 0; i <= sheet.listing.last_line; ++i) {
+      text += sheet.listing.lines[i] + "\r\n";
+      if (i == 0) text += rows_line + "\r\n";
+    }
+    return text + kSep;
+  }
 
   // Answers the screen's key requests in order, noting the screen at each.
   void answer(std::vector<int> keys) {
@@ -854,7 +864,8 @@ TEST_F(LibrarySaveRename, ANewNameIsSavedWithTheRegeneratedListing) {
     ASSERT_EQ(sheet.listing.lines[0].rfind("*SRC=" + upper + ";" + upper + ";Diode;", 0), 0u);
     EXPECT_GE(sheet.listing.last_line, 1);
     EXPECT_NE(sheet.listing.lines[1].find(upper), std::string::npos);
-    EXPECT_EQ(library(), c.kept + appended());
+    // The diode's generator built the listing: its worksheet goes with it.
+    EXPECT_EQ(library(), c.kept + appended_with_rows("* rows: diode 0=" + upper));
   }
 }
 

@@ -79,9 +79,8 @@ class ReopenTest : public testing_support::ProgramTest {
   // the notices with Enter (and a copy found with y).
   void save() {
     con.on_empty = [](platform::MemoryConsole& c) {
-      c.push_key(c.line_text(c.where_y()).find("(y/n)? y") != std::string::npos
-                     ? 'y'
-                     : platform::kEnter);
+      c.push_key(c.line_text(c.where_y()).find("(y/n)? y") != std::string::npos ? 'y'
+                                                                                : platform::kEnter);
       return true;
     };
     sheet.worksheet_mode = worksheet::kModeChanged;
@@ -147,7 +146,10 @@ TEST_F(ReopenTest, EveryKindReopensWithItsRowsAndSavesBackIdentical) {
       if (reopened.status != library::ReopenStatus::reopened) {
         for (auto& l : model) fprintf(stderr, "SAVED %s\n", l.c_str());
         for (auto& l : library::sheet_listing()) fprintf(stderr, "NOW   %s\n", l.c_str());
-        for (int k = 0; k <= kind.last_field(); ++k) fprintf(stderr, "row %d typed %d %g %s now %d %g\n", k, typed.entered[k], typed.values[k], k <= kind.last_text_row ? typed.texts[k].c_str() : "", sheet.entered[k], sheet.values[k]);
+        for (int k = 0; k <= kind.last_field(); ++k)
+          fprintf(stderr, "row %d typed %d %g %s now %d %g\n", k, typed.entered[k], typed.values[k],
+                  k <= kind.last_text_row ? typed.texts[k].c_str() : "", sheet.entered[k],
+                  sheet.values[k]);
       }
       ASSERT_EQ(reopened.status, library::ReopenStatus::reopened) << reopened.problem;
       EXPECT_TRUE(reopened.notices.empty());
