@@ -8,6 +8,7 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/text.h"
+#include "screens/library_browser.h"
 #include "screens/library_options.h"
 #include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
@@ -38,7 +39,7 @@ constexpr const char* kProgramName = "ZENTRAVI  " ZV_VERSION;  // two blanks, as
 constexpr const char* kKindLine = "           SPICE Modeling Program           ";
 constexpr const char* kNoticeText = "Data-sheet figures to SPICE models";
 constexpr const char* kStatusLine =
-    "  F1=Help  F5=Change_Library/Options   ^e=Edit_Library    F9=Color   Esc=Exit";
+    "  F1=Help  F4=Models  F5=Library/Options  ^e=Edit_Library  F9=Color  Esc=Exit";
 
 void print_at(int column, int line, int attr, const std::string& text) {
   console().go_to(column, line);
@@ -144,6 +145,12 @@ void open_device() {
     worksheet::run_worksheet(*kind);
 }
 
+// A model the library's browser asked for opens in its worksheet (and the
+// next one, when that worksheet's browser asks for another).
+void open_requested_models() {
+  while (library::take_reopen_request() != nullptr) open_device();
+}
+
 void open_menu_help() {
   viewer::view_state.view_draw_only = false;
   viewer::view_state.lower_window_mode = viewer::WindowMode::help;
@@ -221,8 +228,13 @@ int device_menu() {
         case platform::kF1:
           open_menu_help();
           break;
+        case platform::kF4:
+          library::browse_library();
+          open_requested_models();
+          break;
         case platform::kF5:
           library::library_options();
+          open_requested_models();
           break;
         case platform::kF9:
           toggle_palette();
@@ -254,6 +266,7 @@ int device_menu() {
         break;
       case platform::kEnter:
         open_device();
+        open_requested_models();
         break;
       default:
         continue;  // a letter has already moved the highlight

@@ -6,6 +6,7 @@
 #include "devices/diode.h"
 #include "platform/checked_math.h"
 #include "platform/files.h"
+#include "screens/library_browser.h"
 #include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/critical_error.h"
@@ -25,6 +26,7 @@ void reset_program_state() {
   ui::device_index = 0;
   worksheet::reset_worksheet_state();
   worksheet::reset_screen_state();
+  library::reset_browser_state();
   worksheet::current_kind = nullptr;
   devices::diode_fit = devices::DiodeFit{};
   viewer::reset_viewer_state();

@@ -51,7 +51,7 @@ std::vector<std::string> joined(const std::vector<std::string>& messages) {
   return out;
 }
 
-std::string percent_text(double percent) { return platform::format_text("%.1f %%", percent); }
+std::string percent_text(double percent) { return platform::format_text("%+.1f %%", percent); }
 
 class Linter {
  public:

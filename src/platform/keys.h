@@ -31,5 +31,6 @@ constexpr int kRight = 77;
 constexpr int kEnd = 79;
 constexpr int kDown = 80;
 constexpr int kPageDown = 81;
+constexpr int kDelete = 83;
 
 }  // namespace platform

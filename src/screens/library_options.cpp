@@ -18,6 +18,7 @@
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "screens/field_editor.h"
+#include "screens/library_browser.h"
 #include "screens/worksheet_screen.h"
 #include "ui/app_config.h"
 #include "ui/screen_kit.h"
@@ -274,7 +275,7 @@ void library_options() {
       while (!redraw && !rebuild) {  // the keys
         c.go_to(1, c.status_line());
         c.set_attr(palette.attr_panel);
-        c.write("  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
+        c.write("  F4=Models  F6=Change_Path  F7=Change_Editor  F8=Spec/Date_Options  Esc=Return");
         c.clear_eol();
         place_window(selection, last);
         draw_window(names, selection);
@@ -304,6 +305,13 @@ void library_options() {
         }
         if (result != 0) continue;
         switch (c.read_key()) {
+          case platform::kF4:
+            // The models of the current library; a model to reopen leaves
+            // the options for its worksheet.
+            browse_library();
+            if (reopen_request.pending) return;
+            redraw = true;
+            break;
           case platform::kF6:
             change_library_path();
             rebuild = true;

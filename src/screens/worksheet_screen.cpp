@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/text.h"
 #include "screens/field_editor.h"
+#include "screens/library_browser.h"
 #include "screens/library_options.h"
 #include "screens/save_dialogue.h"
 #include "ui/app_config.h"
@@ -152,7 +153,7 @@ ScreenResult ask_recompute() {
   return ScreenResult::recompute;
 }
 
-enum class KeyAction { go_on, recompute, redraw };
+enum class KeyAction { go_on, recompute, redraw, leave };
 
 constexpr const char* kCheckRunning = "SIMULATING THE MODEL IN NGSPICE, ONE MOMENT PLEASE";
 
@@ -274,6 +275,9 @@ KeyAction function_key(int code, int n) {
     case platform::kF5:
       // The settings may have changed what the listing holds: recompute.
       library::library_options();
+      // A model to reopen from the library's browser: this worksheet is
+      // left as with Esc, its save offered first.
+      if (library::reopen_request.pending) return KeyAction::leave;
       screen.drawn_scroll = kRelabelAll;
       view.view_draw_only = true;
       sheet.cursor_moved_only = true;
@@ -365,6 +369,11 @@ std::optional<ScreenResult> handle_keys(int n) {
         const KeyAction action = function_key(c.read_key(), n);
         if (action == KeyAction::recompute) return ask_recompute();
         if (action == KeyAction::redraw) return std::nullopt;
+        if (action == KeyAction::leave) {
+          if (sheet.worksheet_mode == kModeChanged) library::save_to_library();
+          screen.leave_requested = true;
+          return ScreenResult::leave;
+        }
         break;
       }
       default:

@@ -210,7 +210,7 @@ TEST_F(DeviceMenu, FullDrawing) {
 
   // The status line in the panel colour over the whole width.
   EXPECT_EQ(con.line_text(25),
-            "  F1=Help  F5=Change_Library/Options   ^e=Edit_Library    F9=Color   Esc=Exit   ");
+            "  F1=Help  F4=Models  F5=Library/Options  ^e=Edit_Library  F9=Color  Esc=Exit   ");
   for (int col = 1; col <= 80; ++col)
     EXPECT_EQ(con.cell(col, 25).attr, ui::palette.attr_panel) << col;
   EXPECT_FALSE(con.cursor_visible());
@@ -282,7 +282,7 @@ TEST_F(DeviceMenu, EnterOpensTheHighlightedKind) {
       if (++waits > 12) return false;
       // The menu waits for its own keys: its status line, and no notice
       // (a device's first notice may stand over the menu not yet cleared).
-      const bool menu_back = c.line_text(25).find("F9=Color   Esc=Exit") != std::string::npos &&
+      const bool menu_back = c.line_text(25).find("F9=Color  Esc=Exit") != std::string::npos &&
                              c.screen_text().find("[ Press any key ]") == std::string::npos;
       if (menu_back) {
         if (asked_exit) return false;
@@ -331,7 +331,7 @@ TEST_F(DeviceMenu, AnotherDeviceStartsWithNoRowTypedDownToItsLast) {
     ui::device_index = index;
     bool asked_exit = false;
     con.on_empty = [&](platform::MemoryConsole& c) {
-      if (c.line_text(25).find("F9=Color   Esc=Exit") != std::string::npos &&
+      if (c.line_text(25).find("F9=Color  Esc=Exit") != std::string::npos &&
           c.screen_text().find("[ Press any key ]") == std::string::npos) {
         if (asked_exit) return false;
         asked_exit = true;

@@ -205,8 +205,9 @@ TEST_F(LibraryOptionsTest, DrawsTheListScreen) {
         EXPECT_EQ(trimmed_line(7), " ║              ║  'Esc' returns to the current library.");
         EXPECT_EQ(trimmed_line(23), " ║              ║");
         EXPECT_EQ(trimmed_line(24), " ╚══════════════╝");
-        EXPECT_EQ(trimmed_line(25),
-                  "  F6=Change_Path   F7=Change_Editor   F8=Spec/Date_Options       Esc=Return");
+        EXPECT_EQ(
+            trimmed_line(25),
+            "  F4=Models  F6=Change_Path  F7=Change_Editor  F8=Spec/Date_Options  Esc=Return");
         EXPECT_EQ(con.cell(2, 10).attr, palette.attr_entered);
         EXPECT_EQ(con.cell(4, 6).attr, palette.attr_entered);
         EXPECT_EQ(con.cell(4, 5).attr, palette.attr_highlight);
