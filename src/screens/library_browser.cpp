@@ -33,8 +33,7 @@ using platform::format_text;
 constexpr int kNoticeRow = 20;
 constexpr int kListTop = 4;
 constexpr const char* kTitle = "LIBRARY MODELS";
-constexpr const char* kHeadings =
-    " KIND           NAME         MAKER     NOTE      DATA";
+constexpr const char* kHeadings = " KIND           NAME         MAKER     NOTE      DATA";
 constexpr const char* kStatus =
     " Enter=View F3=Reopen F6=Check F7=Check_All F8=Lint Del=Delete Esc=Return";
 constexpr const char* kPageStatus =
@@ -203,7 +202,8 @@ void Browser::draw() {
   for (int i = 0; i < n; ++i) {
     const int k = scroll_ + i;
     c.go_to(1, kListTop + i);
-    c.set_attr(k == selection_ && k < count ? ui::palette.attr_highlight : ui::palette.attr_entered);
+    c.set_attr(k == selection_ && k < count ? ui::palette.attr_highlight
+                                            : ui::palette.attr_entered);
     if (k < count) {
       c.write(list_line(all_[shown_[k]]));
     } else if (k == 0) {
@@ -255,8 +255,8 @@ bool Browser::reopen(const ModelEntry& m) {
   const std::vector<std::string> lines = lines_of(m);
   const Reopened saved = read_saved(lines);
   if (saved.status == ReopenStatus::unknown) {
-    show_notice(format_text("The worksheet of %s is not known: it opens read-only.",
-                            m.name.c_str()));
+    show_notice(
+        format_text("The worksheet of %s is not known: it opens read-only.", m.name.c_str()));
     viewer::show_page({m.name, lines, kPageStatus, {}});
     return false;
   }
@@ -291,19 +291,21 @@ void Browser::check(const ModelEntry& m) {
     }
     for (std::string& line : check::check_table(report)) page.push_back(std::move(line));
   } else {
-    page.push_back(saved.status == ReopenStatus::unknown
-                       ? format_text("The worksheet of %s is not known: ngspice loads it.",
-                                     m.name.c_str())
-                       : "Its rows line cannot be read (" + saved.problem + ").");
+    page.push_back(
+        saved.status == ReopenStatus::unknown
+            ? format_text("The worksheet of %s is not known: ngspice loads it.", m.name.c_str())
+            : "Its rows line cannot be read (" + saved.problem + ").");
     page.push_back("");
-    const check::LoadResult loaded = check::load_model(load_subject(bytes_, index_, m, model_names(index_)));
+    const check::LoadResult loaded =
+        check::load_model(load_subject(bytes_, index_, m, model_names(index_)));
     if (!loaded.unavailable.empty()) {
       page.push_back(loaded.unavailable);
     } else if (loaded.loaded) {
       page.push_back(format_text("ngspice loads %s without a complaint.", m.name.c_str()));
     } else {
-      page.push_back(format_text(loaded.refused ? "ngspice does not load %s:" : "ngspice warns about %s:",
-                                 m.name.c_str()));
+      page.push_back(
+          format_text(loaded.refused ? "ngspice does not load %s:" : "ngspice warns about %s:",
+                      m.name.c_str()));
       for (const std::string& message : loaded.messages) page.push_back("  " + message);
     }
   }
@@ -362,19 +364,18 @@ void Browser::check_all() {
   if (!unavailable.empty()) page.push_back(unavailable);
   if (done < total && unavailable.empty())
     page.push_back(format_text("Stopped after %d of %d models.", done, total));
-  page.push_back(format_text("%d %s: %d %s in ngspice; %d of %d figures within 10 %% (%d %s)",
-                             done, done == 1 ? "model" : "models", loading,
+  page.push_back(format_text("%d %s: %d %s in ngspice; %d of %d figures within 10 %% (%d %s)", done,
+                             done == 1 ? "model" : "models", loading,
                              loading == 1 ? "loads" : "load", within, figures, checked,
                              checked == 1 ? "worksheet known" : "worksheets known"));
   viewer::show_page({"CHECK ALL MODELS", page, kPageStatus, {}});
 }
 
 void Browser::lint() {
-  const LintReport report = lint_files(
-      {{file_, bytes_}}, {}, [](int done, int total) {
-        show_working(format_text("LOADING MODEL %d OF %d IN NGSPICE - Esc STOPS", done + 1, total));
-        return !esc_pressed();
-      });
+  const LintReport report = lint_files({{file_, bytes_}}, {}, [](int done, int total) {
+    show_working(format_text("LOADING MODEL %d OF %d IN NGSPICE - Esc STOPS", done + 1, total));
+    return !esc_pressed();
+  });
   std::vector<std::string> page;
   for (const Finding& f : report.findings) page.push_back(finding_text(f));
   if (!report.unavailable.empty())
@@ -394,8 +395,8 @@ void Browser::remove(const ModelEntry& m) {
     case RemoveStatus::removed:
       break;
     case RemoveStatus::gone:
-      show_notice(format_text("The library changed since it was listed: %s is not in it.",
-                              name.c_str()));
+      show_notice(
+          format_text("The library changed since it was listed: %s is not in it.", name.c_str()));
       break;
     case RemoveStatus::failed:
       if (removal.read_error != 0) {

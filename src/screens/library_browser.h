@@ -30,7 +30,7 @@ struct ListedModel {
   std::string name;
   std::string maker;
   std::string note;
-  std::string data;   // or the header after the name, with `header`
+  std::string data;     // or the header after the name, with `header`
   bool header = false;  // no "*SRC=" line: the header stands across maker, note and data
   size_t model = 0;     // into the index's models
 };

@@ -44,7 +44,8 @@ class LintTest : public testing_support::ProgramTest {};
 
 // Faults whose findings are the program's own words, exactly.
 TEST_F(LintTest, EachFaultOfASmallLibraryIsFoundAtItsLine) {
-  const std::string long_line = ".MODEL L1 D (IS=1N RS=0.1 N=1.5 CJO=10P M=0.33 VJ=0.75 TT=5N BV=100 IBV=1U EG=1.11)";
+  const std::string long_line =
+      ".MODEL L1 D (IS=1N RS=0.1 N=1.5 CJO=10P M=0.33 VJ=0.75 TT=5N BV=100 IBV=1U EG=1.11)";
   struct Case {
     const char* name;
     std::vector<LintFile> files;
@@ -60,9 +61,7 @@ TEST_F(LintTest, EachFaultOfASmallLibraryIsFoundAtItsLine) {
       {"a .SUBCKT without .ENDS, then a model of its own",
        {{"A.LIB", kSep + ".SUBCKT X1 1 2\nR1 1 2 1K\n" + kSep + ".MODEL D2 D\n" + kSep}},
        {"A.LIB:2: .SUBCKT X1 has no .ENDS"}},
-      {"a stray .ENDS",
-       {{"A.LIB", ".MODEL D3 D\n.ENDS\n"}},
-       {"A.LIB:2: .ENDS without a .SUBCKT"}},
+      {"a stray .ENDS", {{"A.LIB", ".MODEL D3 D\n.ENDS\n"}}, {"A.LIB:2: .ENDS without a .SUBCKT"}},
       {"an .ENDS naming another subcircuit",
        {{"A.LIB", ".SUBCKT X2 1 2\nR1 1 2 1K\n.ENDS X3\n"}},
        {"A.LIB:3: .ENDS X3 closes .SUBCKT X2 (line 1)"}},
@@ -95,14 +94,21 @@ TEST_F(LintTest, AModelNgspiceRefusesOrWarnsAboutIsFound) {
     const char* finding_start;
     const char* said;  // in ngspice's message
   } kCases[] = {
-      {"a parameter ngspice does not know", kSep + ".MODEL D1 D (IS=1N FOO=3)\n" + kSep, {},
-       "A.LIB:2: ngspice warns about D1: ", "unrecognized parameter (foo)"},
+      {"a parameter ngspice does not know",
+       kSep + ".MODEL D1 D (IS=1N FOO=3)\n" + kSep,
+       {},
+       "A.LIB:2: ngspice warns about D1: ",
+       "unrecognized parameter (foo)"},
       {"a subcircuit using a model the file does not hold",
-       ".SUBCKT X4 1 2\nD1 1 2 NOSUCH\n.ENDS\n", {}, "A.LIB:1: ngspice does not load X4: ",
+       ".SUBCKT X4 1 2\nD1 1 2 NOSUCH\n.ENDS\n",
+       {},
+       "A.LIB:1: ngspice does not load X4: ",
        "nosuch"},
-      {"a model that loads in the ps mode only", ".MODEL D2 D(IS=1N T_ABS=50)\n",
+      {"a model that loads in the ps mode only",
+       ".MODEL D2 D(IS=1N T_ABS=50)\n",
        {.load = true, .modes = true},
-       "A.LIB:1: D2 loads in ngspice's ps mode, not in its default mode: ", "t_abs"},
+       "A.LIB:1: D2 loads in ngspice's ps mode, not in its default mode: ",
+       "t_abs"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +129,9 @@ TEST_F(LintTest, AModelNgspiceRefusesOrWarnsAboutIsFound) {
 // Every kind's default model, as the program saves it, loads in ngspice's
 // default, ps and lt modes without a complaint, and the lint finds nothing.
 TEST_F(LintTest, TheDefaultModelOfEveryKindIsCleanInAllThreeModes) {
-  std::string text = "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n"
-                     "**********\r\n";
+  std::string text =
+      "* ------< SPICE Library ZV24.LIB Created by ZENTRAVI 2.4.3  03/97 >------\r\n"
+      "**********\r\n";
   for (int device = 0; device < devices::kDeviceCount; ++device) text += saved_default(device);
   const library::LintReport report =
       library::lint_files({{"ZV24.LIB", text}}, {.load = true, .modes = true});
@@ -136,7 +143,8 @@ TEST_F(LintTest, TheDefaultModelOfEveryKindIsCleanInAllThreeModes) {
     ASSERT_EQ(index.models.size(), 1u);
     const check::LoadSubject subject = library::load_subject(
         saved_default(device), index, index.models[0], library::model_names(index));
-    for (const check::Dialect d : {check::Dialect::standard, check::Dialect::ps, check::Dialect::lt}) {
+    for (const check::Dialect d :
+         {check::Dialect::standard, check::Dialect::ps, check::Dialect::lt}) {
       SCOPED_TRACE(std::string(devices::kind_name(device)) + " in " + check::dialect_name(d));
       const check::LoadResult loaded = check::load_model(subject, d);
       EXPECT_TRUE(loaded.loaded) << testing::PrintToString(loaded.messages);
@@ -172,7 +180,8 @@ TEST_F(LintTest, TheCommandLineExitsByWhatItFound) {
     std::string out;
   } kCases[] = {
       {{"--lint", "CLEAN.LIB"}, 0, ""},
-      {{"--lint", "CLEAN.LIB", "DUP.LIB"}, 1,
+      {{"--lint", "CLEAN.LIB", "DUP.LIB"},
+       1,
        "DUP.LIB:3: duplicate name D1N4005: also defined at CLEAN.LIB:3\n"},
       {{"--lint", "CLEAN.LIB", "NONE.LIB"}, 2, ""},
       {{"--lint"}, 2, ""},

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_state.h"
+#include "check/model_check.h"
+#include "check/refine.h"
 #include "devices/device_table.h"
 #include "library/library_index.h"
 #include "library/worksheet_record.h"
@@ -34,6 +37,7 @@ struct Rows {
   std::vector<std::string> texts;
   std::string manufacturer, note;
   std::vector<std::string> listing;
+  std::vector<std::optional<double>> adjusted_from;
   bool operator==(const Rows&) const = default;
 };
 
@@ -42,6 +46,7 @@ Rows rows_now(const worksheet::DeviceKind& kind) {
   for (int k = 0; k <= kind.last_field(); ++k) {
     r.entered.push_back(sheet.entered[k]);
     r.values.push_back(k > kind.last_text_row && sheet.entered[k] != 0 ? sheet.values[k] : 0);
+    r.adjusted_from.push_back(sheet.adjusted_from[k]);
   }
   for (int k = 0; k <= kind.last_text_row; ++k) r.texts.push_back(sheet.row_texts[k]);
   r.manufacturer = sheet.last_manufacturer;
@@ -162,6 +167,7 @@ TEST_F(ReopenTest, EveryKindReopensWithItsRowsAndSavesBackIdentical) {
       EXPECT_EQ(back.texts, typed.texts);
       EXPECT_EQ(back.manufacturer, typed.manufacturer);
       EXPECT_EQ(back.note, typed.note);
+      EXPECT_EQ(back.adjusted_from, typed.adjusted_from);
       EXPECT_EQ(back.listing, typed.listing);
 
       // Saved again over its copy: the library is as it was.
@@ -170,6 +176,44 @@ TEST_F(ReopenTest, EveryKindReopensWithItsRowsAndSavesBackIdentical) {
       EXPECT_EQ(folder.read("ZV24.LIB"), first_save);
     }
   }
+}
+
+// A value the worksheet replaced comes back with what was typed, and a
+// refined listing comes back as the refined listing while its rows stay.
+TEST_F(ReopenTest, AnAdjustedRowAndARefinedListingComeBackAsSaved) {
+  type(0, {{4, "0"}});  // IF = 0: replaced by its default
+  ASSERT_EQ(sheet.adjusted_from[4], 0.0);
+  const Rows adjusted = rows_now(*devices::kind_of(0));
+  save();
+  app::reset_program_state();
+  ui::app_config.library_path = ".";
+  ASSERT_EQ(library::reopen_model(last_model()).status, library::ReopenStatus::reopened);
+  EXPECT_TRUE(rows_now(*devices::kind_of(0)) == adjusted);
+
+  app::reset_program_state();
+  ui::app_config.library_path = ".";
+  std::remove("ZV24.LIB");
+  type(2, {{7, "300"}});
+  ASSERT_TRUE(check::refine_current_model()) << check::refined_view.refinement.before.unavailable;
+  const std::vector<std::string> refined = library::sheet_listing();
+  ASSERT_EQ(refined[1].rfind("* refined:", 0), 0u) << refined[1];
+  save();
+  const std::string saved = folder.read("ZV24.LIB");
+  app::reset_program_state();
+  ui::app_config.library_path = ".";
+  const library::Reopened reopened = library::reopen_model(last_model());
+  EXPECT_EQ(reopened.status, library::ReopenStatus::refined);
+  EXPECT_EQ(library::sheet_listing(), refined);
+  EXPECT_TRUE(check::refined_view.shown);
+  // Saved again, the file is as it was; a row changed, the default listing
+  // is back.
+  ui::device_index = 2;
+  save();
+  EXPECT_EQ(folder.read("ZV24.LIB"), saved);
+  type(2, {{7, "310"}});
+  check::keep_refined_listing();  // as the worksheet screen does after each listing
+  EXPECT_FALSE(check::refined_view.shown);
+  EXPECT_NE(library::sheet_listing()[1].rfind("* refined:", 0), 0u);
 }
 
 }  // namespace

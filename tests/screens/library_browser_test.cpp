@@ -50,7 +50,8 @@ std::string file_text(const std::vector<std::string>& lines) {
 
 // A model as a save writes it: the listing of the typed worksheet with its
 // rows line after the "*SRC=" line.
-std::vector<std::string> saved_lines(int device, const std::vector<worksheet::TypedEntry>& entries) {
+std::vector<std::string> saved_lines(int device,
+                                     const std::vector<worksheet::TypedEntry>& entries) {
   app::reset_program_state();
   worksheet::type_entries(*devices::kind_of(device), device, entries);
   std::vector<std::string> lines = library::sheet_listing();
@@ -105,50 +106,52 @@ class LibraryBrowserTest : public testing_support::ProgramTest {
   // An older copy without the worksheet's line, and a hand-made subcircuit.
   const std::vector<std::string> kOld = {"*SRC=BC547;BC547;BJTs NPN;Si;Philips 45V 0.1A 300Mhz ",
                                          ".MODEL BC547 NPN (IS=7F BF=400)"};
-  const std::vector<std::string> kHandMade = {".SUBCKT AMP1 IN OUT 0", "R1 IN OUT 10K", ".ENDS AMP1"};
+  const std::vector<std::string> kHandMade = {".SUBCKT AMP1 IN OUT 0", "R1 IN OUT 10K",
+                                              ".ENDS AMP1"};
   std::vector<std::string> bjt, diode;
   std::string library_text;
   testing_support::TempFolder folder;
 };
 
 TEST_F(LibraryBrowserTest, ListsTheModelsByNameAndSearchesAsTyped) {
-  run_script(library::browse_library,
-             {[&] {
-                EXPECT_EQ(line(1).rfind(" ZENTRAVI 2.4.3 ", 0), 0u) << line(1);
-                EXPECT_NE(line(1).find(" LIBRARY MODELS "), std::string::npos) << line(1);
-                EXPECT_EQ(line(2), " Library: ZV24.LIB   4 models   Search:");
-                EXPECT_EQ(line(3), " KIND           NAME         MAKER     NOTE      DATA");
-                EXPECT_EQ(list(), (std::vector<std::string>{
-                                      " BJT            2N3904       Mot       fast      80V 0.5A 219Mhz",
-                                      " SUBCKT         AMP1         IN OUT 0",
-                                      " BJTs NPN       BC547        Philips             45V 0.1A 300Mhz",
-                                      " DIODE          D1N4148                          600V 0.3A 3us"}))
-                    << con.screen_text();
-                EXPECT_EQ(con.cell(2, 4).attr, ui::palette.attr_highlight);
-                EXPECT_EQ(line(25),
-                          " Enter=View F3=Reopen F6=Check F7=Check_All F8=Lint Del=Delete Esc=Return");
-                con.push_text("b");
-              },
-              [&] {
-                EXPECT_EQ(line(2), " Library: ZV24.LIB   4 models   Search: b");
-                EXPECT_EQ(list().size(), 1u);
-                EXPECT_NE(list()[0].find("BC547"), std::string::npos);
-                con.push_text("x");
-              },
-              [&] {
-                EXPECT_EQ(list(), std::vector<std::string>{" No model name holds 'bx'."});
-                con.push_key(platform::kBackspace);
-                con.push_key(platform::kBackspace);
-                con.push_text("1");
-              },
-              [&] {  // "1" is in AMP1 and D1N4148
-                EXPECT_EQ(list().size(), 2u);
-                con.push_key(kEsc);  // clears the search
-              },
-              [&] {
-                EXPECT_EQ(list().size(), 4u);
-                con.push_key(kEsc);  // leaves
-              }});
+  run_script(
+      library::browse_library,
+      {[&] {
+         EXPECT_EQ(line(1).rfind(" ZENTRAVI 2.4.3 ", 0), 0u) << line(1);
+         EXPECT_NE(line(1).find(" LIBRARY MODELS "), std::string::npos) << line(1);
+         EXPECT_EQ(line(2), " Library: ZV24.LIB   4 models   Search:");
+         EXPECT_EQ(line(3), " KIND           NAME         MAKER     NOTE      DATA");
+         EXPECT_EQ(list(), (std::vector<std::string>{
+                               " BJT            2N3904       Mot       fast      80V 0.5A 219Mhz",
+                               " SUBCKT         AMP1         IN OUT 0",
+                               " BJTs NPN       BC547        Philips             45V 0.1A 300Mhz",
+                               " DIODE          D1N4148                          600V 0.3A 3us"}))
+             << con.screen_text();
+         EXPECT_EQ(con.cell(2, 4).attr, ui::palette.attr_highlight);
+         EXPECT_EQ(line(25),
+                   " Enter=View F3=Reopen F6=Check F7=Check_All F8=Lint Del=Delete Esc=Return");
+         con.push_text("b");
+       },
+       [&] {
+         EXPECT_EQ(line(2), " Library: ZV24.LIB   4 models   Search: b");
+         EXPECT_EQ(list().size(), 1u);
+         EXPECT_NE(list()[0].find("BC547"), std::string::npos);
+         con.push_text("x");
+       },
+       [&] {
+         EXPECT_EQ(list(), std::vector<std::string>{" No model name holds 'bx'."});
+         con.push_key(platform::kBackspace);
+         con.push_key(platform::kBackspace);
+         con.push_text("1");
+       },
+       [&] {  // "1" is in AMP1 and D1N4148
+         EXPECT_EQ(list().size(), 2u);
+         con.push_key(kEsc);  // clears the search
+       },
+       [&] {
+         EXPECT_EQ(list().size(), 4u);
+         con.push_key(kEsc);  // leaves
+       }});
 }
 
 TEST_F(LibraryBrowserTest, EnterViewsTheModelAsTheLibraryHoldsIt) {
@@ -263,22 +266,21 @@ TEST_F(LibraryBrowserTest, AChangedWorksheetOffersItsSaveBeforeAnotherModelReope
 TEST_F(LibraryBrowserTest, AModelWithoutItsWorksheetOpensReadOnly) {
   std::vector<std::string> notices;
   std::vector<std::string> shown;
-  run_script(library::browse_library,
-             {[&] {
-                con.push_text("bc5");
-                con.push_ext(platform::kF3);
-                con.on_empty = testing_support::answering_notices(notices, con.on_empty);
-              },
-              [&] {  // the read-only view
-                for (int n = 2; n <= 3; ++n) shown.push_back(line(n));
-                con.push_key(kEsc);
-              },
-              [&] { con.push_key(kEsc); },
-              [&] { con.push_key(kEsc); }});
+  run_script(library::browse_library, {[&] {
+                                         con.push_text("bc5");
+                                         con.push_ext(platform::kF3);
+                                         con.on_empty = testing_support::answering_notices(
+                                             notices, con.on_empty);
+                                       },
+                                       [&] {  // the read-only view
+                                         for (int n = 2; n <= 3; ++n) shown.push_back(line(n));
+                                         con.push_key(kEsc);
+                                       },
+                                       [&] { con.push_key(kEsc); }, [&] { con.push_key(kEsc); }});
   EXPECT_EQ(notices,
             std::vector<std::string>{"The worksheet of BC547 is not known: it opens read-only."});
-  EXPECT_EQ(shown, (std::vector<std::string>{" *SRC=BC547;BC547;BJTs NPN;Si;Philips 45V 0.1A 300Mhz",
-                                             " " + kOld[1]}));
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       " *SRC=BC547;BC547;BJTs NPN;Si;Philips 45V 0.1A 300Mhz", " " + kOld[1]}));
   EXPECT_FALSE(library::reopen_request.pending);
 }
 
