@@ -24,6 +24,11 @@ int occurrence(std::string_view file, const LibraryIndex& index, const ModelEntr
 
 Removal remove_model(const std::string& pc_path, std::string_view listed, const ModelEntry& model) {
   Removal removal;
+  const platform::UpdateLock lock = platform::lock_for_update(pc_path);
+  if (lock.busy()) {
+    removal.status = RemoveStatus::busy;
+    return removal;
+  }
   const platform::ReadResult now = platform::read_file(pc_path);
   if (now.status != platform::FileStatus::ok) {
     removal.read_error = now.error != 0 ? now.error : ENOENT;

@@ -1,6 +1,8 @@
-// Deleting a model from a library file. The file is read again as it is on
-// disk, the model found in it by its name and bytes (another program may
-// have saved into the library since it was listed), and the file without
+// Deleting a model from a library file. Under the library's update lock
+// (platform::lock_for_update, the lock every save takes), the file is read
+// again as it is on disk, the model found in it by its name and bytes
+// (another program may have saved into the library since it was listed),
+// and the file without
 // the model's lines is written in one atomic rewrite: a temporary file in
 // the same folder, flushed and renamed over the old one, which keeps the
 // file's mode and, where the system allows, its owner and group. Every other
@@ -18,6 +20,7 @@ namespace library {
 enum class RemoveStatus {
   removed,  // the file holds the library without the model
   gone,     // the file no longer holds the model: nothing was written
+  busy,     // another program holds the library's lock: nothing was written
   failed,   // the file could not be read or written: it is as it was
 };
 

@@ -394,6 +394,10 @@ void Browser::remove(const ModelEntry& m) {
   switch (removal.status) {
     case RemoveStatus::removed:
       break;
+    case RemoveStatus::busy:
+      show_notice(format_text("Library file %s is in use by another program. Nothing deleted.",
+                              file_.c_str()));
+      break;
     case RemoveStatus::gone:
       show_notice(
           format_text("The library changed since it was listed: %s is not in it.", name.c_str()));

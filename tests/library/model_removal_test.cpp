@@ -29,7 +29,16 @@ class ModelRemoval : public testing_support::ProgramTest {
  protected:
   void TearDown() override {
     platform::set_write_step_hook_for_tests(nullptr);
+    platform::set_lock_wait_for_tests(0);
     ProgramTest::TearDown();
+  }
+  // The folder's files but the library's lock file, which stays.
+  std::vector<std::string> files_beside() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      if (!platform::is_lock_name(e.path().filename().string()))
+        names.push_back(e.path().filename().string());
+    return names;
   }
   // Removes the model of that name from LIB.LIB holding `text`.
   library::Removal remove(const std::string& text, const std::string& name) {
@@ -88,10 +97,7 @@ TEST_F(ModelRemoval, TheFileKeepsItsModeAndNothingStaysBeside) {
   struct stat info {};
   ASSERT_EQ(::stat("LIB.LIB", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-    names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"LIB.LIB"});
+  EXPECT_EQ(files_beside(), std::vector<std::string>{"LIB.LIB"});
 }
 
 // Another program saved into the library after it was listed: the model
@@ -143,6 +149,22 @@ TEST_F(ModelRemoval, AFileThatCannotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(missing.read_error, ENOENT);
 }
 
+// Another program saving into the library holds its lock: nothing is
+// deleted, and the file stays as it was.
+TEST_F(ModelRemoval, ALibraryInUseByAnotherProgramIsLeftAlone) {
+  const std::string text = "**********\n.MODEL A D\n**********\n";
+  folder.write("LIB.LIB", text);
+  platform::set_lock_wait_for_tests(100);
+  const LibraryIndex index = index_library(text);
+  {
+    const platform::UpdateLock held = platform::lock_for_update("LIB.LIB");
+    ASSERT_FALSE(held.busy());
+    EXPECT_EQ(remove_model("LIB.LIB", text, index.models[0]).status, RemoveStatus::busy);
+    EXPECT_EQ(folder.read("LIB.LIB"), text);
+  }
+  EXPECT_EQ(remove_model("LIB.LIB", text, index.models[0]).status, RemoveStatus::removed);
+}
+
 platform::WriteStep kill_step = platform::WriteStep::write;
 void kill_at(platform::WriteStep step) {
   if (step == kill_step) ::raise(SIGKILL);
@@ -173,10 +195,7 @@ TEST_F(ModelRemoval, AKilledDeleteLeavesTheOldOrTheNewFile) {
     const LibraryIndex index = index_library(on_disk);
     ASSERT_FALSE(index.models.empty());
     EXPECT_EQ(remove_model("LIB.LIB", on_disk, index.models[0]).status, RemoveStatus::removed);
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"LIB.LIB"});
+    EXPECT_EQ(files_beside(), std::vector<std::string>{"LIB.LIB"});
   }
 }
 

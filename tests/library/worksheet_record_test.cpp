@@ -38,9 +38,15 @@ TEST_F(WorksheetRecordTest, TheRowsLineHoldsTheEnteredRowsAndWhatTheListingTookF
        true,
        "",
        "* rows: diode 1=Tex%20In 2=Ge 4=0.5"},
-      {"a number typed with a suffix, as the row holds it", {{kDiode, {{15, "300ns"}}}}, true, "",
+      {"a number typed with a suffix, as the row holds it",
+       {{kDiode, {{15, "300ns"}}}},
+       true,
+       "",
        "* rows: diode 15=0.3"},
-      {"the settings of the *SRC= line", {{kBjt, {}}}, false, " 03/97",
+      {"the settings of the *SRC= line",
+       {{kBjt, {}}},
+       false,
+       " 03/97",
        "* rows: bjt specs=0 date=03/97"},
       {"a manufacturer and a note carried from the diode",
        {{kDiode, {{1, "IR"}, {3, "fast"}}}, {kBjt, {{7, "320"}}}},
@@ -113,7 +119,8 @@ TEST_F(WorksheetRecordTest, AMalformedRowsLineIsRefusedAndNothingOfItApplied) {
       {"* rows: bjt 2=SiQ", "row 2: 'SiQ' names none of GeNPN/GePNP/SiNPN/SiPNP"},
       {"* rows: bjt 4~80", "row 4: only the manufacturer and the note are carried (~)"},
       {"* rows: bjt 1:5", "row 1: only a numeric row keeps a replaced value (:)"},
-      {"* rows: bjt 0=Q%201", "row 0: A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ; ' \" { } $ * @ \\ ^"},
+      {"* rows: bjt 0=Q%201",
+       "row 0: A NAME CANNOT HOLD A BLANK OR ANY OF  = ( ) , ; ' \" { } $ * @ \\ ^"},
       {"* rows: bjt 1=abcdefghij", "row 1: more than 9 characters"},
       {"* rows: bjt 1=a%2", "'1=a%2': a % is followed by two hex digits"},
       {"* rows: bjt 3=a;b", "row 3: NO ';' HERE: IT SEPARATES THE FIELDS OF THE *SRC= LINE"},
@@ -124,8 +131,8 @@ TEST_F(WorksheetRecordTest, AMalformedRowsLineIsRefusedAndNothingOfItApplied) {
     app::reset_program_state();
     worksheet::type_entries(*devices::kind_of(kDiode), kDiode, {{1, "TI"}, {4, "2"}});
     const worksheet::Worksheet before = sheet;
-    const std::vector<std::string> model = {"*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz ", c.line,
-                                            ".MODEL MPSA06 NPN (IS=50.8F)"};
+    const std::vector<std::string> model = {"*SRC=MPSA06;MPSA06;BJTs NPN;Si; 80V 0.5A 219Mhz ",
+                                            c.line, ".MODEL MPSA06 NPN (IS=50.8F)"};
     const library::Reopened reopened = library::reopen_model(model);
     EXPECT_EQ(reopened.status, library::ReopenStatus::refused);
     EXPECT_EQ(reopened.problem, c.problem);
