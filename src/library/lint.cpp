@@ -38,19 +38,6 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
-// ngspice's message lines, each with the lines that explain it.
-std::vector<std::string> joined(const std::vector<std::string>& messages) {
-  std::vector<std::string> out;
-  for (const std::string& m : messages) {
-    if (m.rfind("  ", 0) == 0 && !out.empty()) {
-      out.back() += " " + m.substr(m.find_first_not_of(' '));
-    } else {
-      out.push_back(m);
-    }
-  }
-  return out;
-}
-
 std::string percent_text(double percent) { return platform::format_text("%+.1f %%", percent); }
 
 class Linter {
@@ -100,13 +87,14 @@ void Linter::load(const check::LoadSubject& subject, const ModelEntry& m) {
     return;
   }
   const char* verb = standard.refused ? "ngspice does not load " : "ngspice warns about ";
-  for (const std::string& message : joined(standard.messages))
+  for (const std::string& message : joined_messages(standard.messages))
     add(m.head_line, verb + m.name + ": " + message);
   if (!options_.modes) return;
   for (const check::Dialect dialect : kOtherDialects) {
     const check::LoadResult other = check::load_model(subject, dialect);
     if (other.loaded == standard.loaded) continue;
-    const std::vector<std::string> why = joined(other.loaded ? standard.messages : other.messages);
+    const std::vector<std::string> why =
+        joined_messages(other.loaded ? standard.messages : other.messages);
     const char* in = other.loaded ? check::dialect_name(dialect) : "default";
     const char* not_in = other.loaded ? "default" : check::dialect_name(dialect);
     add(m.head_line, platform::format_text("%s loads in ngspice's %s mode, not in its %s mode%s%s",
@@ -139,7 +127,7 @@ void Linter::check_model(const std::vector<std::string>& lines, const ModelEntry
           head + f.figure + " is " + percent_text(*f.error_percent) + " from its data-sheet value");
     }
   }
-  for (const std::string& message : joined(report.messages))
+  for (const std::string& message : joined_messages(report.messages))
     add(m.head_line, head + "ngspice: " + message);
 }
 
@@ -192,6 +180,18 @@ void Linter::file(const LintFile& f, const LibraryIndex& index, int& done, int t
 std::string finding_text(const Finding& finding) {
   return platform::format_text("%s:%d: %s", finding.file.c_str(), finding.line,
                                finding.message.c_str());
+}
+
+std::vector<std::string> joined_messages(const std::vector<std::string>& messages) {
+  std::vector<std::string> out;
+  for (const std::string& m : messages) {
+    if (m.rfind("  ", 0) == 0 && !out.empty()) {
+      out.back().append(" ").append(m, m.find_first_not_of(' '));
+    } else {
+      out.push_back(m);
+    }
+  }
+  return out;
 }
 
 ModelNames model_names(const LibraryIndex& index) {

@@ -75,6 +75,10 @@ LintReport lint_files(const std::vector<LintFile>& files, const LintOptions& opt
 LintReport lint_paths(const std::vector<std::string>& paths, const LintOptions& options,
                       const LintProgress& progress = nullptr);
 
+// ngspice's message lines (check::problem_lines) with the lines that
+// explain each joined to it.
+std::vector<std::string> joined_messages(const std::vector<std::string>& messages);
+
 // The file's models by name in upper case (the first of a name).
 using ModelNames = std::unordered_map<std::string, size_t>;
 ModelNames model_names(const LibraryIndex& index);

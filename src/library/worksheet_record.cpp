@@ -104,6 +104,15 @@ std::string choice_text(const worksheet::ChoiceRow& choice, const std::string& s
   return shown;
 }
 
+// 'text' in single quotes. (Built by appending: g++ 12 warns wrongly
+// (-Wrestrict) about a literal added to a string.)
+std::string quoted(std::string_view text) {
+  std::string out(1, '\'');
+  out.append(text);
+  out += '\'';
+  return out;
+}
+
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
   size_t at = 0;
@@ -172,7 +181,7 @@ std::string read_setting(std::string_view word, const DeviceKind& kind, Workshee
     return "unknown setting '" + std::string(word) + "'";
   if (!seen.insert(name).second) return "setting '" + name + "' given twice";
   const std::optional<std::string> value = unescaped(word.substr(eq + 1));
-  if (!value) return "'" + std::string(word) + "': a % is followed by two hex digits";
+  if (!value) return quoted(word) + ": a % is followed by two hex digits";
   if (name == "specs") {
     if (*value != "0" && *value != "1") return "specs is 0 or 1, not '" + *value + "'";
     record.include_specs = *value == "1";
@@ -262,8 +271,7 @@ RecordRead read_record(std::string_view rows, const std::vector<std::string>& po
     const std::string_view number = word.substr(0, mark);
     if (mark == std::string_view::npos || number.size() > 3 ||
         number.find_first_not_of("0123456789") != std::string_view::npos) {
-      read.problem =
-          "'" + std::string(word) + "': a row is its number, then =, ~ or : and its text";
+      read.problem = quoted(word) + ": a row is its number, then =, ~ or : and its text";
       return read;
     }
     RecordedRow row;
@@ -281,7 +289,7 @@ RecordRead read_record(std::string_view rows, const std::vector<std::string>& po
     }
     const std::optional<std::string> text = unescaped(word.substr(mark + 1));
     if (!text) {
-      read.problem = "'" + std::string(word) + "': a % is followed by two hex digits";
+      read.problem = quoted(word) + ": a % is followed by two hex digits";
       return read;
     }
     row.text = *text;

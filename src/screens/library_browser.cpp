@@ -92,19 +92,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// ngspice's message lines, each with the lines that explain it.
-std::vector<std::string> joined(const std::vector<std::string>& messages) {
-  std::vector<std::string> out;
-  for (const std::string& m : messages) {
-    if (m.rfind("  ", 0) == 0 && !out.empty()) {
-      out.back() += " " + trimmed(m);
-    } else {
-      out.push_back(m);
-    }
-  }
-  return out;
-}
-
 class Browser {
  public:
   // False when the library file cannot be read (the user was told).
@@ -328,7 +315,7 @@ void Browser::check_all() {
       unavailable = loaded.unavailable;
       break;
     }
-    std::vector<std::string> messages = joined(loaded.messages);
+    std::vector<std::string> messages = joined_messages(loaded.messages);
     std::string share = "-";
     const std::vector<std::string> lines = lines_of(m);
     if (read_saved(lines).status == ReopenStatus::reopened) {
@@ -351,7 +338,8 @@ void Browser::check_all() {
       within += in;
       ++checked;
       if (!report.unavailable.empty()) messages.push_back(report.unavailable);
-      for (const std::string& message : joined(report.messages)) messages.push_back(message);
+      for (const std::string& message : joined_messages(report.messages))
+        messages.push_back(message);
     }
     if (loaded.loaded) ++loading;
     std::string said = messages.empty() ? "" : messages[0];

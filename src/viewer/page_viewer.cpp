@@ -36,7 +36,10 @@ int show_page(const Page& page) {
     c.set_attr(ui::palette.attr_panel);
     for (int i = 0; i < n; ++i) {
       c.go_to(1, kFirstLine + i);
-      if (top + i < count) c.write(" " + shown(page.lines[top + i]));
+      if (top + i < count) {
+        c.write(" ");
+        c.write(shown(page.lines[top + i]));
+      }
       c.clear_eol();
     }
     c.set_attr(ui::palette.attr_highlight);
