@@ -1,7 +1,7 @@
 // Library saving against any library file, with any answers to the save's
 // questions. After every save the file must be the old one with whole lines
-// removed and the new model appended, and no line of a model that does not
-// bear the saved name may be lost; no temporary file may stay behind.
+// removed and the new model appended (with its worksheet's rows line), and no line of a model that
+// does not bear the saved name may be lost; no temporary file may stay behind.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "devices/diode.h"
 #include "fuzz_support.h"
 #include "library/library_file.h"
+#include "library/worksheet_record.h"
 #include "platform/keys.h"
 #include "screens/save_dialogue.h"
 #include "screens/worksheet_screen.h"
@@ -135,10 +136,15 @@ bool whole_lines_removed(const std::string& old_bytes, const std::string& kept,
   return true;
 }
 
-// The listing as appended, each line ended by `end` (the library's own).
+// The listing as appended, with the worksheet's rows line after its first
+// line, each line ended by `end` (the library's own).
 std::string listing_text(const std::string& end) {
   std::string text;
-  for (int i = 0; i <= sheet.listing.last_line; ++i) text += sheet.listing.lines[i] + end;
+  for (int i = 0; i <= sheet.listing.last_line; ++i) {
+    text += sheet.listing.lines[i] + end;
+    if (i == 0)
+      for (const std::string& line : library::record_lines()) text += line + end;
+  }
   return text + library::kSeparator + end;
 }
 

@@ -75,7 +75,8 @@ std::vector<IndexLine> split_lines(std::string_view b) {
     const void* cr = std::memchr(data + pos, '\r', lf_at - pos);
     const size_t end = cr != nullptr ? static_cast<const char*>(cr) - data : lf_at;
     IndexLine line{pos, end - pos, 0};
-    if (end < b.size()) line.end_length = data[end] == '\r' && end + 1 == lf_at ? 2 : 1;
+    if (end < b.size())
+      line.end_length = data[end] == '\r' && lf != nullptr && end + 1 == lf_at ? 2 : 1;
     lines.push_back(line);
     pos = end + line.end_length;
   }

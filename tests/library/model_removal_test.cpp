@@ -75,6 +75,9 @@ TEST_F(ModelRemoval, TheModelGoesAndEveryOtherLineStaysAsItWas) {
       {"carriage returns alone, and a LF line after the cut",
        "**********\r.MODEL A D\r**********\r.MODEL B D\r**********\r\n\n.MODEL C D\n", "B",
        "**********\r.MODEL A D\r**********\r\n\n.MODEL C D\n"},
+      {"the last line ended by a carriage return alone",
+       "**********\r.MODEL A D\r**********\r.MODEL B D\r", "B",
+       "**********\r.MODEL A D\r**********\r"},
       {"a subcircuit whose body holds a line of asterisks",
        "**********\n.SUBCKT A 1 2\n* *************\nR1 1 2 1\n.ENDS A\n**********\n"
        ".MODEL B D\n**********\n",
