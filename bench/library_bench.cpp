@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "bench_folder.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/memory_console.h"
@@ -26,16 +27,7 @@ namespace fs = std::filesystem;
 constexpr int kModels = 10000;
 constexpr double kTargetSeconds = 0.100;
 
-fs::path bench_folder() {
-  static fs::path folder;
-  if (!folder.empty()) return folder;
-  std::string path = (fs::temp_directory_path() / "zvlist-XXXXXX").string();
-  if (mkdtemp(path.data()) == nullptr) return folder;
-  folder = path;
-  fs::create_directories(folder / "ZENTRAVI");
-  fs::create_directories(folder / "PR");
-  return folder;
-}
+fs::path bench_folder() { return bench::bench_folder("zvlist"); }
 
 // A library of BJTs saved with their worksheets, in an order the names do
 // not sort in.
@@ -87,7 +79,7 @@ void read_and_split(benchmark::State& state) {
   for (auto _ : state) {
     const platform::ReadResult read = platform::read_file(path);
     size_t lines = 0;
-    for (const char* at = read.bytes.data(), *end = at + read.bytes.size();
+    for (const char *at = read.bytes.data(), *end = at + read.bytes.size();
          (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at)
       ++lines;
     benchmark::DoNotOptimize(lines);

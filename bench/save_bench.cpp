@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "bench_folder.h"
 #include "devices/device_table.h"
 #include "devices/diode.h"
 #include "library/library_file.h"
@@ -33,18 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder ZENTRAVI (the program's) beside PR (the library's), as make run
-// prepares them.
-fs::path bench_folder() {
-  static fs::path folder;
-  if (!folder.empty()) return folder;
-  std::string path = (fs::temp_directory_path() / "zvsave-XXXXXX").string();
-  if (mkdtemp(path.data()) == nullptr) return folder;
-  folder = path;
-  fs::create_directories(folder / "ZENTRAVI");
-  fs::create_directories(folder / "PR");
-  return folder;
-}
+fs::path bench_folder() { return bench::bench_folder("zvsave"); }
 
 // A library of `models` diode models D1 ... Dn, as saving writes them.
 std::string library_text(int models) {

@@ -78,6 +78,19 @@ void run_stages(platform::MemoryConsole& con, const worksheet::DeviceKind& kind,
   con.on_empty = nullptr;
 }
 
+void run_script(platform::MemoryConsole& con, const std::function<void()>& screen,
+                std::vector<std::function<void()>> steps) {
+  size_t next = 0;
+  con.on_empty = [&](platform::MemoryConsole&) {
+    if (next == steps.size()) return false;
+    steps[next++]();
+    return true;
+  };
+  screen();
+  con.on_empty = nullptr;
+  EXPECT_EQ(next, steps.size()) << "the screen returned before the script ended";
+}
+
 TempFolder::TempFolder() {
   previous_ = std::filesystem::current_path();
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();

@@ -60,6 +60,12 @@ struct StageRun {
 void run_stages(platform::MemoryConsole& con, const worksheet::DeviceKind& kind,
                 const std::vector<Stage>& stages, const StageRun& how = {});
 
+// Runs a screen on the console; each time it waits with no key queued, the
+// next step looks at the screen and queues keys. Fails the test when the
+// screen returns before the last step.
+void run_script(platform::MemoryConsole& con, const std::function<void()>& screen,
+                std::vector<std::function<void()>> steps);
+
 // A fresh temporary folder made the current folder for the test's lifetime.
 class TempFolder {
  public:

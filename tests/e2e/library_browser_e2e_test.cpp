@@ -96,7 +96,8 @@ TEST(LibraryBrowserEndToEnd, ListSearchReopenSaveBackAndDelete) {
   })) << cap.text;
   ASSERT_TRUE(press("Enter", [](const Capture& c) { return contains(c.row_text(1), "[ BJT ]"); }))
       << cap.text;
-  EXPECT_EQ(e2e::read_file(library), header + sep + crlf(diode) + sep + amp + sep + crlf(bjt) + sep);
+  EXPECT_EQ(e2e::read_file(library),
+            header + sep + crlf(diode) + sep + amp + sep + crlf(bjt) + sep);
 
   // Back in the menu, the diode deleted from the library.
   ASSERT_TRUE(press("Escape", e2e::menu_shown)) << cap.text;

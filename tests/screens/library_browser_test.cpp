@@ -77,18 +77,8 @@ class LibraryBrowserTest : public testing_support::ProgramTest {
     folder.write("LIB/ZV24.LIB", library_text);
   }
 
-  // Runs a screen; each time it waits with no key queued, the next step
-  // looks at the screen and queues keys.
   void run_script(const std::function<void()>& screen, std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole&) {
-      if (next == steps.size()) return false;
-      steps[next++]();
-      return true;
-    };
-    screen();
-    con.on_empty = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the screen returned before the script ended";
+    testing_support::run_script(con, screen, std::move(steps));
   }
 
   std::string line(int n) const {

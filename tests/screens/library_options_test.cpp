@@ -146,18 +146,8 @@ class LibraryOptionsTest : public testing_support::ProgramTest {
     return names;
   }
 
-  // Runs a screen with a script: each time the screen waits for a key and
-  // none is queued, the next step looks at the screen and queues keys.
   void run_script(const std::function<void()>& screen, std::vector<std::function<void()>> steps) {
-    size_t next = 0;
-    con.on_empty = [&](platform::MemoryConsole&) {
-      if (next == steps.size()) return false;
-      steps[next++]();
-      return true;
-    };
-    screen();
-    con.on_empty = nullptr;
-    EXPECT_EQ(next, steps.size()) << "the screen returned before the script ended";
+    testing_support::run_script(con, screen, std::move(steps));
   }
 
   testing_support::TempFolder folder;
