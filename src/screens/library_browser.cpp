@@ -20,6 +20,7 @@
 #include "ui/current_device.h"
 #include "ui/screen_kit.h"
 #include "viewer/page_viewer.h"
+#include "viewer/text_viewer.h"
 
 namespace library {
 
@@ -527,6 +528,7 @@ const worksheet::DeviceKind* take_reopen_request() {
   const Reopened reopened = reopen_model(lines);
   if (reopened.kind == nullptr) return nullptr;
   ui::device_index = reopened.kind->device_index;
+  viewer::view_state.listing_top_line = 0;  // the listing view starts at its top
   for (const worksheet::Notice& notice : reopened.notices) show_notice(notice.text());
   if (reopened.status == ReopenStatus::differs)
     show_notice(format_text("The saved lines of %s are not what its worksheet gives now:",
