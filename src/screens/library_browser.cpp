@@ -201,7 +201,7 @@ void Browser::draw() {
     c.clear_eol();
   }
   c.set_attr(ui::palette.attr_panel);
-  c.go_to(1, platform::kLines);
+  c.go_to(1, c.status_line());
   c.write(kStatus);
   c.clear_eol();
 }

@@ -43,7 +43,7 @@ int show_page(const Page& page) {
       c.clear_eol();
     }
     c.set_attr(ui::palette.attr_highlight);
-    c.go_to(1, platform::kLines);
+    c.go_to(1, c.status_line());
     c.write(page.status.substr(0, platform::kColumns));
     c.clear_eol();
     const int key = c.read_key();

@@ -144,6 +144,25 @@ TEST_F(LibraryBrowserTest, ListsTheModelsByNameAndSearchesAsTyped) {
        }});
 }
 
+// On a taller terminal the list takes the extra lines; the status line is
+// the last.
+TEST_F(LibraryBrowserTest, ATallerTerminalListsMoreModels) {
+  std::string many = kSep;
+  for (int i = 10; i < 60; ++i) many += ".MODEL M" + std::to_string(i) + " D\r\n" + kSep;
+  folder.write("LIB/ZV24.LIB", many);
+  con.set_screen_lines(43);
+  run_script(library::browse_library, {[&] {
+                                         EXPECT_EQ(line(4).substr(0, 20), " D              M10 ");
+                                         EXPECT_EQ(line(42).substr(0, 20), " D              M48 ");
+                                         EXPECT_EQ(line(43).rfind(" Enter=View F3=Reopen", 0), 0u);
+                                         con.push_ext(platform::kEnd);
+                                       },
+                                       [&] {
+                                         EXPECT_EQ(line(42).substr(0, 20), " D              M59 ");
+                                         con.push_key(kEsc);
+                                       }});
+}
+
 TEST_F(LibraryBrowserTest, EnterViewsTheModelAsTheLibraryHoldsIt) {
   run_script(library::browse_library, {[&] { con.push_key(kEnter); },
                                        [&] {
