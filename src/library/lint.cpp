@@ -104,16 +104,11 @@ void Linter::load(const check::LoadSubject& subject, const ModelEntry& m) {
 }
 
 void Linter::check_model(const std::vector<std::string>& lines, const ModelEntry& m) {
-  WorksheetScope scope;
-  const Reopened reopened = reopen_model(lines);
-  if (reopened.status != ReopenStatus::reopened && reopened.status != ReopenStatus::refined &&
-      reopened.status != ReopenStatus::differs)
-    return;
-  if (reopened.status == ReopenStatus::differs)
+  const SavedCheck checked = check_saved_model(lines);
+  if (checked.status == ReopenStatus::unknown || checked.status == ReopenStatus::refused) return;
+  if (checked.status == ReopenStatus::differs)
     add(m.head_line, m.name + ": its lines are not what its worksheet gives");
-  check::Subject subject = check::subject_of_sheet(*reopened.kind);
-  subject.listing = reopened.saved.listing;
-  const check::CheckReport report = check::run_check(subject);
+  const check::CheckReport& report = checked.report;
   const std::string head = "check of " + m.name + ": ";
   if (!report.unavailable.empty()) {
     add(m.head_line, head + report.unavailable);

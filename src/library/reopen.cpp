@@ -127,6 +127,20 @@ Reopened reopen_model(const std::vector<std::string>& model_lines) {
   return result;
 }
 
+SavedCheck check_saved_model(const std::vector<std::string>& model_lines) {
+  SavedCheck result;
+  WorksheetScope scope;
+  const Reopened reopened = reopen_model(model_lines);
+  result.status = reopened.status;
+  if (reopened.kind == nullptr || reopened.status == ReopenStatus::refused ||
+      reopened.status == ReopenStatus::unknown)
+    return result;
+  check::Subject subject = check::subject_of_sheet(*reopened.kind);
+  subject.listing = reopened.saved.listing;
+  result.report = check::run_check(subject);
+  return result;
+}
+
 WorksheetScope::WorksheetScope()
     : sheet_(worksheet::sheet),
       kind_(worksheet::current_kind),

@@ -60,6 +60,16 @@ Reopened read_saved(const std::vector<std::string>& model_lines, WorksheetRecord
 // the save); on unknown and refused it is left alone.
 Reopened reopen_model(const std::vector<std::string>& model_lines);
 
+// The model check of a saved model: its worksheet reopened while the
+// program's is kept (WorksheetScope), and the figures simulated against the
+// model's lines as saved. No check (status unknown or refused) when its
+// worksheet is not known or its rows line cannot be read.
+struct SavedCheck {
+  ReopenStatus status = ReopenStatus::unknown;
+  check::CheckReport report;
+};
+SavedCheck check_saved_model(const std::vector<std::string>& model_lines);
+
 // The listing of the worksheet as it stands.
 std::vector<std::string> sheet_listing();
 

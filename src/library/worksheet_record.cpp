@@ -345,6 +345,9 @@ void apply_record(const WorksheetRecord& record) {
   sheet.settings.include_specs = record.include_specs;
   sheet.settings.date_text = record.month_year.empty() ? "" : " " + record.month_year;
   sheet.settings.from_model = true;
+  // The worksheet holds no data-sheet points of its own yet: the point
+  // lines read with the rows line wait in record.points for the worksheet
+  // that takes them.
 }
 
 }  // namespace library

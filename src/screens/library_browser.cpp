@@ -263,21 +263,12 @@ void Browser::check(const ModelEntry& m) {
   show_working("SIMULATING THE MODEL IN NGSPICE, ONE MOMENT PLEASE");
   std::vector<std::string> page;
   if (saved.status == ReopenStatus::reopened) {
-    check::CheckReport report;
-    ReopenStatus status;
-    {
-      WorksheetScope scope;
-      const Reopened reopened = reopen_model(lines);
-      status = reopened.status;
-      check::Subject subject = check::subject_of_sheet(*reopened.kind);
-      subject.listing = reopened.saved.listing;
-      report = check::run_check(subject);
-    }
-    if (status == ReopenStatus::differs) {
+    const SavedCheck checked = check_saved_model(lines);
+    if (checked.status == ReopenStatus::differs) {
       page.push_back("Its lines are not what its worksheet gives: the check is of its lines.");
       page.push_back("");
     }
-    for (std::string& line : check::check_table(report)) page.push_back(std::move(line));
+    for (std::string& line : check::check_table(checked.report)) page.push_back(std::move(line));
   } else {
     page.push_back(
         saved.status == ReopenStatus::unknown
@@ -320,14 +311,7 @@ void Browser::check_all() {
     std::string share = "-";
     const std::vector<std::string> lines = lines_of(m);
     if (read_saved(lines).status == ReopenStatus::reopened) {
-      check::CheckReport report;
-      {
-        WorksheetScope scope;
-        const Reopened reopened = reopen_model(lines);
-        check::Subject subject = check::subject_of_sheet(*reopened.kind);
-        subject.listing = reopened.saved.listing;
-        report = check::run_check(subject);
-      }
+      const check::CheckReport report = check_saved_model(lines).report;
       int in = 0, all = 0;
       for (const check::FigureResult& f : report.figures) {
         if (!f.simulated) continue;
