@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_state.h"
+#include "batch/batch.h"
 #include "check/model_check.h"
 #include "check/refine.h"
 #include "devices/device_table.h"
@@ -214,6 +216,46 @@ TEST_F(ReopenTest, AnAdjustedRowAndARefinedListingComeBackAsSaved) {
   check::keep_refined_listing();  // as the worksheet screen does after each listing
   EXPECT_FALSE(check::refined_view.shown);
   EXPECT_NE(library::sheet_listing()[1].rfind("* refined:", 0), 0u);
+}
+
+// zentravi-gen --reopen: the saved model's listing as it was, one figure
+// changed as if typed last into the worksheet, and why it cannot reopen.
+TEST_F(ReopenTest, TheBatchCommandReopensASavedModelAndChangesOneFigure) {
+  type(2, {{0, "2N3904"}, {1, "Mot"}, {7, "320"}});
+  std::string listing;
+  for (const std::string& line : library::sheet_listing()) listing += line + "\n";
+  save();
+  folder.write("OTHER.LIB",
+               "**********\r\n*SRC=Q1;Q1;BJTs NPN;Si;\r\n.MODEL Q1 NPN\r\n"
+               "**********\r\n*SRC=Q2;Q2;BJTs NPN;Si;\r\n* rows: bjt 7=1 7=2\r\n"
+               ".MODEL Q2 NPN\r\n**********\r\n");
+  auto run = [](const std::vector<std::string>& args, std::string* err = nullptr) {
+    std::ostringstream out, errors;
+    const int status = batch::run_batch(args, out, errors);
+    if (err != nullptr) *err = errors.str();
+    return std::make_pair(status, out.str());
+  };
+  EXPECT_EQ(run({"--reopen", "ZV24.LIB", "2n3904"}), std::make_pair(0, listing));
+  EXPECT_EQ(run({"--reopen", "ZV24.LIB", "2N3904", "hFE=100"}),
+            run({"bjt", "name=2N3904", "manufacturer=Mot", "hFE=320", "hFE=100"}));
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  } kCases[] = {
+      {{"--reopen", "NONE.LIB", "Q1"}, "zentravi-gen: cannot read NONE.LIB: "},
+      {{"--reopen", "OTHER.LIB", "Q3"}, "zentravi-gen: no model Q3 in OTHER.LIB\n"},
+      {{"--reopen", "OTHER.LIB", "Q1"},
+       "zentravi-gen: the worksheet of Q1 is not known: OTHER.LIB:2 has no rows line\n"},
+      {{"--reopen", "OTHER.LIB", "Q2"},
+       "zentravi-gen: OTHER.LIB:6: the worksheet's rows line cannot be read: row 7 named twice\n"},
+      {{"--reopen", "OTHER.LIB"}, "zentravi-gen: no model name given to --reopen"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.said);
+    std::string err;
+    EXPECT_EQ(run(c.args, &err), std::make_pair(2, std::string()));
+    EXPECT_EQ(err.rfind(c.said, 0), 0u) << err;
+  }
 }
 
 }  // namespace

@@ -317,6 +317,49 @@ TEST_F(LibraryBrowserTest, AMalformedRowsLineIsRefusedAndNothingOfItApplied) {
   EXPECT_EQ(sheet.listing.lines, before.listing.lines);
 }
 
+// F6 checks a model: the check table where its worksheet is known, else
+// what ngspice says loading it; F7 checks all of them in a table; F8 lints.
+TEST_F(LibraryBrowserTest, F6F7AndF8CheckAModelAllModelsAndTheLibrary) {
+  std::vector<std::string> known, unknown, all, lint;
+  auto page = [&](std::vector<std::string>& lines) {
+    for (int n = 2; n <= 24; ++n) lines.push_back(line(n));
+  };
+  run_script(library::browse_library, {[&] { con.push_ext(platform::kF6); },
+                                       [&] {
+                                         page(known);
+                                         con.push_key(kEsc);
+                                         con.push_ext(platform::kDown);
+                                         con.push_ext(platform::kDown);
+                                         con.push_ext(platform::kF6);
+                                       },
+                                       [&] {
+                                         page(unknown);
+                                         con.push_key(kEsc);
+                                         con.push_ext(platform::kF7);
+                                       },
+                                       [&] {
+                                         page(all);
+                                         con.push_key(kEsc);
+                                         con.push_ext(platform::kF8);
+                                       },
+                                       [&] {
+                                         page(lint);
+                                         con.push_key(kEsc);
+                                       },
+                                       [&] { con.push_key(kEsc); }});
+  EXPECT_EQ(known[0], " BJT 2N3904 simulated in ngspice, figure by figure:");
+  EXPECT_EQ(unknown[0], " The worksheet of BC547 is not known: ngspice loads it.");
+  EXPECT_EQ(unknown[2], " ngspice loads BC547 without a complaint.");
+  EXPECT_EQ(all[0], " NAME         LOADS WITHIN 10 % MESSAGES");
+  EXPECT_EQ(all[1].rfind(" 2N3904       yes   ", 0), 0u) << all[1];
+  EXPECT_NE(all[1].find(" of 7"), std::string::npos) << all[1];
+  EXPECT_EQ(all[2], " AMP1         yes   -");
+  EXPECT_EQ(all[3], " BC547        yes   -");
+  EXPECT_EQ(all[4].rfind(" D1N4148      yes   ", 0), 0u) << all[4];
+  EXPECT_EQ(all[6].rfind(" 4 models: 4 load in ngspice; ", 0), 0u) << all[6];
+  EXPECT_EQ(lint[0], " No findings in ZV24.LIB.");
+}
+
 TEST_F(LibraryBrowserTest, DeleteAsksFirstAndKeepsEveryOtherModelByteForByte) {
   std::string question;
   run_script(library::browse_library,
