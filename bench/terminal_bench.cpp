@@ -1,9 +1,11 @@
 // One worksheet key through the real program on a pseudo-terminal, against
 // a bare ncurses loop that reads a key and redraws one line (CPU per key),
 // and the bytes the program writes to the terminal per key, against the
-// bytes a bare ncurses program needs to turn the same screen before the key
-// into the screen after it (the least a terminal needs). Both of each pair
-// run in the same benchmark run; the ratio is what is read.
+// fewest bytes bare ncurses programs need to turn the same screen before
+// the key into the screen after it: one that draws the cells that changed,
+// and one that may also move lines with the terminal's scroll region (the
+// least a terminal needs, key by key). Both of each pair run in the same
+// benchmark run; the ratio is what is read.
 #define NCURSES_WIDECHAR 1
 #include <benchmark/benchmark.h>
 #include <curses.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -117,19 +120,45 @@ struct KeyKind {
 };
 
 // Each pair of keys leaves the worksheet as it was, so it can be repeated.
-// The cursor keys with the help in the lower window (it follows the cursor,
-// six lines change) and with the listing there (only the cells change).
+// The cursor keys with the help in the lower window (it follows the cursor:
+// from the first row its six lines change, further down they move by a
+// line) and with the listing there (only the cells change); a digit typed
+// into a cell and taken back (the first pair opens the cell's editing);
+// the help text scrolled in the lower window (Tab enters it).
 const KeyKind kKinds[] = {
     {"down_up_help", "\x1bOB\x1bOA", {0, platform::kDown, 0, platform::kUp}, "", {}},
+    {"down_up_help_moves",
+     "\x1bOB\x1bOA",
+     {0, platform::kDown, 0, platform::kUp},
+     "\x1bOB\x1bOB\x1bOB\x1bOB",
+     {0, platform::kDown, 0, platform::kDown, 0, platform::kDown, 0, platform::kDown}},
     {"down_up_listing",
      "\x1bOB\x1bOA",
      {0, platform::kDown, 0, platform::kUp},
      "\x1bOQ\x1b",
      {0, platform::kF2, platform::kEsc}},
     {"digit_backspace", "1\x7f", {'1', platform::kBackspace}, "", {}},
+    {"typed_digit", "1\x7f", {'1', platform::kBackspace}, "1\x7f", {'1', platform::kBackspace}},
+    {"viewer_down_up",
+     "\x1bOB\x1bOA",
+     {0, platform::kDown, 0, platform::kUp},
+     "\t\x1bOB",
+     {platform::kTab, 0, platform::kDown}},
     {"f2_esc", "\x1bOQ\x1b", {0, platform::kF2, platform::kEsc}, "", {}},
 };
 constexpr int kPairsPerBurst = 10;
+
+// The terminal's bytes of each key of a kind, one string per key.
+std::vector<std::string> terminal_keys(const KeyKind& kind) {
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < kind.terminal.size(); ++i) {
+    const bool escape =
+        kind.terminal[i] == '\x1b' && i + 2 < kind.terminal.size() && kind.terminal[i + 1] == 'O';
+    keys.push_back(kind.terminal.substr(i, escape ? 3 : 1));
+    if (escape) i += 2;
+  }
+  return keys;
+}
 
 fs::path program_folder() {
   static fs::path folder;
@@ -150,6 +179,8 @@ std::string repeated(const std::string& keys, int times) {
 }
 
 // CPU per key of the program in the diode worksheet, or of the bare loop.
+// Before the timed bursts, the program's bytes of each key, one key at a
+// time: per key and for the first key of each pair.
 void key_cpu(benchmark::State& state, const KeyKind& kind, bool bare) {
   PtyProgram program;
   if (!program.start(bare ? ZV_BARE_KEY_LOOP : ZV_PROGRAM_BINARY, program_folder())) {
@@ -160,6 +191,21 @@ void key_cpu(benchmark::State& state, const KeyKind& kind, bool bare) {
   if (!bare) {
     program.send("\r" + kind.setup);  // the menu opens the diode
     program.drain(std::chrono::milliseconds(300));
+    const std::vector<std::string> keys = terminal_keys(kind);
+    long long all = 0;
+    long long first = 0;
+    for (int pair = 0; pair < kPairsPerBurst; ++pair) {
+      for (size_t k = 0; k < keys.size(); ++k) {
+        program.send(keys[k]);
+        const long long n =
+            static_cast<long long>(program.drain(std::chrono::milliseconds(30)).size());
+        all += n;
+        if (k == 0) first += n;
+      }
+    }
+    state.counters["bytes_one_by_one"] =
+        static_cast<double>(all) / static_cast<double>(kPairsPerBurst * keys.size());
+    state.counters["bytes_first_key"] = static_cast<double>(first) / kPairsPerBurst;
   }
   constexpr int keys = 2;  // each kind is a pair of keys
   long long bytes = 0;
@@ -263,76 +309,127 @@ void draw_screen(const Screen& s, const Screen* before = nullptr) {
   refresh();
 }
 
-// Bytes a bare ncurses program writes to go from each screen to the next.
+// The bytes a bare ncurses program writes to go from each screen to the
+// next, one entry per step; `scrolling` lets curses move lines with the
+// terminal's scroll region (and insert and delete lines) where it finds
+// that shorter. Adds the replaying program's CPU time to `cpu`.
+std::vector<long long> replay(const std::vector<Screen>& screens, bool scrolling, long long& cpu) {
+  std::vector<long long> steps;
+  int fd = -1;
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
+  if (pid < 0) return steps;
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    initscr();
+    start_color();
+    use_default_colors();
+    raw();
+    noecho();
+    idlok(stdscr, scrolling ? TRUE : FALSE);
+    draw_screen(screens[0]);
+    for (size_t i = 1; i < screens.size(); ++i) {
+      char go = 0;
+      if (read(STDIN_FILENO, &go, 1) != 1) break;
+      draw_screen(screens[i], &screens[i - 1]);
+    }
+    endwin();
+    _exit(0);
+  }
+  auto drain = [&](int quiet_ms) {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      struct pollfd p {
+        fd, POLLIN, 0
+      };
+      if (poll(&p, 1, quiet_ms) <= 0) return out;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  };
+  drain(200);
+  auto cpu_ns = [pid] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long run = 0;
+    in >> run;
+    return run;
+  };
+  const long long cpu_before = cpu_ns();
+  for (size_t i = 1; i < screens.size(); ++i) {
+    if (write(fd, "g", 1) != 1) break;
+    steps.push_back(static_cast<long long>(drain(40).size()));
+  }
+  cpu += cpu_ns() - cpu_before;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(fd);
+  return steps;
+}
+
+// The bytes of the glyphs of the cells that differ between two screens:
+// what no terminal can do without once the look of those cells is in
+// effect and nothing scrolls (for a typed character, its least).
+long long changed_glyph_bytes(const Screen& before, const Screen& after) {
+  long long bytes = 0;
+  for (int line = 0; line < platform::kLines; ++line) {
+    for (int column = 0; column < platform::kColumns; ++column) {
+      const platform::Cell& a = before[line][column];
+      const platform::Cell& b = after[line][column];
+      if (a.ch != b.ch || a.attr != b.attr)
+        bytes += static_cast<long long>(platform::glyphs_to_utf8(std::string(1, b.ch)).size());
+    }
+  }
+  return bytes;
+}
+
+// The least bytes per key: for each step, the fewer of the two replays;
+// for the pairs' first keys also the glyphs of the cells that change where
+// those are fewer still.
 void least_bytes(benchmark::State& state, const KeyKind& kind) {
   const std::vector<Screen> screens = worksheet_screens(kind);
   if (screens.size() < 2) {
     state.SkipWithError("no screens");
     return;
   }
-  long long bytes = 0;
+  long long least = 0;
+  long long first = 0;
+  long long cells_only = 0;
+  long long scrolled = 0;
   long long cpu = 0;
   long iterations = 0;
   for (auto _ : state) {
-    int fd = -1;
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    const pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
-    if (pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      std::setlocale(LC_ALL, "C.UTF-8");
-      initscr();
-      start_color();
-      use_default_colors();
-      raw();
-      noecho();
-      draw_screen(screens[0]);
-      for (size_t i = 1; i < screens.size(); ++i) {
-        char go = 0;
-        if (read(STDIN_FILENO, &go, 1) != 1) break;
-        draw_screen(screens[i], &screens[i - 1]);
-      }
-      endwin();
-      _exit(0);
+    long long scrolled_cpu = 0;
+    const std::vector<long long> plain = replay(screens, false, cpu);
+    const std::vector<long long> scroll = replay(screens, true, scrolled_cpu);
+    if (plain.size() != screens.size() - 1 || scroll.size() != plain.size()) {
+      state.SkipWithError("the replay ended early");
+      return;
     }
-    auto drain = [&](int quiet_ms) {
-      std::string out;
-      char buffer[65536];
-      for (;;) {
-        struct pollfd p {
-          fd, POLLIN, 0
-        };
-        if (poll(&p, 1, quiet_ms) <= 0) return out;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return out;
-        out.append(buffer, static_cast<size_t>(n));
-      }
-    };
-    drain(200);
-    auto cpu_ns = [pid] {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-      long long run = 0;
-      in >> run;
-      return run;
-    };
-    const long long cpu_before = cpu_ns();
-    for (size_t i = 1; i < screens.size(); ++i) {
-      if (write(fd, "g", 1) != 1) break;
-      bytes += static_cast<long long>(drain(40).size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      const long long fewer = std::min(plain[i], scroll[i]);
+      least += fewer;
+      if (i % 2 == 0) first += std::min(fewer, changed_glyph_bytes(screens[i], screens[i + 1]));
+      cells_only += plain[i];
+      scrolled += scroll[i];
     }
-    cpu += cpu_ns() - cpu_before;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(fd);
     ++iterations;
   }
-  // Each step is one program key (a function key counts once). The time is
-  // the replaying program's CPU per step: a bare ncurses program that makes
-  // the same change of the screen, drawing only the cells that change.
+  // Each step is one program key (a function key counts once), the pairs'
+  // first keys the even steps. The time is the replaying program's CPU per
+  // step: a bare ncurses program that makes the same change of the screen,
+  // drawing only the cells that change.
   const double keys = static_cast<double>(screens.size() - 1);
   if (iterations > 0) {
-    state.counters["bytes_per_key"] = static_cast<double>(bytes) / (keys * iterations);
+    state.counters["bytes_per_key"] = static_cast<double>(least) / (keys * iterations);
+    state.counters["bytes_first_key"] =
+        static_cast<double>(first) / (keys / 2 * static_cast<double>(iterations));
+    state.counters["bytes_cells_only"] = static_cast<double>(cells_only) / (keys * iterations);
+    state.counters["bytes_scrolling"] = static_cast<double>(scrolled) / (keys * iterations);
     state.counters["cpu_us_per_key"] = static_cast<double>(cpu) * 1e-3 / (keys * iterations);
   }
 }
@@ -359,21 +456,31 @@ void register_all() {
 
 int main(int argc, char** argv) {
   register_all();
-  const std::pair<const char*, const char*> kinds[] = {
-      {"down_up_listing", "Down, Up (the listing)"},
-      {"digit_backspace", "a digit, Backspace"},
-      {"down_up_help", "Down, Up (the help follows: six lines)"},
-      {"f2_esc", "F2, Esc"},
+  struct Kind {
+    const char* name;
+    const char* label;
+    double bytes_target;  // bytes per key at most this times the least
+  };
+  const Kind kinds[] = {
+      {"down_up_listing", "Down, Up (the listing)", 1.1},
+      {"digit_backspace", "a digit, Backspace", 1.1},
+      {"down_up_help", "Down, Up (help follows: six new lines)", 1.1},
+      {"down_up_help_moves", "Down, Up (help follows: moves a line)", 1.3},
+      {"viewer_down_up", "Down, Up (help window scrolled)", 1.3},
+      {"f2_esc", "F2, Esc", 1.1},
   };
   std::vector<bench::Ratio> ratios;
-  for (const auto& [name, label] : kinds)
-    ratios.push_back({std::string("CPU per key, ") + label + " : bare key loop",
-                      std::string("key_cpu/program/") + name,
-                      std::string("key_cpu/bare_loop/") + name, "", 1.5});
-  for (const auto& [name, label] : kinds)
-    ratios.push_back({std::string("bytes per key, ") + label + " : least",
-                      std::string("key_cpu/program/") + name,
-                      std::string("key_bytes/bare_replay/") + name, "bytes_per_key", 1.1});
+  for (const Kind& k : kinds)
+    ratios.push_back({std::string("CPU per key, ") + k.label + " : bare key loop",
+                      std::string("key_cpu/program/") + k.name,
+                      std::string("key_cpu/bare_loop/") + k.name, "", 1.5});
+  for (const Kind& k : kinds)
+    ratios.push_back({std::string("bytes per key, ") + k.label + " : least",
+                      std::string("key_cpu/program/") + k.name,
+                      std::string("key_bytes/bare_replay/") + k.name, "bytes_per_key",
+                      k.bytes_target});
+  ratios.push_back({"bytes of a typed character (a digit) : least", "key_cpu/program/typed_digit",
+                    "key_bytes/bare_replay/typed_digit", "bytes_first_key", 1.2});
   bench::run_with_ratios(argc, argv, ratios);
   std::error_code ec;
   fs::remove_all(program_folder(), ec);

@@ -77,10 +77,11 @@ void add_reset_capability(const char* name) {
   reset_length += n;
 }
 
-// Normal attributes, visible cursor, keypad off, main screen back.
+// Normal attributes and character set, visible cursor, keypad off, main
+// screen back.
 void build_reset_sequence() {
   reset_length = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_reset_capability(name);
+  for (const char* name : {"sgr0", "rmacs", "cnorm", "rmkx", "rmcup"}) add_reset_capability(name);
 }
 
 // Undoes what curses did to the terminal with async-signal-safe calls only.
@@ -173,6 +174,9 @@ const char* hpa_text = nullptr;
 const char* vpa_text = nullptr;
 const char* setaf_text = nullptr;
 const char* setab_text = nullptr;
+const char* csr_text = nullptr;
+const char* indn_text = nullptr;
+const char* rin_text = nullptr;
 
 std::string move_to_text(int line, int column) {
   return terminal_bytes(tiparm(cup_text, line, column));
@@ -181,6 +185,11 @@ std::string to_column_text(int column) { return terminal_bytes(tiparm(hpa_text, 
 std::string to_line_text(int line) { return terminal_bytes(tiparm(vpa_text, line)); }
 std::string foreground_text(int colour) { return terminal_bytes(tiparm(setaf_text, colour)); }
 std::string background_text(int colour) { return terminal_bytes(tiparm(setab_text, colour)); }
+std::string region_text(int top, int bottom) {
+  return terminal_bytes(tiparm(csr_text, top, bottom));
+}
+std::string forward_by_text(int count) { return terminal_bytes(tiparm(indn_text, count)); }
+std::string reverse_by_text(int count) { return terminal_bytes(tiparm(rin_text, count)); }
 
 // How each console byte goes out on this terminal: UTF-8 where the locale
 // speaks it, else ASCII, with line drawing from the alternate set.
@@ -220,6 +229,7 @@ void set_output_strings() {
   s.hide_cursor = plain_string("civis");
   s.show_cursor = plain_string("cnorm");
   s.carriage_return = plain_string("cr");
+  s.cursor_left = plain_string("cub1");
   s.line_drawing_on = plain_string("smacs");
   s.line_drawing_off = plain_string("rmacs");
   s.clear_keeps_colour = tigetflag(const_cast<char*>("bce")) > 0;
@@ -235,6 +245,18 @@ void set_output_strings() {
   if (vpa_text != nullptr) s.to_line = to_line_text;
   if (setaf_text != nullptr) s.foreground = foreground_text;
   if (setab_text != nullptr) s.background = background_text;
+  // The scroll region and the strings that move its lines; without the
+  // region, lines that moved are drawn again.
+  csr_text = capability("csr");
+  if (csr_text != nullptr) {
+    s.scroll_region = region_text;
+    s.scroll_forward = plain_string("ind");
+    s.scroll_reverse = plain_string("ri");
+    indn_text = capability("indn");
+    rin_text = capability("rin");
+    if (indn_text != nullptr) s.scroll_forward_by = forward_by_text;
+    if (rin_text != nullptr) s.scroll_reverse_by = reverse_by_text;
+  }
   // Without both colour strings the terminal is drawn as one without colours.
   const int usable = s.foreground != nullptr && s.background != nullptr ? colours : 0;
   const bool has_line_drawing = !s.line_drawing_on.empty() && !s.line_drawing_off.empty();
@@ -310,14 +332,20 @@ void show_size_notice() {
   notice_shown = true;
 }
 
-// Before curses gives the terminal back: the cursor shown, and on the last
-// line in the terminal and in curses' own idea of it.
-void give_back_cursor() {
+// Before curses draws on the terminal: normal attributes and character set
+// and the cursor shown, as curses believes them to be.
+void hand_to_curses() {
   output_bytes.clear();
-  if (output.cursor_shown != 1) output_bytes += output.strings.show_cursor;
+  release(output, output_bytes);
   send(output_bytes);
-  mvcur(-1, -1, getmaxy(stdscr) - 1, 0);
   forget_terminal(output);
+}
+
+// Before curses gives the terminal back: the terminal as curses left it,
+// the cursor on the last line in the terminal and in curses' own idea of it.
+void give_back_cursor() {
+  hand_to_curses();
+  mvcur(-1, -1, getmaxy(stdscr) - 1, 0);
 }
 
 // Curses learns of a size change only from its own signal handler; after
@@ -415,8 +443,8 @@ bool read_into_queue(TerminalConsole& terminal, bool wait) {
     failures = 0;
     bool function_key = got == KEY_CODE_YES;
     if (function_key && ch == KEY_RESIZE) {
+      hand_to_curses();
       refresh();  // curses has its own picture of the new size to put out first
-      forget_terminal(output);
       terminal.present();
       continue;
     }

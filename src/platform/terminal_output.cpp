@@ -1,6 +1,7 @@
 #include "platform/terminal_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,11 @@ using Row = std::array<Cell, kColumns>;
 
 // The longest run of unchanged cells written over rather than moved across.
 constexpr int kLongestRewrite = 12;
+// About what moving the cursor to a line costs, as the scroll's reckoning
+// counts it.
+constexpr int kMoveBytes = 7;
+// The most scrolls of one present (one per window that moved, say).
+constexpr int kMostScrolls = 4;
 
 const std::string& made(std::string& slot, std::string (*make)(int), int value) {
   if (slot.empty()) slot = make(value);
@@ -64,12 +70,17 @@ void append_glyphs(const TerminalOutput& out, const Row& row, int from, int to,
 void move(TerminalOutput& out, int line, int column, const Row& row, std::string& bytes) {
   if (out.cursor_line == line && out.cursor_column == column) return;
   const TerminalStrings& s = out.strings;
-  enum class Way { position, column, line, rewrite, carriage } way = Way::position;
+  enum class Way { position, column, line, rewrite, carriage, left } way = Way::position;
   std::string& position = out.moves[line][column];
   if (position.empty() && s.move_to != nullptr) position = s.move_to(line, column);
   size_t best = position.empty() ? static_cast<size_t>(-1) : position.size();
   if (out.cursor_line >= 0) {
     if (out.cursor_line == line) {
+      if (column == out.cursor_column - 1 && !s.cursor_left.empty() &&
+          s.cursor_left.size() < best) {
+        best = s.cursor_left.size();
+        way = Way::left;
+      }
       if (column > out.cursor_column) {
         const int rewrite = rewrite_length(out, row, out.cursor_column, column);
         if (rewrite >= 0 && static_cast<size_t>(rewrite) < best) {
@@ -120,6 +131,9 @@ void move(TerminalOutput& out, int line, int column, const Row& row, std::string
       bytes += s.carriage_return;
       if (out.cursor_line != line) bytes += out.line_moves[line];
       append_glyphs(out, row, 0, column, bytes);
+      break;
+    case Way::left:
+      bytes += s.cursor_left;
       break;
   }
   out.cursor_line = line;
@@ -207,6 +221,257 @@ void end_with_normal_look(TerminalOutput& out, std::string& bytes) {
   }
 }
 
+// --- Lines that moved by whole lines. ---
+
+// About the bytes that drawing `row` costs where the terminal shows `shown`
+// (blanks in its own colours with `from_blank`): the glyphs of the cells
+// that differ, one clearing for trailing blanks where it clears as them,
+// and a move of the cursor. 0 when nothing differs.
+int draw_cost(const TerminalOutput& out, const Row& row, const Row& shown, bool from_blank) {
+  const int blanks = blanks_from(row);
+  int cost = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    const Cell& cell = row[c];
+    const bool changed =
+        from_blank ? !(is_blank(cell) && out.plain_looks[cell.attr]) : !same_cell(cell, shown[c]);
+    if (!changed) continue;
+    if (c >= blanks && clears_as(out, out.looks[cell.attr])) {
+      cost += static_cast<int>(out.strings.clear_to_end.size());
+      break;
+    }
+    cost += glyph_of(out, cell).length;
+  }
+  return cost > 0 ? cost + kMoveBytes : 0;
+}
+
+// A hash of a line's cells, eight bytes at a time.
+std::uint64_t line_hash(const Row& row) {
+  static_assert(sizeof(Row) % sizeof(std::uint64_t) == 0);
+  std::uint64_t h = 14695981039346656037ULL;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(row.data());
+  for (size_t k = 0; k < sizeof(Row); k += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + k, sizeof word);
+    h = (h ^ word) * 1099511628211ULL;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+const std::string& whole_region(TerminalOutput& out) {
+  if (out.whole_region_rows != out.rows) {
+    out.whole_region = out.strings.scroll_region(0, out.rows - 1);
+    out.whole_region_rows = out.rows;
+  }
+  return out.whole_region;
+}
+
+// The bytes that move the region's lines by `count`, the cursor already on
+// its edge: the one-line string `count` times or the counted one, whichever
+// is shorter (appended to `bytes` when given); their length.
+size_t scroll_by(TerminalOutput& out, bool up, int count, std::string* bytes = nullptr) {
+  const TerminalStrings& s = out.strings;
+  const std::string& one = up ? s.scroll_forward : s.scroll_reverse;
+  std::string (*by)(int) = up ? s.scroll_forward_by : s.scroll_reverse_by;
+  const size_t repeated = one.size() * static_cast<size_t>(count);
+  const bool counted =
+      by != nullptr &&
+      (one.empty() ||
+       (count > 1 &&
+        made((up ? out.forward_by : out.reverse_by)[count], by, count).size() < repeated));
+  if (counted) {
+    const std::string& text = made((up ? out.forward_by : out.reverse_by)[count], by, count);
+    if (bytes != nullptr) *bytes += text;
+    return text.size();
+  }
+  if (bytes != nullptr)
+    for (int k = 0; k < count; ++k) *bytes += one;
+  return repeated;
+}
+
+// A move of lines by the scroll region: lines top..bottom (terminal lines)
+// go up (or down) by `count`; `saves` is what it saves in bytes, about.
+struct Scroll {
+  int top = 0;
+  int bottom = 0;
+  int count = 0;
+  bool up = true;
+  int saves = 0;
+};
+
+// What the scroll's reckoning knows through one render of the terminal
+// lines that show console lines, by terminal line; each figure is made when
+// first needed, and again for the lines a scroll moved.
+struct Lines {
+  int n = 0;
+  int changed = 0;                       // lines that differ from what they show
+  std::array<int, kMaxLines> console{};  // the console line (0-based) of each terminal line
+  std::array<int, kMaxLines>
+      in_place{};  // the cost of drawing it over what it shows, 0 if the same
+  std::array<int, kMaxLines> from_blank{};  // the cost of drawing it over blanks, -1 not yet made
+  std::array<bool, kMaxLines> hashed{};     // the two hashes below are made
+  std::array<std::uint64_t, kMaxLines> want_hash{};   // of the cells it should show
+  std::array<std::uint64_t, kMaxLines> shown_hash{};  // of what it shows (0 for blanks)
+};
+
+// The cost of drawing terminal line `t` over what it shows.
+void reckon_line(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines, int t) {
+  const int l = lines.console[t];
+  const Row& want = cells[l];
+  const Row& shown = out.shown[l];
+  const bool blank = out.blank[l];
+  if (lines.in_place[t] > 0) --lines.changed;
+  const bool same = !blank && std::memcmp(want.data(), shown.data(), sizeof(Row)) == 0;
+  lines.in_place[t] = same ? 0 : draw_cost(out, want, shown, blank);
+  if (lines.in_place[t] > 0) ++lines.changed;
+  lines.hashed[t] = false;
+}
+
+void hash_lines(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines) {
+  for (int t = 0; t < lines.n; ++t) {
+    if (lines.hashed[t]) continue;
+    const int l = lines.console[t];
+    lines.shown_hash[t] = out.blank[l] ? 0 : line_hash(out.shown[l]);
+    lines.want_hash[t] =
+        lines.in_place[t] == 0 && !out.blank[l] ? lines.shown_hash[t] : line_hash(cells[l]);
+    lines.hashed[t] = true;
+  }
+}
+
+Lines lines_of(const TerminalOutput& out, const ConsoleCells& cells, int console_lines) {
+  Lines lines;
+  lines.n = std::min(out.rows, console_lines);
+  lines.from_blank.fill(-1);
+  for (int t = 0; t < lines.n; ++t) {
+    lines.console[t] = console_line(t, out.rows, console_lines) - 1;
+    reckon_line(out, cells, lines, t);
+  }
+  return lines;
+}
+
+// Whether terminal line `t` should show what terminal line `from` shows.
+// The last line does not move where its last cell is never written.
+bool moved_from(const TerminalOutput& out, const ConsoleCells& cells, const Lines& lines, int t,
+                int from) {
+  const int shown = lines.console[from];
+  if (from == out.rows - 1 && out.strings.last_cell_scrolls) return false;
+  return !out.blank[shown] && lines.want_hash[t] == lines.shown_hash[from] &&
+         std::memcmp(cells[lines.console[t]].data(), out.shown[shown].data(), sizeof(Row)) == 0;
+}
+
+// What bringing in lines first..last as blanks costs more than drawing
+// them over what they show.
+int blank_loss(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines, int first,
+               int last) {
+  int loss = 0;
+  for (int t = first; t <= last; ++t) {
+    if (lines.from_blank[t] < 0) {
+      const Row& want = cells[lines.console[t]];
+      lines.from_blank[t] = draw_cost(out, want, want, true);
+    }
+    loss += lines.from_blank[t] - lines.in_place[t];
+  }
+  return loss;
+}
+
+// The move of lines by the scroll region that saves the most bytes, with
+// `saves` 0 when none saves any. A run of lines that moved by `count` is
+// taken whole where the lines it brings in stay the same (moving up, its
+// top; moving down, its bottom), and cut short at the other end where the
+// lines the region brings in would cost more drawn from blanks.
+Scroll best_scroll(TerminalOutput& out, const ConsoleCells& cells, Lines& lines) {
+  const TerminalStrings& s = out.strings;
+  Scroll best;
+  const bool can_up = !s.scroll_forward.empty() || s.scroll_forward_by != nullptr;
+  const bool can_down = !s.scroll_reverse.empty() || s.scroll_reverse_by != nullptr;
+  if (s.scroll_region == nullptr || s.move_to == nullptr || (!can_up && !can_down)) return best;
+  // One line drawn again costs less than any move of the region.
+  if (lines.changed < 2) return best;
+  hash_lines(out, cells, lines);
+  // Nothing to reckon unless a line that changed shows elsewhere.
+  bool elsewhere = false;
+  for (int t = 0; t < lines.n && !elsewhere; ++t) {
+    if (lines.in_place[t] == 0) continue;
+    for (int from = 0; from < lines.n && !elsewhere; ++from)
+      elsewhere = from != t && moved_from(out, cells, lines, t, from);
+  }
+  if (!elsewhere) return best;
+  std::array<int, kMaxLines + 1> gains{};  // prefix sums of in_place
+  for (int t = 0; t < lines.n; ++t) gains[t + 1] = gains[t] + lines.in_place[t];
+  const int region = 2 * static_cast<int>(whole_region(out).size()) + 2 * kMoveBytes;
+  for (int count = 1; count < lines.n; ++count) {
+    if (can_up) {
+      const int cost = region + static_cast<int>(scroll_by(out, true, count));
+      // Line t shows what line t + count shows; lines t+1..t+count come in blank.
+      for (int t = 0; t + count < lines.n;) {
+        if (!moved_from(out, cells, lines, t, t + count)) {
+          ++t;
+          continue;
+        }
+        const int top = t;
+        for (; t + count < lines.n && moved_from(out, cells, lines, t, t + count); ++t) {
+          if (gains[t + 1] - gains[top] <= cost) continue;
+          const int saves =
+              gains[t + 1] - gains[top] - blank_loss(out, cells, lines, t + 1, t + count) - cost;
+          if (saves > best.saves) best = Scroll{top, t + count, count, true, saves};
+        }
+      }
+    }
+    if (can_down) {
+      const int cost = region + static_cast<int>(scroll_by(out, false, count));
+      // Line t shows what line t - count shows; lines first-count..first-1 come in blank.
+      for (int t = count; t < lines.n;) {
+        if (!moved_from(out, cells, lines, t, t - count)) {
+          ++t;
+          continue;
+        }
+        int bottom = t;
+        while (bottom + 1 < lines.n &&
+               moved_from(out, cells, lines, bottom + 1, bottom + 1 - count))
+          ++bottom;
+        for (int first = t; first <= bottom; ++first) {
+          if (gains[bottom + 1] - gains[first] <= cost) break;
+          const int saves = gains[bottom + 1] - gains[first] -
+                            blank_loss(out, cells, lines, first - count, first - 1) - cost;
+          if (saves > best.saves) best = Scroll{first - count, bottom, count, false, saves};
+        }
+        t = bottom + 1;
+      }
+    }
+  }
+  return best;
+}
+
+// Sends the move, in normal attributes (the lines it brings in are then
+// blanks in the terminal's own colours), and moves what the drawing knows
+// of the lines with it.
+void apply_scroll(TerminalOutput& out, const ConsoleCells& cells, const Scroll& scroll,
+                  Lines& lines, std::string& bytes) {
+  if (!out.look_known || !(out.look == TerminalLook{})) reset_look(out, bytes);
+  const bool whole = scroll.top == 0 && scroll.bottom == out.rows - 1;
+  if (!whole) bytes += out.strings.scroll_region(scroll.top, scroll.bottom);
+  const int edge = scroll.up ? scroll.bottom : scroll.top;
+  std::string& position = out.moves[edge][0];
+  if (position.empty()) position = out.strings.move_to(edge, 0);
+  bytes += position;
+  scroll_by(out, scroll.up, scroll.count, &bytes);
+  if (!whole) bytes += whole_region(out);
+  out.cursor_line = out.cursor_column = -1;
+  auto take = [&out, &lines](int t, int from) {
+    out.shown[lines.console[t]] = out.shown[lines.console[from]];
+    out.blank[lines.console[t]] = out.blank[lines.console[from]];
+  };
+  if (scroll.up) {
+    for (int t = scroll.top; t + scroll.count <= scroll.bottom; ++t) take(t, t + scroll.count);
+    for (int t = scroll.bottom - scroll.count + 1; t <= scroll.bottom; ++t)
+      out.blank[lines.console[t]] = true;
+  } else {
+    for (int t = scroll.bottom; t - scroll.count >= scroll.top; --t) take(t, t - scroll.count);
+    for (int t = scroll.top; t < scroll.top + scroll.count; ++t) out.blank[lines.console[t]] = true;
+  }
+  for (int t = scroll.top; t <= scroll.bottom; ++t) reckon_line(out, cells, lines, t);
+}
+
 }  // namespace
 
 void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
@@ -215,6 +480,7 @@ void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
   out.strings = strings;
   out.glyphs = glyphs;
   out.looks = looks;
+  for (int b = 0; b < 256; ++b) out.plain_looks[b] = looks[b] == TerminalLook{};
   out.uses_line_drawing = false;
   for (const TerminalGlyph& g : glyphs)
     out.uses_line_drawing = out.uses_line_drawing || g.line_drawing;
@@ -226,6 +492,9 @@ void set_terminal(TerminalOutput& out, const TerminalStrings& strings,
   for (std::string& s : out.line_moves) s.clear();
   for (std::string& s : out.foregrounds) s.clear();
   for (std::string& s : out.backgrounds) s.clear();
+  for (std::string& s : out.forward_by) s.clear();
+  for (std::string& s : out.reverse_by) s.clear();
+  out.whole_region_rows = 0;
   forget_terminal(out);
 }
 
@@ -262,29 +531,37 @@ int console_line(int at, int rows, int lines) {
 void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column,
             bool cursor_visible, std::string& bytes) {
   if (!cursor_visible) show_cursor(out, false, bytes);
-  // Nothing known: clear, and draw every cell but the blanks clearing made.
-  const bool fresh = !out.shown_valid;
-  if (fresh) {
+  const int lines = std::clamp(out.lines, kLines, kMaxLines);
+  if (!out.shown_valid) {
+    // Nothing known: clear, and draw every cell but the blanks clearing made.
     reset_look(out, bytes);
     if (!out.strings.clear.empty()) {
       bytes += out.strings.clear;
       out.cursor_line = out.cursor_column = 0;
     }
+    out.blank.fill(true);
+    out.shown_valid = true;
+  } else {
+    Lines reckoning = lines_of(out, cells, lines);
+    for (int k = 0; k < kMostScrolls; ++k) {
+      const Scroll scroll = best_scroll(out, cells, reckoning);
+      if (scroll.saves <= 0) break;
+      apply_scroll(out, cells, scroll, reckoning, bytes);
+    }
   }
-  const TerminalLook plain{};
   int drawn_attr = -1;
-  const int lines = std::clamp(out.lines, kLines, kMaxLines);
   for (int l = 1; l <= lines; ++l) {
     const int at = terminal_line(l, out.rows, lines);
     if (at < 0) continue;
     const Row& row = cells[l - 1];
     Row& shown = out.shown[l - 1];
-    if (!fresh && std::memcmp(shown.data(), row.data(), sizeof row) == 0) continue;
+    const bool from_blank = out.blank[l - 1];
+    if (!from_blank && std::memcmp(shown.data(), row.data(), sizeof row) == 0) continue;
     const int blanks = blanks_from(row);
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row[c];
       const bool changed =
-          fresh ? !(is_blank(cell) && out.looks[cell.attr] == plain) : !same_cell(cell, shown[c]);
+          from_blank ? !(is_blank(cell) && out.plain_looks[cell.attr]) : !same_cell(cell, shown[c]);
       if (!changed) continue;
       if (at == out.rows - 1 && c == out.columns - 1 && out.strings.last_cell_scrolls) continue;
       const TerminalLook& look = out.looks[cell.attr];
@@ -300,16 +577,20 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
       put(out, cell, drawn_attr, bytes);
     }
     shown = row;
+    out.blank[l - 1] = false;
   }
-  out.shown_valid = true;
   // A cursor on a line a short terminal leaves out waits on the line above
   // the status line.
   const int shown_at = terminal_line(std::clamp(line, 1, lines), out.rows, lines);
   const int at = shown_at >= 0 ? shown_at : out.rows - 2;
   move(out, at, std::clamp(column, 0, kColumns - 1), cells[console_line(at, out.rows, lines) - 1],
        bytes);
-  end_with_normal_look(out, bytes);
   if (cursor_visible) show_cursor(out, true, bytes);
+}
+
+void release(TerminalOutput& out, std::string& bytes) {
+  end_with_normal_look(out, bytes);
+  show_cursor(out, true, bytes);
 }
 
 void render_plain(TerminalOutput& out, const std::array<std::pair<int, std::string_view>, 3>& lines,

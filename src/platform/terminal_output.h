@@ -1,8 +1,10 @@
 // The bytes that bring a terminal from what it shows to the console's cells:
-// only the cells that changed, the shortest way for the cursor to get to
-// them, and an attribute sent only where it changes. The terminal's own
-// strings come in from outside (terminfo, in terminal_console.cpp), so this
-// part draws on any terminal and can be tried without one.
+// lines that moved by whole lines moved by the terminal's scroll region, only
+// the cells that changed, the shortest way for the cursor to get to them,
+// and an attribute sent only where it changes (it stays in effect from one
+// present to the next). The terminal's own strings come in from outside
+// (terminfo, in terminal_console.cpp), so this part draws on any terminal
+// and can be tried without one.
 #pragma once
 
 #include <array>
@@ -25,6 +27,9 @@ struct TerminalStrings {
   std::string hide_cursor;
   std::string show_cursor;
   std::string carriage_return;
+  std::string cursor_left;      // one column to the left
+  std::string scroll_forward;   // at the bottom of the scroll region: its lines up by one
+  std::string scroll_reverse;   // at the top of the scroll region: its lines down by one
   std::string line_drawing_on;  // the alternate character set, and back
   std::string line_drawing_off;
   bool clear_keeps_colour = false;  // clearing fills with the current background
@@ -36,6 +41,12 @@ struct TerminalStrings {
   std::string (*to_line)(int line) = nullptr;
   std::string (*foreground)(int colour) = nullptr;
   std::string (*background)(int colour) = nullptr;
+  // The scroll region from line `top` to line `bottom`, both included (the
+  // cursor's place is not known afterwards), and the region's lines moved
+  // up or down by `count` lines, the cursor on its bottom or top line.
+  std::string (*scroll_region)(int top, int bottom) = nullptr;
+  std::string (*scroll_forward_by)(int count) = nullptr;
+  std::string (*scroll_reverse_by)(int count) = nullptr;
 };
 
 // How a console byte goes out: its bytes, and whether they belong to the
@@ -67,12 +78,16 @@ struct TerminalOutput {
   // as its plain character (show_braille).
   std::array<TerminalGlyph, 256> braille{};
   std::array<TerminalLook, 256> looks{};
+  std::array<bool, 256> plain_looks{};  // the attributes that look as the terminal's own
   int rows = kLines;
   int columns = kColumns;
   int lines = kLines;  // the console's lines (Console::lines)
 
-  // What the terminal shows (valid only with `shown_valid`).
+  // What the terminal shows (valid only with `shown_valid`): each console
+  // line's cells, or blanks in the terminal's own colours where `blank`
+  // is set (after clearing, or where the scroll region brought in a line).
   ConsoleCells shown{};
+  std::array<bool, kMaxLines> blank{};
   bool shown_valid = false;
   // Where the cursor is; -1 when not known (after the last column, say).
   int cursor_line = -1;
@@ -88,6 +103,10 @@ struct TerminalOutput {
   std::array<std::string, kMaxLines> line_moves;
   std::array<std::string, 16> foregrounds;
   std::array<std::string, 16> backgrounds;
+  std::array<std::string, kMaxLines> forward_by;  // scroll_forward_by(count), by count
+  std::array<std::string, kMaxLines> reverse_by;
+  std::string whole_region;  // the scroll region of all `whole_region_rows` lines
+  int whole_region_rows = 0;
   bool uses_line_drawing = false;         // some glyph is in the alternate set
   bool normal_ends_line_drawing = false;  // the normal string ends the alternate set
 };
@@ -116,10 +135,16 @@ int console_line(int at, int rows, int lines = kLines);
 
 // Appends to `bytes` what turns the terminal into the first out.lines lines
 // of `cells` (the whole screen when nothing shown is known), with the
-// cursor at the terminal position
-// (`line`, `column`), shown or hidden, and normal attributes at the end.
+// cursor at the terminal position (`line`, `column`), shown or hidden. The
+// attribute and character set of the last cell drawn stay in effect (`out`
+// knows them), so that the next present of a cell in that look sends only
+// the cell.
 void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column,
             bool cursor_visible, std::string& bytes);
+
+// Appends what leaves the terminal as someone else expects to find it:
+// normal attributes, the normal character set and the cursor shown.
+void release(TerminalOutput& out, std::string& bytes);
 
 // Appends a cleared screen with lines of plain text at the given terminal
 // lines, the cursor hidden; afterwards nothing shown is known.
