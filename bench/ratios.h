@@ -14,11 +14,12 @@
 namespace bench {
 
 struct Ratio {
-  std::string label;    // what is measured, as the table says it
-  std::string measure;  // benchmark names (the name before "/iterations:")
-  std::string yardstick;
-  std::string counter;  // "" for the time, else a counter both report
-  double target = 0;    // the most the ratio may be; 0 when none is set
+  std::string label;      // what is measured, as the table says it
+  std::string measure;    // benchmark names (the name before "/iterations:")
+  std::string yardstick;  // "" when the measure ran its yardstick itself, paired
+  std::string counter;    // "" for the time, else a counter both report (with no
+                          // yardstick: the ratio the measure reports)
+  double target = 0;      // the most the ratio may be; 0 when none is set
 };
 
 // Google Benchmark's console report, keeping each benchmark's median (or
@@ -63,7 +64,10 @@ inline void print_ratios(const RatioReporter& reporter, const std::vector<Ratio>
     const RatioReporter::Figures* b = reporter.find(r.yardstick);
     double x = 0;
     double y = 0;
-    if (a != nullptr && b != nullptr) {
+    if (a != nullptr && r.yardstick.empty() && a->counters.count(r.counter) != 0) {
+      x = a->counters.at(r.counter);
+      y = 1;
+    } else if (a != nullptr && b != nullptr) {
       if (r.counter.empty()) {
         x = a->seconds;
         y = b->seconds;
