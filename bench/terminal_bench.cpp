@@ -1,11 +1,13 @@
 // One worksheet key through the real program on a pseudo-terminal, against
-// a bare ncurses loop that reads a key and redraws one line (CPU per key),
-// and the bytes the program writes to the terminal per key, against the
-// fewest bytes bare ncurses programs need to turn the same screen before
-// the key into the screen after it: one that draws the cells that changed,
-// and one that may also move lines with the terminal's scroll region (the
-// least a terminal needs, key by key). Both of each pair run in the same
-// benchmark run; the ratio is what is read.
+// a bare ncurses loop that reads a key and redraws one line (CPU per key;
+// each burst of keys to the program is followed by the same burst to the
+// loop, and the ratio of the two CPU times in all is read), and the bytes
+// the program writes to the terminal per key, against the least a terminal
+// needs: for each key, the fewer bytes of two bare ncurses programs that
+// turn the screen before the key into the screen after it (curses sends the
+// cells that changed and moves lines that moved with the scroll region; the
+// second may also insert and delete lines), and for a typed character also
+// the glyphs of the cells that change, where those are fewer still.
 #define NCURSES_WIDECHAR 1
 #include <benchmark/benchmark.h>
 #include <curses.h>
@@ -178,49 +180,67 @@ std::string repeated(const std::string& keys, int times) {
   return out;
 }
 
-// CPU per key of the program in the diode worksheet, or of the bare loop.
-// Before the timed bursts, the program's bytes of each key, one key at a
-// time: per key and for the first key of each pair.
-void key_cpu(benchmark::State& state, const KeyKind& kind, bool bare) {
+// The CPU time a burst of the kind's pairs costs the program on `pty`, in
+// nanoseconds; adds what it wrote to `bytes`.
+long long burst_cpu(const PtyProgram& pty, const KeyKind& kind, long long& bytes) {
+  const long long before = pty.cpu_ns();
+  pty.send(repeated(kind.terminal, kPairsPerBurst));
+  bytes += static_cast<long long>(pty.drain().size());
+  return pty.cpu_ns() - before;
+}
+
+// CPU per key of the program in the diode worksheet, each burst followed by
+// the same burst to the bare loop, so that both see the same load of the
+// machine: "per_yardstick" is the ratio of the two CPU times in all, and
+// "bare_loop_us" the bare loop's per key. Before the timed bursts, the
+// program's bytes of each key, one key at a time: per key and for the
+// first key of each pair.
+void key_cpu(benchmark::State& state, const KeyKind& kind) {
   PtyProgram program;
-  if (!program.start(bare ? ZV_BARE_KEY_LOOP : ZV_PROGRAM_BINARY, program_folder())) {
+  PtyProgram bare;
+  if (!program.start(ZV_PROGRAM_BINARY, program_folder()) ||
+      !bare.start(ZV_BARE_KEY_LOOP, program_folder())) {
     state.SkipWithError("cannot start the program");
     return;
   }
   program.drain(std::chrono::milliseconds(300));
-  if (!bare) {
-    program.send("\r" + kind.setup);  // the menu opens the diode
-    program.drain(std::chrono::milliseconds(300));
-    const std::vector<std::string> keys = terminal_keys(kind);
-    long long all = 0;
-    long long first = 0;
-    for (int pair = 0; pair < kPairsPerBurst; ++pair) {
-      for (size_t k = 0; k < keys.size(); ++k) {
-        program.send(keys[k]);
-        const long long n =
-            static_cast<long long>(program.drain(std::chrono::milliseconds(30)).size());
-        all += n;
-        if (k == 0) first += n;
-      }
+  bare.drain(std::chrono::milliseconds(100));
+  program.send("\r" + kind.setup);  // the menu opens the diode
+  program.drain(std::chrono::milliseconds(300));
+  const std::vector<std::string> keys = terminal_keys(kind);
+  long long all = 0;
+  long long first = 0;
+  for (int pair = 0; pair < kPairsPerBurst; ++pair) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      program.send(keys[k]);
+      const long long n =
+          static_cast<long long>(program.drain(std::chrono::milliseconds(30)).size());
+      all += n;
+      if (k == 0) first += n;
     }
-    state.counters["bytes_one_by_one"] =
-        static_cast<double>(all) / static_cast<double>(kPairsPerBurst * keys.size());
-    state.counters["bytes_first_key"] = static_cast<double>(first) / kPairsPerBurst;
   }
-  constexpr int keys = 2;  // each kind is a pair of keys
+  state.counters["bytes_one_by_one"] =
+      static_cast<double>(all) / static_cast<double>(kPairsPerBurst * keys.size());
+  state.counters["bytes_first_key"] = static_cast<double>(first) / kPairsPerBurst;
+  constexpr int kKeysPerPair = 2;
   long long bytes = 0;
+  long long bare_bytes = 0;
+  long long own = 0;
+  long long other = 0;
   long iterations = 0;
   for (auto _ : state) {
-    const long long before = program.cpu_ns();
-    program.send(repeated(kind.terminal, kPairsPerBurst));
-    bytes += static_cast<long long>(program.drain().size());
-    const long long after = program.cpu_ns();
-    state.SetIterationTime(static_cast<double>(after - before) * 1e-9 / (kPairsPerBurst * keys));
+    const long long cpu = burst_cpu(program, kind, bytes);
+    other += burst_cpu(bare, kind, bare_bytes);
+    own += cpu;
+    state.SetIterationTime(static_cast<double>(cpu) * 1e-9 / (kPairsPerBurst * kKeysPerPair));
     ++iterations;
   }
-  if (iterations > 0)
-    state.counters["bytes_per_key"] =
-        static_cast<double>(bytes) / static_cast<double>(iterations * kPairsPerBurst * keys);
+  if (iterations > 0 && other > 0) {
+    const double keys_sent = static_cast<double>(iterations * kPairsPerBurst * kKeysPerPair);
+    state.counters["bytes_per_key"] = static_cast<double>(bytes) / keys_sent;
+    state.counters["per_yardstick"] = static_cast<double>(own) / static_cast<double>(other);
+    state.counters["bare_loop_us"] = static_cast<double>(other) * 1e-3 / keys_sent;
+  }
 }
 
 // --- The least bytes a terminal needs: screens replayed by bare ncurses. ---
@@ -437,12 +457,7 @@ void least_bytes(benchmark::State& state, const KeyKind& kind) {
 void register_all() {
   for (const KeyKind& kind : kKinds) {
     benchmark::RegisterBenchmark((std::string("key_cpu/program/") + kind.name).c_str(),
-                                 [&kind](benchmark::State& s) { key_cpu(s, kind, false); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(20);
-    benchmark::RegisterBenchmark((std::string("key_cpu/bare_loop/") + kind.name).c_str(),
-                                 [&kind](benchmark::State& s) { key_cpu(s, kind, true); })
+                                 [&kind](benchmark::State& s) { key_cpu(s, kind); })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(20);
@@ -464,7 +479,7 @@ int main(int argc, char** argv) {
   const Kind kinds[] = {
       {"down_up_listing", "Down, Up (the listing)", 1.1},
       {"digit_backspace", "a digit, Backspace", 1.1},
-      {"down_up_help", "Down, Up (help follows: six new lines)", 1.1},
+      {"down_up_help", "Down, Up (help follows: new lines)", 1.1},
       {"down_up_help_moves", "Down, Up (help follows: moves a line)", 1.3},
       {"viewer_down_up", "Down, Up (help window scrolled)", 1.3},
       {"f2_esc", "F2, Esc", 1.1},
@@ -472,8 +487,7 @@ int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
   for (const Kind& k : kinds)
     ratios.push_back({std::string("CPU per key, ") + k.label + " : bare key loop",
-                      std::string("key_cpu/program/") + k.name,
-                      std::string("key_cpu/bare_loop/") + k.name, "", 1.5});
+                      std::string("key_cpu/program/") + k.name, "", "per_yardstick", 1.5});
   for (const Kind& k : kinds)
     ratios.push_back({std::string("bytes per key, ") + k.label + " : least",
                       std::string("key_cpu/program/") + k.name,
