@@ -304,38 +304,24 @@ struct Scroll {
 // first needed, and again for the lines a scroll moved.
 struct Lines {
   int n = 0;
-  int changed = 0;                       // lines that differ from what they show
-  std::array<int, kMaxLines> console{};  // the console line (0-based) of each terminal line
-  std::array<int, kMaxLines>
-      in_place{};  // the cost of drawing it over what it shows, 0 if the same
-  std::array<int, kMaxLines> from_blank{};  // the cost of drawing it over blanks, -1 not yet made
-  std::array<bool, kMaxLines> hashed{};     // the two hashes below are made
-  std::array<std::uint64_t, kMaxLines> want_hash{};   // of the cells it should show
-  std::array<std::uint64_t, kMaxLines> shown_hash{};  // of what it shows (0 for blanks)
+  int changed = 0;                        // lines that differ from what they show
+  std::array<int, kMaxLines> console{};   // the console line (0-based) of each terminal line
+  std::array<bool, kMaxLines> differs{};  // it differs from what it shows
+  std::array<int, kMaxLines> in_place{};  // the cost of drawing it over what it shows, -1 not made
+  std::array<int, kMaxLines> from_blank{};  // the cost of drawing it over blanks, -1 not made
+  std::array<bool, kMaxLines> want_hashed{};
+  std::array<std::uint64_t, kMaxLines> want_hash{};  // of the cells it should show
 };
 
-// The cost of drawing terminal line `t` over what it shows.
+// Whether terminal line `t` differs from what it shows.
 void reckon_line(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines, int t) {
   const int l = lines.console[t];
-  const Row& want = cells[l];
-  const Row& shown = out.shown[l];
-  const bool blank = out.blank[l];
-  if (lines.in_place[t] > 0) --lines.changed;
-  const bool same = !blank && std::memcmp(want.data(), shown.data(), sizeof(Row)) == 0;
-  lines.in_place[t] = same ? 0 : draw_cost(out, want, shown, blank);
-  if (lines.in_place[t] > 0) ++lines.changed;
-  lines.hashed[t] = false;
-}
-
-void hash_lines(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines) {
-  for (int t = 0; t < lines.n; ++t) {
-    if (lines.hashed[t]) continue;
-    const int l = lines.console[t];
-    lines.shown_hash[t] = out.blank[l] ? 0 : line_hash(out.shown[l]);
-    lines.want_hash[t] =
-        lines.in_place[t] == 0 && !out.blank[l] ? lines.shown_hash[t] : line_hash(cells[l]);
-    lines.hashed[t] = true;
-  }
+  if (lines.differs[t]) --lines.changed;
+  lines.differs[t] =
+      out.blank[l] || std::memcmp(cells[l].data(), out.shown[l].data(), sizeof(Row)) != 0;
+  if (lines.differs[t]) ++lines.changed;
+  lines.in_place[t] = -1;
+  lines.want_hashed[t] = false;
 }
 
 Lines lines_of(const TerminalOutput& out, const ConsoleCells& cells, int console_lines) {
@@ -349,14 +335,37 @@ Lines lines_of(const TerminalOutput& out, const ConsoleCells& cells, int console
   return lines;
 }
 
+// The hashes of what each line shows (kept from present to present) and
+// of what the lines that differ should show.
+void hash_lines(TerminalOutput& out, const ConsoleCells& cells, Lines& lines) {
+  for (int t = 0; t < lines.n; ++t) {
+    const int l = lines.console[t];
+    if (!out.blank[l] && !out.shown_hashed[l]) {
+      out.shown_hash[l] = line_hash(out.shown[l]);
+      out.shown_hashed[l] = true;
+    }
+    if (lines.want_hashed[t]) continue;
+    lines.want_hash[t] = lines.differs[t] ? line_hash(cells[l]) : out.shown_hash[l];
+    lines.want_hashed[t] = true;
+  }
+}
+
 // Whether terminal line `t` should show what terminal line `from` shows.
 // The last line does not move where its last cell is never written.
 bool moved_from(const TerminalOutput& out, const ConsoleCells& cells, const Lines& lines, int t,
                 int from) {
   const int shown = lines.console[from];
   if (from == out.rows - 1 && out.strings.last_cell_scrolls) return false;
-  return !out.blank[shown] && lines.want_hash[t] == lines.shown_hash[from] &&
+  return !out.blank[shown] && lines.want_hash[t] == out.shown_hash[shown] &&
          std::memcmp(cells[lines.console[t]].data(), out.shown[shown].data(), sizeof(Row)) == 0;
+}
+
+int in_place_cost(const TerminalOutput& out, const ConsoleCells& cells, Lines& lines, int t) {
+  if (lines.in_place[t] < 0) {
+    const int l = lines.console[t];
+    lines.in_place[t] = lines.differs[t] ? draw_cost(out, cells[l], out.shown[l], out.blank[l]) : 0;
+  }
+  return lines.in_place[t];
 }
 
 // What bringing in lines first..last as blanks costs more than drawing
@@ -369,7 +378,7 @@ int blank_loss(const TerminalOutput& out, const ConsoleCells& cells, Lines& line
       const Row& want = cells[lines.console[t]];
       lines.from_blank[t] = draw_cost(out, want, want, true);
     }
-    loss += lines.from_blank[t] - lines.in_place[t];
+    loss += lines.from_blank[t] - in_place_cost(out, cells, lines, t);
   }
   return loss;
 }
@@ -391,13 +400,13 @@ Scroll best_scroll(TerminalOutput& out, const ConsoleCells& cells, Lines& lines)
   // Nothing to reckon unless a line that changed shows elsewhere.
   bool elsewhere = false;
   for (int t = 0; t < lines.n && !elsewhere; ++t) {
-    if (lines.in_place[t] == 0) continue;
+    if (!lines.differs[t]) continue;
     for (int from = 0; from < lines.n && !elsewhere; ++from)
       elsewhere = from != t && moved_from(out, cells, lines, t, from);
   }
   if (!elsewhere) return best;
-  std::array<int, kMaxLines + 1> gains{};  // prefix sums of in_place
-  for (int t = 0; t < lines.n; ++t) gains[t + 1] = gains[t] + lines.in_place[t];
+  std::array<int, kMaxLines + 1> gains{};  // prefix sums of the in-place costs
+  for (int t = 0; t < lines.n; ++t) gains[t + 1] = gains[t] + in_place_cost(out, cells, lines, t);
   const int region = 2 * static_cast<int>(whole_region(out).size()) + 2 * kMoveBytes;
   for (int count = 1; count < lines.n; ++count) {
     if (can_up) {
@@ -458,8 +467,12 @@ void apply_scroll(TerminalOutput& out, const ConsoleCells& cells, const Scroll& 
   if (!whole) bytes += whole_region(out);
   out.cursor_line = out.cursor_column = -1;
   auto take = [&out, &lines](int t, int from) {
-    out.shown[lines.console[t]] = out.shown[lines.console[from]];
-    out.blank[lines.console[t]] = out.blank[lines.console[from]];
+    const int to = lines.console[t];
+    const int l = lines.console[from];
+    out.shown[to] = out.shown[l];
+    out.blank[to] = out.blank[l];
+    out.shown_hash[to] = out.shown_hash[l];
+    out.shown_hashed[to] = out.shown_hashed[l];
   };
   if (scroll.up) {
     for (int t = scroll.top; t + scroll.count <= scroll.bottom; ++t) take(t, t + scroll.count);
@@ -578,6 +591,7 @@ void render(TerminalOutput& out, const ConsoleCells& cells, int line, int column
     }
     shown = row;
     out.blank[l - 1] = false;
+    out.shown_hashed[l - 1] = false;
   }
   // A cursor on a line a short terminal leaves out waits on the line above
   // the status line.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,10 @@ struct TerminalOutput {
   // is set (after clearing, or where the scroll region brought in a line).
   ConsoleCells shown{};
   std::array<bool, kMaxLines> blank{};
+  // A hash of each line shown, where `shown_hashed` (the scroll's reckoning
+  // makes them when it needs them).
+  std::array<std::uint64_t, kMaxLines> shown_hash{};
+  std::array<bool, kMaxLines> shown_hashed{};
   bool shown_valid = false;
   // Where the cursor is; -1 when not known (after the last column, say).
   int cursor_line = -1;
