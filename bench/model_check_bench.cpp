@@ -7,6 +7,12 @@
 //
 // Beside it, all curves of each kind's default model (F8, --plot), in this
 // process, each held to 150 ms and shown against the check of that model.
+//
+// And the check of every kind's default model one after another
+// (the time per circuit is the time over the "circuits" counter), and one
+// call to ngspice that does next to nothing (the vector of a name no plot
+// has): what each of the several calls of a figure costs on top of the
+// simulation.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -63,6 +69,33 @@ void check_in_process(benchmark::State& state, int device) {
     benchmark::DoNotOptimize(report.figures.data());
   }
   state.counters["circuits"] = static_cast<double>(circuits);
+}
+
+void check_every_default(benchmark::State& state) {
+  std::vector<check::Subject> subjects;
+  for (int device = 0; device < devices::kDeviceCount; ++device)
+    subjects.push_back(default_subject(device));
+  size_t circuits = 0;
+  for (auto _ : state) {
+    circuits = 0;
+    for (const check::Subject& subject : subjects) {
+      const check::CheckReport report = check::run_check(subject);
+      if (!report.unavailable.empty()) {
+        state.SkipWithError(report.unavailable.c_str());
+        return;
+      }
+      circuits += report.figures.size();
+    }
+  }
+  state.counters["circuits"] = static_cast<double>(circuits);
+}
+
+void ngspice_call(benchmark::State& state) {
+  if (!check::load_ngspice(check::kNgspiceLibrary).empty()) {
+    state.SkipWithError("ngspice cannot be loaded");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(check::ngspice_vector("zv_no_such_vector"));
 }
 
 // Runs `ngspice -b file` with its output thrown away; returns its status.
@@ -137,6 +170,8 @@ BENCHMARK_CAPTURE(check_in_process, diode, kDiode)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(check_in_process, bjt, kBjt)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ngspice_processes, diode, kDiode)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ngspice_processes, bjt, kBjt)->Unit(benchmark::kMillisecond);
+BENCHMARK(check_every_default)->Unit(benchmark::kMillisecond);
+BENCHMARK(ngspice_call)->Unit(benchmark::kMicrosecond);
 
 void register_curve_benchmarks() {
   for (int device = 0; device < devices::kDeviceCount; ++device) {
