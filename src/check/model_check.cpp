@@ -254,7 +254,8 @@ FigureResult run_figure(const Figure& figure, const Subject& subject, const Time
   }
   result.circuit.push_back(".end");
 
-  // A figure after one that left ngspice broken runs in a fresh instance.
+  // A figure after one that stopped or lost ngspice's process runs in a
+  // fresh one.
   const std::string unavailable =
       load_ngspice(check_settings.library_name, check_settings.read_spinit);
   if (!unavailable.empty()) {
@@ -263,8 +264,8 @@ FigureResult run_figure(const Figure& figure, const Subject& subject, const Time
     return result;
   }
 
-  // Halted at its own limit, or where the shared limit leaves just the time
-  // a halt may take.
+  // Stopped at its own limit, or where the shared limit leaves just the time
+  // stopping a run may take.
   FigureRun run;
   run.deadline = Clock::now() + std::chrono::milliseconds(check_settings.time_limit_ms);
   const bool capped = limit.end - kHaltAllowance < run.deadline;
@@ -295,12 +296,10 @@ FigureResult run_figure(const Figure& figure, const Subject& subject, const Time
   if (run.timed_out) {
     result.status = FigureStatus::timed_out;
     result.cut_short = capped;
-    result.problem = capped
-                         ? "no result within " + limit.name + " (halted)"
-                         : platform::format_text("no result within the time limit of %g s (halted)",
-                                                 check_settings.time_limit_ms / 1000.0);
-    const std::string broken = ngspice_broken();
-    if (!broken.empty()) result.problem += "; " + broken + ", the next figure starts it afresh";
+    result.problem =
+        capped ? "no result within " + limit.name + " (stopped)"
+               : platform::format_text("no result within the time limit of %g s (stopped)",
+                                       check_settings.time_limit_ms / 1000.0);
   } else if (run.failed || mentions_abort(result.messages)) {
     const bool convergence = mentions_convergence(result.messages);
     result.status = convergence ? FigureStatus::not_converged : FigureStatus::failed;

@@ -36,7 +36,7 @@ enum class FigureStatus {
   simulated,      // a value was read (ngspice may still have complained)
   failed,         // the circuit or an analysis was refused or aborted
   not_converged,  // the analysis gave up without a solution
-  timed_out,      // halted at the time limit
+  timed_out,      // stopped at the time limit
   no_value,       // the simulation ran, but the value cannot be read from it
 };
 
@@ -54,7 +54,7 @@ struct FigureResult {
   std::optional<double> where;        // the reader's point ($(@)), SI
   const char* where_unit = "";        // its SI unit
   std::string problem;                // why there is no value; "" when simulated
-  bool cut_short = false;             // halted, or never run, by a shared time limit
+  bool cut_short = false;             // stopped, or never run, by a shared time limit
   std::vector<std::string> messages;  // ngspice's error and warning lines for this figure
   std::vector<std::string> circuit;   // the lines handed to ngspice
   std::vector<std::string> commands;  // the commands given for it, in order

@@ -1,20 +1,20 @@
 #include "check/ngspice_library.h"
 
-#include <dlfcn.h>
+#include <dirent.h>
 #include <fcntl.h>
-#include <link.h>
-#include <ngspice/sharedspice.h>
-#include <sys/resource.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
+#include "check/ngspice_server.h"
+#include "check/ngspice_wire.h"
 #include "platform/text.h"
 
 namespace check {
@@ -23,57 +23,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Instances of ngspice one process starts at most, and instances whose
-// halted run is still going: beyond them the check waits for a new start of
-// the program rather than pile up threads that compute for nothing.
-constexpr int kMaxInstances = 16;
-constexpr int kMaxRunaways = 2;
+void stop_process();
 
-// The file name a private copy of the library gets: the sanitizer build's
-// leak suppression names it.
-constexpr const char* kCopyName = "libngspice.so.0";
-// The code model behind POLY sources, which the spinit would load.
-constexpr const char* kPolyModel = "spice2poly.cm";
+// The simulator's process of the last load, and what it printed that was
+// not taken yet. The program's exit stops and reaps the process, so that
+// no zombie is left where nothing reaps orphans.
+struct Simulator {
+  ~Simulator() { stop_process(); }
 
-// A library file as its name loaded it: its handle, the file the loader
-// found and the POLY code model beside it ("" when there is none). Fresh
-// instances are copies of these files.
-struct Origin {
-  void* handle = nullptr;
-  std::string file;
-  std::string poly_model;
-};
-
-// One started ngspice: its library's entry points and what its callbacks
-// report. Callbacks come from ngspice's own threads as well as from this
-// one, so everything they touch is guarded by `mutex`. An instance is never
-// freed: the library it runs in cannot be unloaded, and a thread that would
-// not stop may still call back until the process ends.
-struct Instance {
-  std::string name;        // the name it was loaded by
-  Origin origin;           // the files it was started from
-  void* handle = nullptr;  // origin.handle, or the handle of a private copy
-  decltype(&ngSpice_Init) init = nullptr;
-  decltype(&ngSpice_Command) command = nullptr;
-  decltype(&ngSpice_Circ) circuit = nullptr;
-  decltype(&ngGet_Vec_Info) vector = nullptr;
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool thread_ended = true;  // the background thread reported its end
-  pid_t thread_id = 0;       // the background thread while it runs
-  bool exited = false;       // ngspice ended itself
-  int exit_status = 0;
-  bool stuck = false;    // a halted run did not stop
-  bool retired = false;  // set aside; what it prints is dropped
+  pid_t pid = 0;  // 0: none runs
+  int socket = -1;
+  wire::Inbox inbox;
+  std::string library;  // the name it loaded
+  bool read_spinit = false;
+  std::string ended;  // why it ended by itself
+  int generation = 0;
   std::vector<PrintedLine> printed;
+  std::string request;  // the message being sent, kept for its memory
 };
 
-Instance* instances[kMaxInstances] = {};
-int instance_count = 0;
-Instance* current = nullptr;
-
-Instance& of(void* user) { return *static_cast<Instance*>(user); }
+Simulator simulator;
 
 std::string lower(std::string_view text) {
   std::string l(text);
@@ -81,111 +50,8 @@ std::string lower(std::string_view text) {
   return l;
 }
 
-// ngspice prefixes each line with the stream it was written to.
-int on_print(char* text, int, void* user) {
-  if (text == nullptr) return 0;
-  Instance& in = of(user);
-  std::string_view line(text);
-  bool error_stream = false;
-  if (line.rfind("stderr ", 0) == 0) {
-    error_stream = true;
-    line.remove_prefix(7);
-  } else if (line.rfind("stdout ", 0) == 0) {
-    line.remove_prefix(7);
-  }
-  std::lock_guard<std::mutex> lock(in.mutex);
-  if (in.retired) return 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find('\n', start);
-    std::string piece(line.substr(start, end == std::string_view::npos ? end : end - start));
-    if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-    in.printed.push_back(PrintedLine{error_stream, std::move(piece)});
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return 0;
-}
-
-// Progress ("tran 34.5%"): not kept.
-int on_status(char*, int, void*) { return 0; }
-
-int on_exit(int status, NG_BOOL, NG_BOOL, int, void* user) {
-  Instance& in = of(user);
-  std::lock_guard<std::mutex> lock(in.mutex);
-  in.exited = true;
-  in.exit_status = status;
-  in.thread_ended = true;
-  in.changed.notify_all();
-  return 0;
-}
-
-// ngspice calls this from its background thread, with false when the
-// thread starts and with true when it ends.
-int on_thread(NG_BOOL ended, int, void* user) {
-  Instance& in = of(user);
-  std::lock_guard<std::mutex> lock(in.mutex);
-  if (ended) {
-    in.thread_ended = true;
-    in.thread_id = 0;
-  } else {
-    in.thread_id = gettid();
-  }
-  in.changed.notify_all();
-  return 0;
-}
-
-template <typename T>
-T symbol(void* handle, const char* name) {
-  return reinterpret_cast<T>(dlsym(handle, name));
-}
-
-std::string install_hint(const std::string& why) {
-  return platform::format_text("ngspice cannot be loaded (%s): install the Debian package %s",
-                               why.c_str(), kNgspicePackage);
-}
-
-bool usable(Instance& in) {
-  std::lock_guard<std::mutex> lock(in.mutex);
-  return !in.exited && !in.stuck && !in.retired;
-}
-
-bool waits_for_thread(Instance& in, Deadline deadline) {
-  std::unique_lock<std::mutex> lock(in.mutex);
-  return in.changed.wait_until(lock, deadline, [&] { return in.thread_ended; });
-}
-
-int runaways() {
-  int n = 0;
-  for (int i = 0; i < instance_count; ++i) {
-    std::lock_guard<std::mutex> lock(instances[i]->mutex);
-    if (instances[i]->stuck && !instances[i]->thread_ended) ++n;
-  }
-  return n;
-}
-
-// The file a handle was loaded from, as the loader found it.
-std::string file_of(void* handle) {
-  link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
-    return "";
-  return map->l_name;
-}
-
-// The POLY code model of an ngspice built with XSPICE, in the folder of
-// code models beside the library ("" when there is none).
-std::string poly_model_beside(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  for (const char* sub : {"ngspice", "spice"}) {
-    const std::filesystem::path model = folder / sub / kPolyModel;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(model, ec)) return model.string();
-  }
-  return "";
-}
-
-// A folder of the program's own, made for one start of ngspice and removed
-// with everything put into it when it goes out of scope.
+// A folder of the program's own for one start of ngspice, removed with
+// everything put into it when it goes out of scope.
 class PrivateFolder {
  public:
   PrivateFolder() {
@@ -213,207 +79,199 @@ class PrivateFolder {
 
   const std::string& path() const { return path_; }
   const std::string& problem() const { return problem_; }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
-  // Puts a copy of the file into the folder; "" or why not.
-  std::string copy(const std::string& from, const char* name) const {
-    std::error_code ec;
-    std::filesystem::copy_file(from, file(name), ec);
-    return ec ? from + ": " + ec.message() : "";
-  }
-  // Puts an empty file into the folder; "" or why not.
-  std::string empty_file(const char* name) const {
-    const int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return file(name) + ": " + std::strerror(errno);
-    close(fd);
-    return "";
-  }
 
  private:
   std::string path_;
   std::string problem_;
 };
 
-// While it lives, the current folder is the private folder and the
-// variables through which ngspice finds start-up files point into it:
-// SPICE_SCRIPTS (where the spinit is looked for) unless the spinit is
-// wanted, SPICE_USERINIT_DIR and HOME (where newer versions look for a
-// .spiceinit). The folder holds an empty .spiceinit, which is found before
-// any other: older versions look in the home folder of the password entry
-// only when the current folder has none. The destructor puts the folder
-// and the variables back as they were.
-class StartingPlace {
- public:
-  StartingPlace(const PrivateFolder& folder, bool keep_spinit) {
-    std::error_code ec;
-    previous_path_ = std::filesystem::current_path(ec);
-    previous_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (previous_ < 0) {
-      problem_ = std::string("the current folder cannot be returned to: ") + std::strerror(errno);
-      return;
-    }
-    problem_ = folder.empty_file(".spiceinit");
-    if (!problem_.empty()) return;
-    const char* names[] = {"SPICE_SCRIPTS", "SPICE_USERINIT_DIR", "HOME"};
-    for (const char* name : names) {
-      if (keep_spinit && std::strcmp(name, "SPICE_SCRIPTS") == 0) continue;
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
-      setenv(name, folder.path().c_str(), 1);
-    }
-    if (chdir(folder.path().c_str()) != 0) {
-      problem_ = folder.path() + ": " + std::strerror(errno);
-      return;
-    }
-    entered_ = true;
-  }
-  ~StartingPlace() {
-    if (previous_ >= 0) {
-      if (entered_ && fchdir(previous_) != 0 &&
-          (previous_path_.empty() || chdir(previous_path_.c_str()) != 0))
-        std::abort();  // no folder to go on in: relative names would reach the wrong files
-      close(previous_);
-    }
-    for (const Saved& s : saved_) {
-      if (s.set)
-        setenv(s.name, s.value.c_str(), 1);
-      else
-        unsetenv(s.name);
-    }
-  }
-  StartingPlace(const StartingPlace&) = delete;
-  StartingPlace& operator=(const StartingPlace&) = delete;
-
-  const std::string& problem() const { return problem_; }
-
- private:
-  struct Saved {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::filesystem::path previous_path_;
-  int previous_ = -1;
-  bool entered_ = false;
-  std::vector<Saved> saved_;
-  std::string problem_;
-};
-
-// Initialises a loaded library in the private folder, with the POLY code
-// model of that path ("" none). Returns the instance, or null with the
-// reason in `problem`.
-Instance* start(void* handle, const Origin& origin, const std::string& name,
-                const std::string& poly_model, const PrivateFolder& folder, bool read_spinit,
-                std::string& problem) {
-  auto init = symbol<decltype(&ngSpice_Init)>(handle, "ngSpice_Init");
-  auto command = symbol<decltype(&ngSpice_Command)>(handle, "ngSpice_Command");
-  auto circuit = symbol<decltype(&ngSpice_Circ)>(handle, "ngSpice_Circ");
-  auto vector = symbol<decltype(&ngGet_Vec_Info)>(handle, "ngGet_Vec_Info");
-  if (init == nullptr || command == nullptr || circuit == nullptr || vector == nullptr) {
-    problem = install_hint(name + " is not the ngspice shared library");
-    return nullptr;
-  }
-  auto* in = new Instance;
-  in->name = name;
-  in->origin = origin;
-  in->handle = handle;
-  in->init = init;
-  in->command = command;
-  in->circuit = circuit;
-  in->vector = vector;
-  instances[instance_count++] = in;
-  {
-    const StartingPlace place(folder, read_spinit);
-    if (!place.problem().empty()) {
-      problem = "ngspice cannot be started safely (" + place.problem() + ")";
-      in->retired = true;
-      return nullptr;
-    }
-    // Versions that can be told to skip the start-up files are told so.
-    if (auto skip = symbol<int (*)()>(handle, "ngSpice_nospiceinit")) skip();
-    if (!read_spinit)
-      if (auto skip = symbol<int (*)()>(handle, "ngSpice_nospinit")) skip();
-    if (in->init(on_print, on_status, on_exit, nullptr, nullptr, on_thread, in) != 0) {
-      std::lock_guard<std::mutex> lock(in->mutex);
-      in->exited = true;
-    }
-  }
-  // The spinit is not read, so the code model it would load for POLY
-  // sources is loaded here.
-  if (!read_spinit && !poly_model.empty()) {
-    std::string load = "codemodel " + poly_model;
-    in->command(load.data());
-  }
-  // The greeting is not part of any check; a code model that did not load
-  // makes the start fail.
-  std::string complaint;
-  {
-    std::lock_guard<std::mutex> lock(in->mutex);
-    for (const PrintedLine& line : in->printed)
-      if (complaint.empty() && reports_problem(line.text)) complaint = line.text;
-    in->printed.clear();
-  }
-  if (!complaint.empty()) {
-    problem = "ngspice did not start: " + complaint;
-    std::lock_guard<std::mutex> lock(in->mutex);
-    in->retired = true;
-    return nullptr;
-  }
-  return in;
+// The threads of this process (0 when /proc does not tell).
+int thread_count() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return 0;
+  int n = 0;
+  while (const dirent* entry = readdir(tasks))
+    if (entry->d_name[0] != '.') ++n;
+  closedir(tasks);
+  return n;
 }
 
-// A fresh instance of a library that broke: a private copy of its file,
-// loaded as a library of its own and initialised.
-Instance* start_fresh(const Instance& broken, const std::string& name, bool read_spinit,
-                      std::string& problem) {
-  if (instance_count >= kMaxInstances) {
-    problem = platform::format_text(
-        "ngspice was started %d times; start the program again to check models", kMaxInstances);
-    return nullptr;
+// A descriptor moved to 3 or above: with no standard input, the socket
+// could otherwise become descriptor 0, which the simulator's process points
+// at /dev/null.
+int above_standard(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+std::string ending_text(int status) {
+  if (WIFSIGNALED(status))
+    return platform::format_text("ngspice's process ended on signal %d (%s)", WTERMSIG(status),
+                                 strsignal(WTERMSIG(status)));
+  return platform::format_text("ngspice's process ended (status %d)",
+                               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// Waits for the simulator's process to end; its status, or -1 when it is no
+// child of this process any more (the program ignores SIGCHLD).
+int reap(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, 0);
+    if (got == pid) return status;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
   }
-  if (runaways() >= kMaxRunaways) {
-    problem =
-        "ngspice is still busy with halted runs that did not stop; check again later or "
-        "start the program again";
-    return nullptr;
+}
+
+void forget_process() {
+  if (simulator.socket >= 0) close(simulator.socket);
+  simulator.socket = -1;
+  simulator.pid = 0;
+  simulator.inbox = {};
+}
+
+// Kills and reaps the simulator's process.
+void stop_process() {
+  if (simulator.pid == 0) return;
+  kill(simulator.pid, SIGKILL);
+  reap(simulator.pid);
+  forget_process();
+}
+
+// The simulator's process closed its end or said that ngspice ended itself
+// (`why` then says so): it is ending. The kill changes nothing for a
+// process that is past its exit, and ends one whose messages broke.
+void process_ended(std::string why) {
+  kill(simulator.pid, SIGKILL);
+  const int status = reap(simulator.pid);
+  if (why.empty()) why = status == -1 ? "ngspice's process ended" : ending_text(status);
+  simulator.ended = why;
+  forget_process();
+}
+
+enum class Answer { answered, timed_out, gone };
+
+// Sends the request in simulator.request and waits for its answer until
+// the deadline, keeping the lines printed meanwhile. At the deadline the
+// process is stopped; when it ended, simulator.ended says why.
+Answer exchange(Deadline deadline, wire::Message& answer) {
+  if (simulator.pid == 0) return Answer::gone;
+  if (!wire::send_all(simulator.socket, simulator.request)) {
+    process_ended("");
+    return Answer::gone;
   }
+  for (;;) {
+    switch (wire::receive(simulator.socket, simulator.inbox, answer, deadline)) {
+      case wire::Got::timed_out:
+        stop_process();
+        return Answer::timed_out;
+      case wire::Got::closed:
+        process_ended("");
+        return Answer::gone;
+      case wire::Got::message:
+        break;
+    }
+    wire::Unpacker in(answer.body);
+    switch (answer.kind) {
+      case wire::Kind::line: {
+        const bool error_stream = in.number() != 0;
+        simulator.printed.push_back(PrintedLine{error_stream, in.text()});
+        continue;
+      }
+      case wire::Kind::ended:
+        process_ended(platform::format_text("ngspice ended itself (status %d)",
+                                            static_cast<int>(in.number())));
+        return Answer::gone;
+      default:
+        return Answer::answered;
+    }
+  }
+}
+
+// The return code of a command's answer (1 when the answer is no such).
+int answer_code(Answer a, const wire::Message& m) {
+  if (a != Answer::answered || m.kind != wire::Kind::done) return 1;
+  wire::Unpacker in(m.body);
+  const uint32_t code = in.number();
+  return in.ok() ? static_cast<int>(code) : 1;
+}
+
+bool running() {
+  if (simulator.pid == 0) return false;
+  int status = 0;
+  const pid_t got = waitpid(simulator.pid, &status, WNOHANG);
+  if (got == 0) return true;
+  // Killed from outside, or it ended: a fresh one is started.
+  simulator.ended = got == simulator.pid ? ending_text(status) : "ngspice's process ended";
+  forget_process();
+  return false;
+}
+
+std::string start_process(const std::string& library_name, bool read_spinit) {
+  // The process is a copy of this one without exec: that is sound only
+  // while this process has one thread, which holds no lock another thread
+  // could have left taken.
+  if (const int threads = thread_count(); threads > 1)
+    return platform::format_text(
+        "ngspice cannot be started: the program runs %d threads, and its simulator's process "
+        "is forked from it",
+        threads);
   const PrivateFolder folder;
-  if (folder.path().empty()) {
-    problem = "ngspice cannot be started afresh (" + folder.problem() + ")";
-    return nullptr;
+  if (folder.path().empty()) return "ngspice cannot be started safely (" + folder.problem() + ")";
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    return std::string("ngspice cannot be started (no socket: ") + std::strerror(errno) + ")";
+  pair[0] = above_standard(pair[0]);
+  pair[1] = above_standard(pair[1]);
+  if (pair[0] < 0 || pair[1] < 0) {
+    if (pair[0] >= 0) close(pair[0]);
+    if (pair[1] >= 0) close(pair[1]);
+    return "ngspice cannot be started (no socket)";
   }
-  const Origin& origin = broken.origin;
-  problem = folder.copy(origin.file, kCopyName);
-  std::string poly_model;
-  if (problem.empty() && !origin.poly_model.empty()) {
-    // The code model keeps a pointer into the instance that loaded it: each
-    // instance loads a copy of its own.
-    problem = folder.copy(origin.poly_model, kPolyModel);
-    poly_model = folder.file(kPolyModel);
+  ServerStart start;
+  start.socket = pair[1];
+  start.parent = getpid();
+  start.library = library_name;
+  start.read_spinit = read_spinit;
+  start.folder = folder.path();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pair[0]);
+    serve_ngspice(start);
   }
-  if (!problem.empty()) {
-    problem = "ngspice cannot be started afresh (" + problem + ")";
-    return nullptr;
+  close(pair[1]);
+  if (pid < 0) {
+    close(pair[0]);
+    return std::string("ngspice cannot be started (no process: ") + std::strerror(errno) + ")";
   }
-  void* handle = dlopen(folder.file(kCopyName).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    problem = std::string("ngspice cannot be started afresh (") + (why != nullptr ? why : "") + ")";
-    return nullptr;
-  }
-  return start(handle, origin, name, poly_model, folder, read_spinit, problem);
-}
+  simulator.pid = pid;
+  simulator.socket = pair[0];
+  simulator.library = library_name;
+  simulator.read_spinit = read_spinit;
+  simulator.ended.clear();
+  ++simulator.generation;
 
-void retire(Instance& in) {
-  std::lock_guard<std::mutex> lock(in.mutex);
-  in.retired = true;
-  in.printed.clear();
-}
-
-// The instance the commands go to from now on; one that broke is retired.
-void make_current(Instance* in) {
-  if (current != nullptr && current != in && !usable(*current)) retire(*current);
-  current = in;
+  wire::Message m;
+  switch (wire::receive(simulator.socket, simulator.inbox, m, Clock::now() + kStartLimit)) {
+    case wire::Got::timed_out:
+      stop_process();
+      return platform::format_text("ngspice did not start within %d s",
+                                   static_cast<int>(kStartLimit.count()));
+    case wire::Got::closed:
+      process_ended("");
+      return "ngspice did not start: " + simulator.ended;
+    case wire::Got::message:
+      break;
+  }
+  if (m.kind == wire::Kind::ready) return "";
+  wire::Unpacker in(m.body);
+  std::string why = m.kind == wire::Kind::refused ? in.text() : "ngspice did not start";
+  stop_process();
+  simulator.ended = why;
+  return why;
 }
 
 }  // namespace
@@ -432,157 +290,72 @@ bool reports_problem(std::string_view line) {
 }
 
 std::string load_ngspice(const std::string& library_name, bool read_spinit) {
-  if (current != nullptr && current->name == library_name && usable(*current)) return "";
-  void* handle = dlopen(library_name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    return install_hint(why != nullptr ? why : library_name + " not found");
-  }
-  // The library may have been started before, under this name or another.
-  Instance* known = nullptr;
-  Instance* working = nullptr;
-  for (int i = 0; i < instance_count; ++i) {
-    if (instances[i]->origin.handle != handle) continue;
-    known = instances[i];
-    if (usable(*known)) working = known;
-  }
-  std::string problem;
-  if (known != nullptr) {
-    dlclose(handle);  // it holds a reference already
-    if (working == nullptr) working = start_fresh(*known, library_name, read_spinit, problem);
-    if (working == nullptr) return problem;
-    make_current(working);
-    working->name = library_name;
+  if (running() && simulator.library == library_name && simulator.read_spinit == read_spinit)
     return "";
-  }
-  if (instance_count >= kMaxInstances) {
-    dlclose(handle);
-    return platform::format_text(
-        "ngspice was started %d times; start the program again to check models", kMaxInstances);
-  }
-  Origin origin;
-  origin.handle = handle;
-  origin.file = file_of(handle);
-  origin.poly_model = poly_model_beside(origin.file);
-  const PrivateFolder folder;
-  if (folder.path().empty()) {
-    dlclose(handle);
-    return "ngspice cannot be started safely (" + folder.problem() + ")";
-  }
-  Instance* in =
-      start(handle, origin, library_name, origin.poly_model, folder, read_spinit, problem);
-  if (in == nullptr) {
-    if (instance_count == 0 || instances[instance_count - 1]->handle != handle) dlclose(handle);
-    return problem;
-  }
-  make_current(in);
-  return "";
+  stop_process();
+  return start_process(library_name, read_spinit);
 }
 
-void retire_ngspice() {
-  if (current != nullptr) retire(*current);
-  current = nullptr;
-}
+void retire_ngspice() { stop_process(); }
+
+int ngspice_process() { return static_cast<int>(simulator.pid); }
+
+int ngspice_generation() { return simulator.generation; }
 
 bool ngspice_circuit(const std::vector<std::string>& lines) {
-  if (current == nullptr || !usable(*current)) return false;
-  std::vector<std::string> copies = lines;
-  std::vector<char*> pointers;
-  for (std::string& line : copies) pointers.push_back(line.data());
-  pointers.push_back(nullptr);
-  return current->circuit(pointers.data()) == 0;
+  if (simulator.pid == 0) return false;
+  simulator.request.clear();
+  wire::Packer p(simulator.request, wire::Kind::circuit);
+  p.number(static_cast<uint32_t>(lines.size()));
+  for (const std::string& line : lines) p.text(line);
+  p.finish();
+  wire::Message m;
+  const Answer a = exchange(Clock::now() + kCommandLimit, m);
+  return answer_code(a, m) == 0;
 }
 
 RunResult ngspice_background(const std::string& command, Deadline deadline) {
-  if (current == nullptr || !usable(*current)) return RunResult::failed;
-  Instance& in = *current;
+  if (simulator.pid == 0) return RunResult::failed;
   if (Clock::now() >= deadline) return RunResult::timed_out;
-  {
-    std::lock_guard<std::mutex> lock(in.mutex);
-    in.thread_ended = false;
-  }
-  std::string text = "bg_" + command;
-  if (in.command(text.data()) != 0) {
-    std::lock_guard<std::mutex> lock(in.mutex);
-    in.thread_ended = true;
-    return RunResult::failed;
-  }
-  if (waits_for_thread(in, deadline)) {
-    std::lock_guard<std::mutex> lock(in.mutex);
-    return in.exited ? RunResult::failed : RunResult::done;
-  }
-  const Deadline halted = Clock::now() + kHaltAllowance;
-  char halt[] = "bg_halt";
-  in.command(halt);
-  if (!waits_for_thread(in, halted)) {
-    std::lock_guard<std::mutex> lock(in.mutex);
-    in.stuck = true;
-    // It computes on until it reaches a point where ngspice looks at the
-    // halt; meanwhile it takes only what the rest of the machine leaves.
-    if (in.thread_id != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(in.thread_id), 19);
-  }
-  return RunResult::timed_out;
+  simulator.request.clear();
+  wire::Packer(simulator.request, wire::Kind::run).text(command).finish();
+  wire::Message m;
+  const Answer a = exchange(deadline, m);
+  if (a == Answer::timed_out) return RunResult::timed_out;
+  return answer_code(a, m) == 0 ? RunResult::done : RunResult::failed;
 }
 
 bool ngspice_command(const std::string& command) {
-  if (current == nullptr || !usable(*current)) return false;
-  std::string text = command;
-  return current->command(text.data()) == 0;
+  if (simulator.pid == 0) return false;
+  simulator.request.clear();
+  wire::Packer(simulator.request, wire::Kind::command).text(command).finish();
+  wire::Message m;
+  const Answer a = exchange(Clock::now() + kCommandLimit, m);
+  return answer_code(a, m) == 0;
 }
 
-std::optional<std::vector<double>> ngspice_vector(const std::string& name) {
-  if (current == nullptr || !usable(*current)) return std::nullopt;
-  std::string text = name;
-  const pvector_info info = current->vector(text.data());
-  if (info == nullptr || info->v_length < 0) return std::nullopt;
-  std::vector<double> values(static_cast<size_t>(info->v_length));
-  for (int i = 0; i < info->v_length; ++i) {
-    if (info->v_realdata != nullptr) {
-      values[i] = info->v_realdata[i];
-    } else if (info->v_compdata != nullptr) {
-      values[i] = info->v_compdata[i].cx_real;
-    } else {
-      return std::nullopt;
-    }
-  }
+std::optional<std::vector<double>> ngspice_vector(const std::string& name, bool magnitudes) {
+  if (simulator.pid == 0) return std::nullopt;
+  simulator.request.clear();
+  wire::Packer(simulator.request, wire::Kind::vector).text(name).number(magnitudes).finish();
+  wire::Message m;
+  if (exchange(Clock::now() + kCommandLimit, m) != Answer::answered || m.kind != wire::Kind::values)
+    return std::nullopt;
+  wire::Unpacker in(m.body);
+  const bool found = in.number() != 0;
+  std::vector<double> values = in.values();
+  if (!found || !in.ok()) return std::nullopt;
   return values;
 }
 
 std::vector<PrintedLine> take_printed_lines() {
   std::vector<PrintedLine> lines;
-  if (current == nullptr) return lines;
-  std::lock_guard<std::mutex> lock(current->mutex);
-  lines.swap(current->printed);
+  lines.swap(simulator.printed);
   return lines;
 }
 
-std::string ngspice_broken() {
-  if (current == nullptr) return "";
-  std::lock_guard<std::mutex> lock(current->mutex);
-  if (current->exited)
-    return platform::format_text("ngspice ended itself (status %d)", current->exit_status);
-  if (current->stuck) return "ngspice did not stop a halted run";
-  return "";
-}
+std::string ngspice_broken() { return simulator.pid == 0 ? simulator.ended : ""; }
 
-void reset_ngspice_output() { take_printed_lines(); }
+void reset_ngspice_output() { simulator.printed.clear(); }
 
 }  // namespace check
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_LEAK_CHECKED 1
-#endif
-#endif
-
-#ifdef ZV_LEAK_CHECKED
-// ngspice is not built with the sanitizers and keeps memory of its own to
-// the end of the process; the leak checker is told to ignore leaks
-// allocated inside the library, and only those (a private copy of it bears
-// the same file name).
-// The list of suppressions used is not printed at every exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libngspice.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif

@@ -1,17 +1,22 @@
-// ngspice as a shared library, loaded at run time with dlopen: circuits are
-// handed over as lines, analyses run in ngspice's background thread within a
-// time limit, vectors are read directly, and every line ngspice prints is
-// caught through its output callback. Nothing links against ngspice, so the
-// program runs (without the model check) where the library is missing.
+// ngspice as a shared library, run in a process of its own: circuits are
+// handed over as lines, analyses run within a time limit, vectors are read
+// back, and every line ngspice prints is caught through its output callback.
+// Nothing links against ngspice, so the program runs (without the model
+// check) where the library is missing.
+//
+// The first load forks the simulator's process, which loads the library
+// with dlopen, starts ngspice and then answers one request at a time over a
+// socket (check/ngspice_server.h). A run that passes its deadline is
+// stopped by killing that process: ngspice looks at a halt only between the
+// steps of an analysis, never within the search for one operating point, so
+// only a process of its own can always be stopped. So is a process whose
+// ngspice ended itself or crashed; the next load starts a fresh one. The
+// process dies with the program and is kept between checks.
 //
 // ngspice runs no start-up file of the user's: it is started in a private
-// folder of its own that holds an empty .spiceinit, so that neither the one
-// of the current folder nor the one of the home folder is read, and without
-// its spinit unless ZENTRAVI_SPINIT asks for it (spinit_requested). A
-// library that broke (it ended itself, or a halted run never stopped) is set
-// aside and the next load starts a fresh instance from a private copy of the
-// library file: ngspice cannot be unloaded safely, and a copy under another
-// path is loaded as a library of its own.
+// folder that holds an empty .spiceinit, so that neither the one of the
+// current folder nor the one of the home folder is read, and without its
+// spinit unless ZENTRAVI_SPINIT asks for it (spinit_requested).
 #pragma once
 
 #include <chrono>
@@ -27,10 +32,16 @@ constexpr const char* kNgspicePackage = "libngspice0";
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// How long halting a run may take at most: ngspice waits up to a second for
-// its thread itself, and is then given a little more. A run given the
-// deadline D is over by D + kHaltAllowance, halted or not.
-constexpr std::chrono::milliseconds kHaltAllowance{1500};
+// How long stopping a run takes at most: at its deadline the simulator's
+// process is killed and reaped. A run given the deadline D is over by
+// D + kHaltAllowance.
+constexpr std::chrono::milliseconds kHaltAllowance{250};
+
+// How long the simulator's process may take to start ngspice, and a short
+// command ("let", "alter", a circuit's lines) to answer, before it is
+// stopped.
+constexpr std::chrono::seconds kStartLimit{5};
+constexpr std::chrono::seconds kCommandLimit{5};
 
 // Whether the user asked for ngspice's own start-up script (spinit, from
 // SPICE_SCRIPTS or ngspice's data folder): the environment variable
@@ -53,17 +64,23 @@ struct PrintedLine {
 // reports_problem("Note: Starting dynamic gmin stepping") -> false
 bool reports_problem(std::string_view line);
 
-// Loads and initialises the library of that name (once; a name loaded
-// before is used again, and a library that broke is replaced by a fresh
-// instance). `read_spinit`: ngspice runs its spinit as it starts. Returns ""
-// when ngspice is ready, otherwise why it is not, naming the Debian package
-// to install.
+// Makes ngspice of the library of that name ready: the simulator's process
+// of the last load when it still runs with the same name and `read_spinit`
+// (ngspice runs its spinit as it starts), else a fresh one. Returns "" when
+// ngspice is ready, otherwise why it is not, naming the Debian package to
+// install when the library cannot be loaded.
 std::string load_ngspice(const std::string& library_name, bool read_spinit = false);
 
-// Sets the loaded instance aside: the next load_ngspice starts a fresh one.
+// Ends the simulator's process: the next load_ngspice starts a fresh one.
 void retire_ngspice();
 
-// The rest needs a loaded library (load_ngspice returned "").
+// The simulator's process (0 when none runs), and how many were started.
+// Circuits handed to one process are gone when the count changes.
+int ngspice_process();
+int ngspice_generation();
+
+// The rest needs a loaded library (load_ngspice returned ""); without one,
+// or after the process was stopped, each fails at once.
 
 // Hands ngspice a circuit, one line per entry (title first, ".end" last);
 // false when ngspice refused it.
@@ -72,35 +89,33 @@ bool ngspice_circuit(const std::vector<std::string>& lines);
 enum class RunResult {
   done,       // the command ran to its end (it may still have reported errors)
   failed,     // ngspice refused the command or had ended itself
-  timed_out,  // halted at the deadline
+  timed_out,  // stopped at the deadline
 };
 
-// Runs a command ("run", "ac dec 20 1k 1t", "alter VB dc = 1") in ngspice's
-// background thread and waits for it until the deadline, where the run is
-// halted (a deadline already past starts nothing). A run that does not stop
-// when halted leaves ngspice broken, and its thread is put at the lowest
-// priority: ngspice looks at the halt only between the steps of an analysis,
-// not within the search for one operating point, and its thread cannot be
-// ended from outside without leaving the process in an unknown state.
+// Runs an analysis command ("run", "ac dec 20 1k 1t", "dc VA 0 1 0.1") and
+// waits for it until the deadline, where the simulator's process is killed
+// (a deadline already past starts nothing); what the run printed until then
+// is among the printed lines. The next load_ngspice starts a fresh process.
 RunResult ngspice_background(const std::string& command, Deadline deadline);
 
-// Runs a short command at once in this thread ("let ...", "remcirc");
-// false when ngspice refused it.
+// Runs a short command ("let ...", "alter VB dc = 1", "remcirc"); false when
+// ngspice refused it (or did not answer within kCommandLimit).
 bool ngspice_command(const std::string& command);
 
-// The real parts of a vector of the current plot, or none when there is no
-// such vector.
-std::optional<std::vector<double>> ngspice_vector(const std::string& name);
+// The real parts of a vector of the current plot (or, with magnitudes, the
+// magnitudes of its values), or none when there is no such vector.
+std::optional<std::vector<double>> ngspice_vector(const std::string& name, bool magnitudes = false);
 
 // The lines printed since the last call; they are forgotten.
 std::vector<PrintedLine> take_printed_lines();
 
-// Why the loaded ngspice cannot be used any more ("" when it can): it ended
-// itself, or a halted run never stopped. The next load_ngspice replaces it.
+// Why the simulator's process of the last load ended by itself ("" while it
+// runs, and after a stop at a deadline): ngspice ended itself, or the
+// process crashed. The next load_ngspice starts a fresh one.
 std::string ngspice_broken();
 
-// Forgets the lines not yet taken (the program's start state; a loaded
-// library stays loaded, since ngspice cannot be unloaded safely).
+// Forgets the lines not yet taken (the program's start state; the
+// simulator's process is kept, as it is between checks).
 void reset_ngspice_output();
 
 }  // namespace check

@@ -205,7 +205,8 @@ TEST_F(ModelCheckTest, CircuitsThatFailAreReportedWithinTheirTimeLimit) {
     EXPECT_EQ(f.status, kExpected[i].status) << table;
     EXPECT_TRUE(contains(f.problem, kExpected[i].problem)) << f.problem;
   }
-  // After the halted run ngspice goes on: the forward voltage is there.
+  // After the stopped run a fresh ngspice goes on: the forward voltage is
+  // there.
   EXPECT_NEAR(*report.figures[2].simulated, 0.8, 0.01);
   EXPECT_EQ(report.figures[2].condition, "IF = 100 mA");
   EXPECT_TRUE(check::check_failed(report));
@@ -232,21 +233,23 @@ TEST_F(ModelCheckTest, AWholeCheckEndsWithinItsLimitAndSaysWhatItDidNotFinish) {
   worksheet::DeviceKind kind = devices::kDiode;
   kind.figures = &kSlowSet;
   check::check_settings.time_limit_ms = 400;
-  check::check_settings.check_time_limit_ms = 2500;
+  check::check_settings.check_time_limit_ms = 1400;
   const auto started = std::chrono::steady_clock::now();
   const check::CheckReport report = check::run_check(check::subject_of_sheet(kind));
   const auto took = std::chrono::steady_clock::now() - started;
   const std::string table = joined(check::check_table(report));
-  EXPECT_LT(took, std::chrono::milliseconds(2500 + 500)) << table;
+  EXPECT_LT(took, std::chrono::milliseconds(1400 + 500)) << table;
   ASSERT_EQ(report.figures.size(), 5u) << table;
   for (const check::FigureResult& f : report.figures)
     EXPECT_EQ(f.status, FigureStatus::timed_out) << f.figure << ": " << f.problem;
+  // Three figures run: the third until the check's limit less the time a
+  // stop takes; the last two are not started.
   EXPECT_FALSE(report.figures[0].cut_short);
-  EXPECT_EQ(report.figures[0].problem, "no result within the time limit of 0.4 s (halted)");
+  EXPECT_EQ(report.figures[0].problem, "no result within the time limit of 0.4 s (stopped)");
   EXPECT_TRUE(report.figures[4].cut_short);
-  EXPECT_EQ(report.figures[4].problem, "not simulated: the check's time limit of 2.5 s ran out");
-  EXPECT_EQ(report.out_of_time, "the check's time limit of 2.5 s");
-  EXPECT_TRUE(contains(table, "Not finished within the check's time limit of 2.5 s:")) << table;
+  EXPECT_EQ(report.figures[4].problem, "not simulated: the check's time limit of 1.4 s ran out");
+  EXPECT_EQ(report.out_of_time, "the check's time limit of 1.4 s");
+  EXPECT_TRUE(contains(table, "Not finished within the check's time limit of 1.4 s:")) << table;
   EXPECT_TRUE(contains(table, " s5")) << table;
   EXPECT_TRUE(check::check_failed(report));
   for (const std::string& line : check::check_table(report)) EXPECT_LE(line.size(), 79u) << line;
