@@ -8,14 +8,17 @@
 // Beside it, all curves of each kind's default model (F8, --plot), in this
 // process, each held to 150 ms and shown against the check of that model.
 //
-// And the check of every kind's default model one after another
-// (the time per circuit is the time over the "circuits" counter), and one
-// call to ngspice that does next to nothing (the vector of a name no plot
-// has): what each of the several calls of a figure costs on top of the
-// simulation.
+// And the check of every kind's default model one after another (the time
+// per circuit is the time over the "circuits" counter); one call to ngspice
+// that does next to nothing (the vector of a name no plot has): what each
+// of the several calls of a figure costs on top of the simulation, a round
+// trip to the simulator's process, against a bare round trip of a small
+// message to a forked process that echoes it; and a fresh start of that
+// process (what the figure after a stopped run waits for).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +101,44 @@ void ngspice_call(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(check::ngspice_vector("zv_no_such_vector"));
 }
 
+void bare_round_trip(benchmark::State& state) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  const pid_t echo = fork();
+  if (echo == 0) {
+    close(pair[0]);
+    char bytes[64];
+    for (;;) {
+      const ssize_t n = read(pair[1], bytes, sizeof bytes);
+      if (n <= 0 || write(pair[1], bytes, static_cast<size_t>(n)) != n) _exit(0);
+    }
+  }
+  close(pair[1]);
+  char message[32] = {};
+  for (auto _ : state) {
+    if (send(pair[0], message, sizeof message, MSG_NOSIGNAL) != sizeof message ||
+        read(pair[0], message, sizeof message) <= 0) {
+      state.SkipWithError("the echo ended");
+      break;
+    }
+  }
+  close(pair[0]);
+  waitpid(echo, nullptr, 0);
+}
+
+void ngspice_start(benchmark::State& state) {
+  for (auto _ : state) {
+    check::retire_ngspice();
+    if (!check::load_ngspice(check::kNgspiceLibrary).empty()) {
+      state.SkipWithError("ngspice cannot be loaded");
+      return;
+    }
+  }
+}
+
 // Runs `ngspice -b file` with its output thrown away; returns its status.
 int run_ngspice_batch(const std::string& file) {
   posix_spawn_file_actions_t actions;
@@ -172,6 +213,8 @@ BENCHMARK_CAPTURE(ngspice_processes, diode, kDiode)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(ngspice_processes, bjt, kBjt)->Unit(benchmark::kMillisecond);
 BENCHMARK(check_every_default)->Unit(benchmark::kMillisecond);
 BENCHMARK(ngspice_call)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_round_trip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ngspice_start)->Unit(benchmark::kMillisecond);
 
 void register_curve_benchmarks() {
   for (int device = 0; device < devices::kDeviceCount; ++device) {
@@ -191,7 +234,9 @@ int main(int argc, char** argv) {
       {"check of the default diode, in-process : ngspice -b per circuit", "check_in_process/diode",
        "ngspice_processes/diode", "", 0},
       {"check of the default BJT, in-process : ngspice -b per circuit", "check_in_process/bjt",
-       "ngspice_processes/bjt", "", 0}};
+       "ngspice_processes/bjt", "", 0},
+      {"one call to ngspice : a bare round trip to a process", "ngspice_call", "bare_round_trip",
+       "", 2}};
   std::vector<bench::Limit> limits;
   for (int device = 0; device < devices::kDeviceCount; ++device) {
     const std::string kind = devices::kind_name(device);
