@@ -381,7 +381,7 @@ CurveReport simulate_curves(const Subject& subject, const std::vector<std::strin
     report.unavailable = "This device kind has no curves.";
     return report;
   }
-  const std::string problem = load_ngspice(check_settings.library_name);
+  const std::string problem = load_ngspice(check_settings.library_name, check_settings.read_spinit);
   if (!problem.empty()) {
     report.unavailable = problem;
     return report;

@@ -31,7 +31,8 @@ void stop_process();
 struct Simulator {
   ~Simulator() { stop_process(); }
 
-  pid_t pid = 0;  // 0: none runs
+  pid_t pid = 0;    // 0: none runs
+  pid_t owner = 0;  // the process that started it
   int socket = -1;
   wire::Inbox inbox;
   std::string library;  // the name it loaded
@@ -133,9 +134,21 @@ void forget_process() {
   simulator.inbox = {};
 }
 
+// Whether a simulator's process runs for this process. A process forked
+// from the program (a worker) inherits the record of the program's own:
+// it forgets it, never touches it, and starts one of its own.
+bool have_process() {
+  if (simulator.pid == 0) return false;
+  if (simulator.owner == getpid()) return true;
+  forget_process();
+  simulator.printed.clear();
+  simulator.ended.clear();
+  return false;
+}
+
 // Kills and reaps the simulator's process.
 void stop_process() {
-  if (simulator.pid == 0) return;
+  if (!have_process()) return;
   kill(simulator.pid, SIGKILL);
   reap(simulator.pid);
   forget_process();
@@ -158,7 +171,7 @@ enum class Answer { answered, timed_out, gone };
 // the deadline, keeping the lines printed meanwhile. At the deadline the
 // process is stopped; when it ended, simulator.ended says why.
 Answer exchange(Deadline deadline, wire::Message& answer) {
-  if (simulator.pid == 0) return Answer::gone;
+  if (!have_process()) return Answer::gone;
   if (!wire::send_all(simulator.socket, simulator.request)) {
     process_ended("");
     return Answer::gone;
@@ -200,7 +213,7 @@ int answer_code(Answer a, const wire::Message& m) {
 }
 
 bool running() {
-  if (simulator.pid == 0) return false;
+  if (!have_process()) return false;
   int status = 0;
   const pid_t got = waitpid(simulator.pid, &status, WNOHANG);
   if (got == 0) return true;
@@ -248,6 +261,7 @@ std::string start_process(const std::string& library_name, bool read_spinit) {
     return std::string("ngspice cannot be started (no process: ") + std::strerror(errno) + ")";
   }
   simulator.pid = pid;
+  simulator.owner = getpid();
   simulator.socket = pair[0];
   simulator.library = library_name;
   simulator.read_spinit = read_spinit;
@@ -298,12 +312,12 @@ std::string load_ngspice(const std::string& library_name, bool read_spinit) {
 
 void retire_ngspice() { stop_process(); }
 
-int ngspice_process() { return static_cast<int>(simulator.pid); }
+int ngspice_process() { return have_process() ? static_cast<int>(simulator.pid) : 0; }
 
 int ngspice_generation() { return simulator.generation; }
 
 bool ngspice_circuit(const std::vector<std::string>& lines) {
-  if (simulator.pid == 0) return false;
+  if (!have_process()) return false;
   simulator.request.clear();
   wire::Packer p(simulator.request, wire::Kind::circuit);
   p.number(static_cast<uint32_t>(lines.size()));
@@ -315,7 +329,7 @@ bool ngspice_circuit(const std::vector<std::string>& lines) {
 }
 
 RunResult ngspice_background(const std::string& command, Deadline deadline) {
-  if (simulator.pid == 0) return RunResult::failed;
+  if (!have_process()) return RunResult::failed;
   if (Clock::now() >= deadline) return RunResult::timed_out;
   simulator.request.clear();
   wire::Packer(simulator.request, wire::Kind::run).text(command).finish();
@@ -326,7 +340,7 @@ RunResult ngspice_background(const std::string& command, Deadline deadline) {
 }
 
 bool ngspice_command(const std::string& command) {
-  if (simulator.pid == 0) return false;
+  if (!have_process()) return false;
   simulator.request.clear();
   wire::Packer(simulator.request, wire::Kind::command).text(command).finish();
   wire::Message m;
@@ -335,7 +349,7 @@ bool ngspice_command(const std::string& command) {
 }
 
 std::optional<std::vector<double>> ngspice_vector(const std::string& name, bool magnitudes) {
-  if (simulator.pid == 0) return std::nullopt;
+  if (!have_process()) return std::nullopt;
   simulator.request.clear();
   wire::Packer(simulator.request, wire::Kind::vector).text(name).number(magnitudes).finish();
   wire::Message m;
@@ -354,7 +368,7 @@ std::vector<PrintedLine> take_printed_lines() {
   return lines;
 }
 
-std::string ngspice_broken() { return simulator.pid == 0 ? simulator.ended : ""; }
+std::string ngspice_broken() { return have_process() ? "" : simulator.ended; }
 
 void reset_ngspice_output() { simulator.printed.clear(); }
 

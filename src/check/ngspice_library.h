@@ -88,7 +88,7 @@ bool ngspice_circuit(const std::vector<std::string>& lines);
 
 enum class RunResult {
   done,       // the command ran to its end (it may still have reported errors)
-  failed,     // ngspice refused the command or had ended itself
+  failed,     // ngspice refused the command, ended itself or lost its process
   timed_out,  // stopped at the deadline
 };
 

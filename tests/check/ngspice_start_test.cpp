@@ -427,6 +427,22 @@ TEST_F(NgspiceStartTest, TheProcessDiesWithTheProgram) {
   if (!ended) kill(simulator, SIGKILL);
 }
 
+// A process forked from the program (a worker) does not take the
+// program's simulator for its own: it sees none, and its exit leaves the
+// program's running.
+TEST_F(NgspiceStartTest, AForkedWorkerLeavesTheProgramsProcessAlone) {
+  ASSERT_EQ(check::load_ngspice(check::kNgspiceLibrary), "");
+  const int own = check::ngspice_process();
+  const pid_t worker = fork();
+  ASSERT_GE(worker, 0);
+  if (worker == 0) std::exit(check::ngspice_process() == 0 ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(worker, &status, 0), worker);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(check::ngspice_process(), own);
+  EXPECT_TRUE(check::ngspice_command("echo"));
+}
+
 // Commands reach ngspice as given: a compatibility mode set by a command
 // applies to the circuits after it until it is unset, an AC vector reads as
 // real parts or magnitudes, a missing vector as none, and what ngspice

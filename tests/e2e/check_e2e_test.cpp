@@ -1,5 +1,6 @@
-// The real program in an 80 x 25 tmux pane: F6 in the DIODE worksheet loads
-// ngspice into the program and shows the model check in the lower window;
+// The real program in an 80 x 25 tmux pane: F6 in the DIODE worksheet starts
+// ngspice (in a process of its own) and shows the model check in the lower
+// window;
 // nothing ngspice prints reaches the terminal, F2 brings the listing back,
 // and the program ends with its usual status (no sanitizer report). F7 in
 // the BJT worksheet shows the refined listing.
