@@ -1,5 +1,6 @@
-// The model check of the default diode and BJT: ngspice in this process
-// (the check as F6 and zentravi-gen --check run it), against the same
+// The model check of the default diode and BJT as F6 and zentravi-gen
+// --check run it (through the program's own simulator process, which
+// stays between checks; "in process" in the names), against the same
 // circuits run by the ngspice -b command, one process per circuit, the way
 // a check built on the command would have to run them. Each circuit's
 // netlist for ngspice -b is its circuit with the commands the check gave it
