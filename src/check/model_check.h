@@ -96,8 +96,8 @@ CheckReport run_check(const Subject& subject, const TimeLimit& limit = {});
 bool figure_applies(const Figure& figure, const Subject& subject);
 
 // Simulates one figure of the subject's kind within its time limit and
-// `limit` (loading ngspice, or a fresh instance of it when the last figure
-// left it broken). The subject's points stand for the figures before it.
+// `limit` (loading ngspice, in a fresh process when the last figure's was
+// stopped or ended). The subject's points stand for the figures before it.
 FigureResult run_figure(const Figure& figure, const Subject& subject, const TimeLimit& limit = {});
 
 // The result of a figure that `limit` left no time for.
